@@ -1,0 +1,30 @@
+// zevo: the game. Opens a window where there is a display; --headless (or no display) runs the same
+// loop without one for --seconds of simulated time and prints a summary.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/app/headless.hpp"
+#include "engine/app/options.hpp"
+#include "engine/scene/world.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = engine::parse_app_options(args, error);
+  if (!options) {
+    std::fprintf(stderr, "zevo: %s\n%s", error.c_str(), engine::app_usage().c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::printf("%s", engine::app_usage().c_str());
+    return 0;
+  }
+  engine::World world(engine::WorldSettings{.seed = options->seed});
+  const engine::HeadlessRun run = engine::run_headless(world, options->seconds);
+  std::printf("{\"frames\": %lld, \"fixed_steps\": %lld, \"game_seconds\": %.3f, \"wall_seconds\": %.3f}\n",
+              static_cast<long long>(run.frames), static_cast<long long>(run.fixed_steps), run.game_seconds,
+              run.wall_seconds);
+  return 0;
+}

@@ -1,0 +1,76 @@
+#include "engine/app/options.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace engine {
+namespace {
+
+bool parse_double(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end && *end == '\0' && !s.empty() && std::isfinite(out);
+}
+
+bool parse_u64(const std::string& s, std::uint64_t& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+}  // namespace
+
+std::string app_usage() {
+  return "usage: zevo [--headless] [--app com.tarnwick.<species>] [--data-dir DIR] [--seconds N] [--seed N]\n"
+         "            [--screenshot FILE] [--replay FILE] [--record FILE]\n";
+}
+
+std::optional<AppOptions> parse_app_options(const std::vector<std::string>& args, std::string& error) {
+  AppOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--app") {
+      if (!value(o.app_id)) return std::nullopt;
+    } else if (a == "--data-dir") {
+      if (!value(o.data_dir)) return std::nullopt;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return std::nullopt;
+    } else if (a == "--replay") {
+      if (!value(o.replay)) return std::nullopt;
+    } else if (a == "--record") {
+      if (!value(o.record)) return std::nullopt;
+    } else if (a == "--seconds") {
+      if (!value(v)) return std::nullopt;
+      if (!parse_double(v, o.seconds) || o.seconds < 0.0) {
+        error = "--seconds needs a number of seconds, not '" + v + "'";
+        return std::nullopt;
+      }
+      o.seconds_given = true;
+    } else if (a == "--seed") {
+      if (!value(v)) return std::nullopt;
+      if (!parse_u64(v, o.seed)) {
+        error = "--seed needs a whole number, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else {
+      error = "unknown argument '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+}  // namespace engine
