@@ -1,6 +1,7 @@
 #include "engine/scene/type.hpp"
 
 #include "engine/scene/component.hpp"
+#include "engine/scene/node.hpp"
 
 namespace engine {
 
@@ -12,6 +13,43 @@ const MethodInfo* TypeInfo::find_method(Name method) const {
   }
   return nullptr;
 }
+
+FieldSlot TypeInfo::locate(void* self, std::string_view field) const {
+  for (const TypeInfo* t = this; t && self; t = t->base) {
+    for (const FieldInfo& f : t->fields) {
+      if (f.name == field) return {&f, f.at(self)};
+    }
+    self = t->upcast ? t->upcast(self) : nullptr;
+  }
+  return {};
+}
+
+void TypeInfo::for_each_field(void* self, const std::function<void(const FieldInfo&, void*)>& fn) const {
+  for (const TypeInfo* t = this; t && self; t = t->base) {
+    for (const FieldInfo& f : t->fields) fn(f, f.at(self));
+    self = t->upcast ? t->upcast(self) : nullptr;
+  }
+}
+
+const std::pair<std::string, int>* EnumInfo::find(std::string_view value_name) const {
+  for (auto& v : values) {
+    if (v.first == value_name) return &v;
+  }
+  return nullptr;
+}
+
+const std::pair<std::string, int>* EnumInfo::find(int value) const {
+  for (auto& v : values) {
+    if (v.second == value) return &v;
+  }
+  return nullptr;
+}
+
+namespace detail {
+void set_node_handle(void* handle, Object* node) {
+  *static_cast<Handle<Node>*>(handle) = Handle<Node>(node ? dynamic_cast<Node*>(node) : nullptr);
+}
+}  // namespace detail
 
 bool TypeInfo::is_a(const TypeInfo& other) const {
   for (const TypeInfo* t = this; t; t = t->base) {
