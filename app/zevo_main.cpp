@@ -7,6 +7,7 @@
 
 #include "engine/app/headless.hpp"
 #include "engine/app/options.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/scene/world.hpp"
 
 int main(int argc, char** argv) {
@@ -21,8 +22,13 @@ int main(int argc, char** argv) {
     std::printf("%s", engine::app_usage().c_str());
     return 0;
   }
+  if (!engine::app().configure(options->app_id, options->data_dir)) {
+    std::fprintf(stderr, "zevo: cannot use the application identifier '%s'\n", options->app_id.c_str());
+    return 2;
+  }
   engine::World world(engine::WorldSettings{.seed = options->seed});
   const engine::HeadlessRun run = engine::run_headless(world, options->seconds);
+  engine::app().flush_store();
   std::printf("{\"frames\": %lld, \"fixed_steps\": %lld, \"game_seconds\": %.3f, \"wall_seconds\": %.3f}\n",
               static_cast<long long>(run.frames), static_cast<long long>(run.fixed_steps), run.game_seconds,
               run.wall_seconds);

@@ -1,0 +1,119 @@
+#pragma once
+// The keys of general use in the persistent key-value store, each with its typed accessor and
+// default, and the run-time state several subsystems share for one app run. Every accessor reads or
+// writes the store at once; nothing is cached.
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/event.hpp"
+#include "engine/core/math.hpp"
+
+namespace engine {
+class KeyValueStore;
+}
+
+class PlayerPrefsKey {
+ public:
+  PlayerPrefsKey() = delete;
+
+  // ---- persistent keys ----
+  static int GameCoins();
+  static void AddGameCoins(int Coins);
+  static int GameGems();
+  static void AddGameGems(int Gems);
+
+  static int SceneId();
+  static void SetSceneId(int id);
+
+  // Positions per map ("PlayerPos_Scene" + SceneId) and in the home base, stored as x_y_z.
+  static engine::Vec3 PlayerPos();
+  static void SetPlayerPos(engine::Vec3 pos);
+  static std::string PlayerPosKey();  // the key of the currently selected map
+  static engine::Vec3 PlayerHomePos();
+  static void SetPlayerHomePos(engine::Vec3 pos);
+  // What a position reads as when it was never stored (or is malformed).
+  static constexpr engine::Vec3 kFallbackPosition{902.5703f, 105.8839f, 1245.922f};
+
+  static std::string PlayerName();
+  static void SetPlayerName(std::string_view name);
+
+  static float PlayerHealth();
+  static void SetPlayerHealth(float v);
+  static float PlayerMana();
+  static void SetPlayerMana(float v);
+  static float PlayerWater();
+  static void SetPlayerWater(float v);
+  static float PlayerFood();
+  static void SetPlayerFood(float v);
+  static float PlayerStamina();
+  static void SetPlayerStamina(float v);
+
+  static int InventoryPurchaseCount();
+  static void SetInventoryPurchaseCount(int v);
+  static float GameMusicValue();
+  static void SetGameMusicValue(float db);
+  static float GameSoundValue();
+  static void SetGameSoundValue(float db);
+  static int GameQuality();
+  static void SetGameQuality(int level);
+  static int CallRateCount();
+  static void SetCallRateCount(int v);
+  static int ShowRateCount();
+  static void SetShowRateCount(int v);
+  static bool CanShowRate();
+
+  static bool FoundPartner();
+  static void SetFoundPartner(bool value);  // stores 1 whatever is given: never cleared
+  static bool PartnerFollow();
+  static void SetPartnerFollow(bool value);
+  static bool HaveRequestNotifi();
+  static void SetHaveRequestNotifi(bool value);  // stores 1 whatever is given
+  static bool IsAutoWeather();                    // stored inverted: 0 means automatic
+  static void SetIsAutoWeather(bool value);
+  static int WeatherID();
+  static void SetWeatherID(int id);
+
+  // A colour stored as r_g_b_a; anything malformed reads as opaque white.
+  static engine::Color GetColor(std::string_view value);
+
+  // ---- run-time state (reset when the app starts, never stored) ----
+  static inline int RevivalGolds = 100;
+  static inline int VideoCoins = 100;
+  static inline bool HaveUseRevival = false;
+  static inline bool IsFirstLoadHealth = true;
+  static inline bool IsFirstLoadMana = true;
+  static inline bool IsFirstLoadSurvival = true;
+  static inline bool IsFirstLoadSkill = true;
+  static inline engine::Rect SafeArea{0.0f, 0.0f, 1280.0f, 720.0f};
+  static inline bool HaveEditTerrain = false;
+  static inline int MoveControlType = 0;  // 0 body-relative, anything else camera-relative
+  static inline int sensitivity = 50;
+  static inline float PixelBannerHeight = 160.0f;
+  static inline bool AlreadySetBanner = false;
+  static inline std::string PlayerSkin_Belly = "PlayerSkin_Belly";
+  static inline std::string PlayerSkin_Body1 = "PlayerSkin_Body1";
+  static inline std::string PlayerSkin_Body2 = "PlayerSkin_Body2";
+  static inline std::string PlayerSkin_Detail = "PlayerSkin_Detail";
+  static inline int EnterHomeCount = 0;
+  static inline int EnterMainCount = 0;
+  static inline int EnterPrepareCount = 0;
+
+  static engine::Event<>& OnSensitivityChanged();
+  static engine::Event<>& OnCoinChanged();
+
+  static int Sensitivity() { return sensitivity; }
+  static void SetSensitivity(int value);
+
+  // Banner layouts keep a one-pixel margin: no banner is ever shown.
+  static void UpdateBannerHeight(float heightInPixel);
+
+  // True while a finger touches the screen and the first touch is over the user interface.
+  static bool IsMouseOverUGUI();
+
+  // Restores the run-time state to its app-start values (a new app run; tests).
+  static void ResetRunState();
+
+ private:
+  static engine::KeyValueStore& store();
+};
