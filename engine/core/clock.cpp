@@ -165,8 +165,8 @@ CivilTime civil_from_time(WallTime t, int offset_minutes) {
 }
 
 WallTime time_from_civil(const CivilTime& c, int offset_minutes) {
-  const std::int64_t secs = days_from_civil(c.year, c.month, c.day) * kSecondsPerDay + c.hour * 3600 +
-                            c.minute * 60 + c.second - std::int64_t{offset_minutes} * 60;
+  const std::int64_t secs = days_from_civil(c.year, c.month, c.day) * kSecondsPerDay + c.hour * 3600 + c.minute * 60 +
+                            c.second - std::int64_t{offset_minutes} * 60;
   return WallTime(std::chrono::duration_cast<WallTime::duration>(Ticks(secs * kTicksPerSecond + c.ticks)));
 }
 
@@ -194,8 +194,8 @@ std::optional<RoundTripTime> parse_round_trip(std::string_view s) {
       !expect(s, pos, ':') || !read_digits(s, pos, 2, c.second)) {
     return std::nullopt;
   }
-  if (c.year < 1 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in_month(c.year, c.month) ||
-      c.hour > 23 || c.minute > 59 || c.second > 59) {
+  if (c.year < 1 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in_month(c.year, c.month) || c.hour > 23 ||
+      c.minute > 59 || c.second > 59) {
     return std::nullopt;
   }
   if (pos < s.size() && s[pos] == '.') {

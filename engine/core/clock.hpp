@@ -99,8 +99,8 @@ std::string format_round_trip_local(WallTime t);
 enum class TimeKind { Unspecified, Utc, Local };
 
 struct RoundTripTime {
-  WallTime instant;        // the moment the text names; Unspecified text is read as local time at the
-                           // current clock's offset
+  WallTime instant;  // the moment the text names; Unspecified text is read as local time at the
+                     // current clock's offset
   TimeKind kind = TimeKind::Unspecified;
   int offset_minutes = 0;  // the offset written in the text (0 for Utc and Unspecified)
   CivilTime civil;         // the fields exactly as written

@@ -55,7 +55,9 @@ bool MainThreadExecutor::is_main_thread() const {
   return bound != std::thread::id{} && bound == std::this_thread::get_id();
 }
 
-void MainThreadExecutor::bind_main_thread() { main_thread_.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+void MainThreadExecutor::bind_main_thread() {
+  main_thread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
 
 MainThreadExecutor& MainThreadExecutor::instance() {
   static MainThreadExecutor executor;

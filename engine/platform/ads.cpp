@@ -1,8 +1,8 @@
 #include "engine/platform/ads.hpp"
 
 #include <algorithm>
-#include <type_traits>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -23,11 +23,11 @@ struct AdsCore : std::enable_shared_from_this<AdsCore> {
     double loaded_at = 0.0;
     bool used = false;
     bool destroyed = false;
-    bool orphaned = false;  // its holder let go while it was on screen; forgotten once it closes
     RewardedVideoHandlers handlers;
   };
 
   struct Show {
+    std::shared_ptr<RewardedVideo> video;  // held while on screen
     std::uint64_t serial = 0;
     std::uint64_t token = 0;
     double ends = 0.0;
@@ -91,34 +91,22 @@ struct AdsCore : std::enable_shared_from_this<AdsCore> {
   }
 
   void end_show(std::uint64_t token) {
-    std::uint64_t serial = 0;
+    std::optional<Show> ended;  // released outside the lock: it may hold the last reference to the video
     {
       std::lock_guard lock(mutex);
       if (!showing || showing->token != token) return;
-      serial = showing->serial;
+      ended = std::move(showing);
       showing.reset();
     }
-    call_handler(serial, &RewardedVideoHandlers::closed);
-    RewardedVideoHandlers dropped;
-    std::lock_guard lock(mutex);
-    auto it = videos.find(serial);
-    if (it != videos.end() && it->second.orphaned) {
-      dropped = std::move(it->second.handlers);
-      videos.erase(it);
-    }
+    call_handler(ended->serial, &RewardedVideoHandlers::closed);
   }
 
-  // The holder dropped its last reference. A video on screen plays on (as a real network keeps a
-  // showing ad alive) and is forgotten when it closes.
+  // The last holder let go; nothing of the video is on its way any more.
   void forget(std::uint64_t serial) {
     RewardedVideoHandlers dropped;
     std::lock_guard lock(mutex);
     auto it = videos.find(serial);
     if (it == videos.end()) return;
-    if (showing && showing->serial == serial) {
-      it->second.orphaned = true;
-      return;
-    }
     dropped = std::move(it->second.handlers);
     videos.erase(it);
   }
@@ -173,8 +161,10 @@ void RewardedVideo::show(std::function<void(const AdReward&)> on_reward) {
   v.used = true;
   AdsCore* c = core.get();
   const std::uint64_t serial = serial_;
+  std::shared_ptr<RewardedVideo> self = shared_from_this();
   if (error) {
-    core->worker.run_after(0.0, [c, serial, e = *error] { c->call_handler(serial, &RewardedVideoHandlers::failed_to_show, e); });
+    core->worker.run_after(
+        0.0, [c, self, serial, e = *error] { c->call_handler(serial, &RewardedVideoHandlers::failed_to_show, e); });
     return;
   }
   ++core->shows;
@@ -185,7 +175,7 @@ void RewardedVideo::show(std::function<void(const AdReward&)> on_reward) {
     --core->script.skip_reward_next_shows;
     no_reward = true;
   }
-  core->showing = AdsCore::Show{serial, token, now + length, no_reward, false, std::move(on_reward)};
+  core->showing = AdsCore::Show{self, serial, token, now + length, no_reward, false, std::move(on_reward)};
   const AdValue paid = core->script.paid;
   core->worker.run_after(0.0, [c, serial, token] {
     if (c->is_current(token)) c->call_handler(serial, &RewardedVideoHandlers::opened);
@@ -212,14 +202,14 @@ void RewardedVideo::destroy() {
   auto core = core_.lock();
   if (!core) return;
   RewardedVideoHandlers dropped;
-  std::function<void(const AdReward&)> dropped_reward;
+  std::optional<AdsCore::Show> dropped_show;  // both released after the lock
   std::lock_guard lock(core->mutex);
   auto it = core->videos.find(serial_);
   if (it == core->videos.end()) return;
   it->second.destroyed = true;
   dropped = std::move(it->second.handlers);
   if (core->showing && core->showing->serial == serial_) {
-    dropped_reward = std::move(core->showing->on_reward);
+    dropped_show = std::move(core->showing);
     core->showing.reset();
   }
 }

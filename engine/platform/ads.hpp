@@ -86,13 +86,13 @@ struct AdsScript {
   bool start_fails = false;
   double start_delay_seconds = 0.2;
   double load_delay_seconds = 1.0;
-  int fail_next_loads = 0;       // these loads fail with "No fill."
-  int empty_next_loads = 0;      // these loads call back with neither video nor error
-  bool fail_all_loads = false;   // every load fails (no ad inventory at all)
-  int fail_next_shows = 0;       // these shows report failed-to-show
+  int fail_next_loads = 0;         // these loads fail with "No fill."
+  int empty_next_loads = 0;        // these loads call back with neither video nor error
+  bool fail_all_loads = false;     // every load fails (no ad inventory at all)
+  int fail_next_shows = 0;         // these shows report failed-to-show
   int skip_reward_next_shows = 0;  // these shows close without granting the reward
-  double video_seconds = 5.0;    // how long a shown video runs before it grants its reward
-  bool auto_close = true;        // closes when the video ends; otherwise waits for close_video()
+  double video_seconds = 5.0;      // how long a shown video runs before it grants its reward
+  bool auto_close = true;          // closes when the video ends; otherwise waits for close_video()
   bool click_during_show = false;  // each shown video reports a click halfway through
   double expiry_seconds = 3600.0;  // a loaded video can no longer be shown after this
   AdReward reward;
@@ -113,9 +113,10 @@ namespace detail {
 struct AdsCore;
 }
 
-// A rewarded video delivered by load_rewarded. Shared between the caller and the network; a video
-// outlives its network harmlessly (it can then no longer be shown).
-class RewardedVideo {
+// A rewarded video delivered by load_rewarded. Shared between the caller and the network: while it
+// shows, or has callbacks on their way, the network holds it too, so those callbacks still arrive
+// after the caller let go. A video outlives its network harmlessly (it can then no longer be shown).
+class RewardedVideo : public std::enable_shared_from_this<RewardedVideo> {
  public:
   // The video is loaded, not yet shown, not destroyed, not expired and its network still runs.
   bool can_show() const;
@@ -131,9 +132,10 @@ class RewardedVideo {
   const std::string& unit_id() const { return unit_id_; }
   std::uint64_t serial() const { return serial_; }
 
+ private:
+  friend class AdsNetwork;  // the only maker: a video always lives in a shared_ptr
   RewardedVideo(std::weak_ptr<detail::AdsCore> core, std::string unit_id, std::uint64_t serial);
 
- private:
   std::weak_ptr<detail::AdsCore> core_;
   std::string unit_id_;
   std::uint64_t serial_;

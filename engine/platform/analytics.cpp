@@ -11,50 +11,76 @@ namespace engine {
 
 const char* to_string(AnalyticsAdAction action) {
   switch (action) {
-    case AnalyticsAdAction::Undefined: return "Undefined";
-    case AnalyticsAdAction::Clicked: return "Clicked";
-    case AnalyticsAdAction::Show: return "Show";
-    case AnalyticsAdAction::FailedShow: return "FailedShow";
-    case AnalyticsAdAction::RewardReceived: return "RewardReceived";
-    case AnalyticsAdAction::Request: return "Request";
-    case AnalyticsAdAction::Loaded: return "Loaded";
+    case AnalyticsAdAction::Undefined:
+      return "Undefined";
+    case AnalyticsAdAction::Clicked:
+      return "Clicked";
+    case AnalyticsAdAction::Show:
+      return "Show";
+    case AnalyticsAdAction::FailedShow:
+      return "FailedShow";
+    case AnalyticsAdAction::RewardReceived:
+      return "RewardReceived";
+    case AnalyticsAdAction::Request:
+      return "Request";
+    case AnalyticsAdAction::Loaded:
+      return "Loaded";
   }
   return "Undefined";
 }
 
 const char* to_string(AnalyticsAdKind kind) {
   switch (kind) {
-    case AnalyticsAdKind::Undefined: return "Undefined";
-    case AnalyticsAdKind::Video: return "Video";
-    case AnalyticsAdKind::RewardedVideo: return "RewardedVideo";
-    case AnalyticsAdKind::Playable: return "Playable";
-    case AnalyticsAdKind::Interstitial: return "Interstitial";
-    case AnalyticsAdKind::OfferWall: return "OfferWall";
-    case AnalyticsAdKind::Banner: return "Banner";
-    case AnalyticsAdKind::AppOpen: return "AppOpen";
-    case AnalyticsAdKind::Native: return "Native";
+    case AnalyticsAdKind::Undefined:
+      return "Undefined";
+    case AnalyticsAdKind::Video:
+      return "Video";
+    case AnalyticsAdKind::RewardedVideo:
+      return "RewardedVideo";
+    case AnalyticsAdKind::Playable:
+      return "Playable";
+    case AnalyticsAdKind::Interstitial:
+      return "Interstitial";
+    case AnalyticsAdKind::OfferWall:
+      return "OfferWall";
+    case AnalyticsAdKind::Banner:
+      return "Banner";
+    case AnalyticsAdKind::AppOpen:
+      return "AppOpen";
+    case AnalyticsAdKind::Native:
+      return "Native";
   }
   return "Undefined";
 }
 
 const char* to_string(AnalyticsProgressionStatus status) {
   switch (status) {
-    case AnalyticsProgressionStatus::Undefined: return "Undefined";
-    case AnalyticsProgressionStatus::Start: return "Start";
-    case AnalyticsProgressionStatus::Complete: return "Complete";
-    case AnalyticsProgressionStatus::Fail: return "Fail";
+    case AnalyticsProgressionStatus::Undefined:
+      return "Undefined";
+    case AnalyticsProgressionStatus::Start:
+      return "Start";
+    case AnalyticsProgressionStatus::Complete:
+      return "Complete";
+    case AnalyticsProgressionStatus::Fail:
+      return "Fail";
   }
   return "Undefined";
 }
 
 const char* to_string(AnalyticsEventType type) {
   switch (type) {
-    case AnalyticsEventType::Start: return "start";
-    case AnalyticsEventType::Design: return "design";
-    case AnalyticsEventType::Ad: return "ad";
-    case AnalyticsEventType::Progression: return "progression";
-    case AnalyticsEventType::Business: return "business";
-    case AnalyticsEventType::Setting: return "setting";
+    case AnalyticsEventType::Start:
+      return "start";
+    case AnalyticsEventType::Design:
+      return "design";
+    case AnalyticsEventType::Ad:
+      return "ad";
+    case AnalyticsEventType::Progression:
+      return "progression";
+    case AnalyticsEventType::Business:
+      return "business";
+    case AnalyticsEventType::Setting:
+      return "setting";
   }
   return "Unknown";
 }
@@ -64,7 +90,9 @@ std::string to_json_line(const AnalyticsEvent& e) {
   j["time"] = format_round_trip_utc(e.time);
   j["type"] = to_string(e.type);
   switch (e.type) {
-    case AnalyticsEventType::Start: j["success"] = e.success; break;
+    case AnalyticsEventType::Start:
+      j["success"] = e.success;
+      break;
     case AnalyticsEventType::Design:
     case AnalyticsEventType::Setting:
       j["id"] = e.id;

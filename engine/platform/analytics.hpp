@@ -23,9 +23,24 @@
 namespace engine {
 
 // The service's own numbering of ad actions, ad kinds and progression states.
-enum class AnalyticsAdAction { Undefined = 0, Clicked = 1, Show = 2, FailedShow = 3, RewardReceived = 4, Request = 5, Loaded = 6 };
+enum class AnalyticsAdAction {
+  Undefined = 0,
+  Clicked = 1,
+  Show = 2,
+  FailedShow = 3,
+  RewardReceived = 4,
+  Request = 5,
+  Loaded = 6
+};
 enum class AnalyticsAdKind {
-  Undefined = 0, Video = 1, RewardedVideo = 2, Playable = 3, Interstitial = 4, OfferWall = 5, Banner = 6, AppOpen = 7,
+  Undefined = 0,
+  Video = 1,
+  RewardedVideo = 2,
+  Playable = 3,
+  Interstitial = 4,
+  OfferWall = 5,
+  Banner = 6,
+  AppOpen = 7,
   Native = 8
 };
 enum class AnalyticsProgressionStatus { Undefined = 0, Start = 1, Complete = 2, Fail = 3 };
@@ -42,9 +57,9 @@ const char* to_string(AnalyticsEventType type);
 struct AnalyticsEvent {
   AnalyticsEventType type = AnalyticsEventType::Design;
   WallTime time;
-  std::string id;               // Design: the event id; Setting: the setting's name
-  std::optional<double> value;  // Design: the optional number; Setting: 1 on, 0 off
-  bool success = false;         // Start
+  std::string id;                                              // Design: the event id; Setting: the setting's name
+  std::optional<double> value;                                 // Design: the optional number; Setting: 1 on, 0 off
+  bool success = false;                                        // Start
   AnalyticsAdAction ad_action = AnalyticsAdAction::Undefined;  // Ad
   AnalyticsAdKind ad_kind = AnalyticsAdKind::Undefined;
   std::string ad_network;
