@@ -157,8 +157,9 @@ class TypeRegistry {
 
 namespace detail {
 
+// By value: a method taking `const std::string&` binds to the returned temporary for the call.
 template <class T>
-T arg_as(std::span<const Value> args, std::size_t i) {
+std::remove_cvref_t<T> arg_as(std::span<const Value> args, std::size_t i) {
   using U = std::remove_cvref_t<T>;
   U out{};
   if (i < args.size()) value_to(args[i], out);
@@ -340,9 +341,20 @@ FieldType field_type_of() {
   return t;
 }
 
+// The registry entry of T, made on first use and described once by type_of<T>().
 template <class T>
-TypeInfo& register_type() {
-  TypeInfo& info = TypeRegistry::instance().add(std::string(T::kTypeName));
+TypeInfo& type_entry() {
+  static TypeInfo& info = TypeRegistry::instance().add(std::string(T::kTypeName));
+  return info;
+}
+
+template <class T>
+struct TypeDescribed {
+  static inline bool started = false;
+};
+
+template <class T>
+void register_type(TypeInfo& info) {
   if constexpr (HasSuper<T>) {
     if constexpr (!std::is_same_v<typename T::Super, T>) {
       info.base = &type_of<typename T::Super>();
@@ -365,14 +377,20 @@ TypeInfo& register_type() {
     TypeBuilder<T> b(info);
     T::describe(b);
   }
-  return info;
 }
 
 }  // namespace detail
 
+// Types are registered on the main thread. A plain flag, not a guarded static, marks a type as
+// described: a type whose fields refer to itself (Handle<Self>, AssetRef<Self>, std::vector<Self>)
+// comes back here while it is being described and gets its (stable) entry.
 template <class T>
 const TypeInfo& type_of() {
-  static TypeInfo& info = detail::register_type<T>();
+  TypeInfo& info = detail::type_entry<T>();
+  if (!detail::TypeDescribed<T>::started) {
+    detail::TypeDescribed<T>::started = true;
+    detail::register_type<T>(info);
+  }
   return info;
 }
 

@@ -25,7 +25,7 @@ class Caller : public Component {
   }
   void Tick() { ticks.push_back(world().time().time); }
   void Add(int a, float b) { sum += static_cast<float>(a) + b; }
-  void Greet(std::string who) { greeted = who; }
+  void Greet(const std::string& who) { greeted = who; }
   std::vector<double> ticks;
   float sum = 0;
   std::string greeted;
