@@ -67,6 +67,26 @@ void World::insert_system(std::unique_ptr<WorldSystem> s) {
   const int order = s->order();
   auto it = std::find_if(systems_.begin(), systems_.end(), [order](auto& x) { return x->order() > order; });
   systems_.insert(it, std::move(s));
+  // A system added while the loop walks the systems (a creation step inside a scene switch) joins
+  // the walk list once that walk is over.
+  if (walking_systems_ == 0) {
+    sync_system_walk();
+  } else {
+    systems_changed_ = true;
+  }
+}
+
+void World::sync_system_walk() {
+  system_walk_.clear();
+  for (auto& x : systems_) system_walk_.push_back(x.get());
+  systems_changed_ = false;
+}
+
+template <class Fn>
+void World::each_system(Fn&& fn) {
+  ++walking_systems_;
+  for (std::size_t i = 0; i < system_walk_.size(); ++i) fn(*system_walk_[i]);
+  if (--walking_systems_ == 0 && systems_changed_) sync_system_walk();
 }
 
 // ---------------------------------------------------------------- nodes
@@ -133,9 +153,15 @@ void World::collect_subtree(Node* n, std::vector<Node*>& out, bool only_active_s
 void World::wake(std::span<Node* const> roots) {
   CurrentWorld scope(this);
   std::vector<Node*> batch;
+  // Nodes built under a dormant root may be dormant themselves; all of them join the live world now,
+  // or an inactive one could never be activated later.
+  auto undormant = [](auto& self, Node* n) -> void {
+    n->dormant_ = false;
+    for (Transform* c : n->transform_.children_) self(self, &c->node());
+  };
   for (Node* r : roots) {
     if (!r || !r->dormant_) continue;
-    r->dormant_ = false;
+    undormant(undormant, r);
     const bool parent_active = r->transform_.parent_ ? r->transform_.parent_->node_.active_in_hierarchy_ : true;
     if (r->active_self_ && parent_active) batch.push_back(r);
   }
@@ -384,6 +410,11 @@ void World::process_timed_destroys() {
       destroy(static_cast<Component*>(o));
     }
   }
+}
+
+void World::flush_destroys() {
+  CurrentWorld scope(this);
+  process_destroys();
 }
 
 void World::process_destroys() {
@@ -694,7 +725,7 @@ void World::step_frame(double dt) {
   t.time = t.frame_time;
 
   MainThreadExecutor::instance().run_pending();
-  for (auto& s : systems_) s->frame_begin(*this, dt);
+  each_system([&](WorldSystem& s) { s.frame_begin(*this, dt); });
 
   // Physics steps on an accumulator; a small tolerance keeps exact multiples from losing a step to
   // rounding.
@@ -708,10 +739,10 @@ void World::step_frame(double dt) {
     t.in_fixed_step = true;
     t.time = t.fixed_time;
     t.delta = t.fixed_delta;
-    for (auto& s : systems_) s->fixed_begin(*this, t.fixed_delta);
+    each_system([&](WorldSystem& s) { s.fixed_begin(*this, t.fixed_delta); });
     run_starts();
     run_steps(fixed_list_, &Component::on_fixed_step);
-    for (auto& s : systems_) s->fixed_advance(*this, t.fixed_delta);
+    each_system([&](WorldSystem& s) { s.fixed_advance(*this, t.fixed_delta); });
     resume_routines(WaitKind::NextFixedStep);
     t.in_fixed_step = false;
     t.time = t.frame_time;
@@ -726,10 +757,10 @@ void World::step_frame(double dt) {
   run_calls();
   resume_routines(WaitKind::NextFrame);
 
-  for (auto& s : systems_) s->animate(*this, t.delta);
+  each_system([&](WorldSystem& s) { s.animate(*this, t.delta); });
   run_steps(after_animation_list_, &Component::on_after_animation);
 
-  for (auto& s : systems_) s->render(*this);
+  each_system([&](WorldSystem& s) { s.render(*this); });
   run_steps(after_render_list_, &Component::on_after_render);
   run_steps(gui_list_, &Component::on_gui);
 
@@ -738,7 +769,7 @@ void World::step_frame(double dt) {
 
   process_timed_destroys();
   process_destroys();
-  for (auto& s : systems_) s->frame_end(*this);
+  each_system([&](WorldSystem& s) { s.frame_end(*this); });
   process_destroys();
 }
 

@@ -76,6 +76,9 @@ class World {
   void destroy(Node* node, double delay = 0.0);
   void destroy(Component* component, double delay = 0.0);
   void keep_across_loads(Node* node);
+  // Runs the destroys requested so far now instead of at the end of the frame (scene changes tear
+  // the old scene down before the new one is built).
+  void flush_destroys();
 
   const std::vector<Node*>& roots() const { return roots_; }
   std::size_t node_count() const { return nodes_.size(); }
@@ -182,6 +185,9 @@ class World {
   void add_root(Node* n) { roots_.push_back(n); }
   void remove_root(Node* n);
   void insert_system(std::unique_ptr<WorldSystem> s);
+  void sync_system_walk();
+  template <class Fn>
+  void each_system(Fn&& fn);
   Node* make_node(std::string name, Node* parent, bool dormant);
   void create_component(Component* c);
   void enable_component(Component* c);
@@ -219,6 +225,9 @@ class World {
   int last_scene_id_ = 0;
 
   std::vector<std::unique_ptr<WorldSystem>> systems_;
+  std::vector<WorldSystem*> system_walk_;  // what the loop walks, in order
+  int walking_systems_ = 0;
+  bool systems_changed_ = false;
 
   std::uint32_t next_order_ = 1;
   std::vector<StepEntry> fixed_list_, frame_list_, after_animation_list_, after_render_list_, gui_list_, focus_list_;

@@ -1,0 +1,170 @@
+// Assets by path: the cache, missing assets, folders, registered loaders and bad content.
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.hpp"
+#include "tests/engine/data/test_types.hpp"
+
+namespace {
+
+using namespace data_test;
+using engine::LogLevel;
+
+using Assets = ContentTest;
+
+TEST_F(Assets, LoadsAreCachedAndAMissingAssetLogsItsPathOnce) {
+  auto& a = engine::assets();
+  auto plain = a.load<HideSkin>("Skins/Plain");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain.get(), a.load<HideSkin>("/Skins/Plain/").get());
+  EXPECT_EQ(plain->Tint, (engine::Color{1.0f, 128.0f / 255.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(a.path_of(plain.get()), "Skins/Plain");
+  EXPECT_EQ(engine::Assets::name_of("Inventory/Potions/Health"), "Health");
+
+  // An asset reference shares the cached template.
+  auto skin = a.load<HideSkin>("Skins/CarnSkin");
+  ASSERT_TRUE(skin && skin->Template);
+  EXPECT_EQ(skin->Template.get(), a.load<engine::Template>("Dinos/Carn").get());
+  EXPECT_EQ(skin->Template->path(), "Dinos/Carn");
+
+  engine::LogCapture log;
+  EXPECT_FALSE(a.load<HideSkin>("Skins/Nope"));
+  EXPECT_FALSE(a.load<HideSkin>("Skins/Nope"));
+  EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(log.contains("Skins/Nope"));
+  EXPECT_FALSE(a.exists("Skins/Nope"));
+  EXPECT_TRUE(a.exists("Skins/Plain"));
+
+  auto wrong = a.try_load<LootItem>("Skins/Plain");  // loaded fine, but not a LootItem
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().message(), "assets/Skins/Plain.json: the asset is a HideSkin, not a LootItem");
+  EXPECT_FALSE(a.load<HideSkin>("../outside"));
+}
+
+TEST_F(Assets, LoadAllFindsEveryAssetOfATypeSortedByPath) {
+  auto items = engine::assets().load_all<LootItem>("Inventory");
+  std::vector<std::string> titles;
+  for (auto& i : items) titles.push_back(i->Title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Axe", "Health", "Sword"}));  // the template "Chest" is no item
+  EXPECT_EQ(items[0]->Price, 1);
+  EXPECT_EQ(engine::assets().path_of(items[1].get()), "Inventory/Potions/Health");
+
+  auto potions = engine::assets().load_all<LootPotion>("Inventory");
+  ASSERT_EQ(potions.size(), 1u);
+  EXPECT_FLOAT_EQ(potions[0]->Heal, 25.0f);
+  EXPECT_EQ(potions[0]->Title, "Health");  // fields of the base record
+  EXPECT_EQ(potions[0].get(), items[1].get());
+  EXPECT_TRUE(engine::assets().load_all<LootItem>("Nowhere").empty());
+}
+
+TEST_F(Assets, RegisteredLoadersBuildTheirOwnTypes) {
+  // A family file with a "{prefix}" placeholder for assets that have a descriptor, and assets made
+  // from the path alone for those that have no file.
+  engine::assets().register_loader<ClipInfo>(
+      [](const engine::AssetLoadContext& ctx) -> engine::LoadResult<std::shared_ptr<const void>> {
+        auto clip = std::make_shared<ClipInfo>();
+        if (!ctx.json()) {
+          if (!ctx.path().starts_with("Clips/Generated/")) return ctx.error("", "no such clip");
+          clip->state = std::string(engine::Assets::name_of(ctx.path()));
+          return clip;
+        }
+        const auto& desc = *ctx.json();
+        auto family = ctx.read_json(desc.at("family").get<std::string>());
+        if (!family) return family.error();
+        std::string text = family.value().dump();
+        const std::string prefix = desc.at("prefix").get<std::string>();
+        for (auto at = text.find("{prefix}"); at != std::string::npos; at = text.find("{prefix}")) {
+          text.replace(at, 8, prefix);
+        }
+        auto fields = ctx.read_fields(engine::type_of<ClipInfo>(), clip.get(), nlohmann::json::parse(text), "");
+        if (!fields) return fields.error();
+        return std::shared_ptr<const void>(clip);
+      });
+  auto run = engine::assets().load<ClipInfo>("Clips/Run");
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->state, "Carn|Run");
+  EXPECT_FLOAT_EQ(run->length, 1.5f);
+  auto idle = engine::assets().load<ClipInfo>("Clips/Generated/Idle");
+  ASSERT_TRUE(idle);
+  EXPECT_EQ(idle->state, "Idle");
+
+  engine::LogCapture log;
+  auto missing = engine::assets().try_load<ClipInfo>("Clips/Other");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "assets/Clips/Other.json: no such clip");
+  EXPECT_EQ(log.count(LogLevel::Error), 1u);
+}
+
+struct BadCase {
+  const char* path;
+  const engine::TypeInfo* type;
+  const char* message;
+};
+
+TEST_F(Assets, BadContentFailsWithOneClearMessage) {
+  const engine::TypeInfo* tpl = &engine::type_of<engine::Template>();
+  const engine::TypeInfo* skin = &engine::type_of<HideSkin>();
+  const engine::TypeInfo* item = &engine::type_of<LootItem>();
+  const BadCase cases[] = {
+      {"Bad/UnknownType", item, "assets/Bad/UnknownType.json: /type: unknown type 'Nope'"},
+      {"Bad/NoType", item,
+       "assets/Bad/NoType.json: an asset file needs a \"type\" (data assets) or a \"template\" (templates)"},
+      {"Bad/UnknownComponent", tpl,
+       "assets/Bad/UnknownComponent.json: /template/components/0/type: unknown component type 'Helth'"},
+      {"Bad/UnknownField", tpl,
+       "assets/Bad/UnknownField.json: /template/children/2/components/0/MaxHelth: unknown field 'MaxHelth' on Beast"},
+      {"Bad/UnknownEnum", tpl,
+       "assets/Bad/UnknownEnum.json: /template/components/0/Kind: unknown value \"Tiny\" of data_test::Size "
+       "(expected one of Small, Large, Huge)"},
+      {"Bad/EnumNumber", tpl,
+       "assets/Bad/EnumNumber.json: /template/components/0/Kind: 3 is no value of data_test::Size "
+       "(expected one of Small, Large, Huge)"},
+      {"Bad/WrongType", tpl,
+       "assets/Bad/WrongType.json: /template/components/0/MaxHealth: expected a number, got a string \"lots\""},
+      {"Bad/IntFraction", item, "assets/Bad/IntFraction.json: /Price: expected an integer, got a number 2.5"},
+      {"Bad/VecCount", tpl,
+       "assets/Bad/VecCount.json: /template/position: expected a Vec3 [x, y, z] (an array of 3 numbers), got 2 numbers"},
+      {"Bad/ColorHex", skin,
+       "assets/Bad/ColorHex.json: /Tint: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"#12345\""},
+      {"Bad/UnknownLayer", tpl, "assets/Bad/UnknownLayer.json: /template/layer: unknown layer \"Lava\""},
+      {"Bad/UnknownNodeKey", tpl, "assets/Bad/UnknownNodeKey.json: /template/positon: unknown node key 'positon'"},
+      {"Bad/BadNodeRef", tpl,
+       "assets/Bad/BadNodeRef.json: /template/components/0/Target: no node 'Head/Nose' in this template"},
+      {"Bad/NoComponent", tpl, "assets/Bad/NoComponent.json: /template/components/0/Jaw: node 'Tail' has no JawBone component"},
+      {"Bad/WrongComponentType", tpl,
+       "assets/Bad/WrongComponentType.json: /template/components/0/Jaw: Watcher is not a JawBone"},
+      {"Bad/OverrideKey", tpl,
+       "assets/Bad/OverrideKey.json: /template/children/0/overrides/Nose~1JawBone: no node or component "
+       "'Nose/JawBone' in instance 'Parts/Jaw'"},
+      {"Bad/MissingInstance", tpl,
+       "assets/Bad/MissingInstance.json: /template/children/0/instance: no asset 'Parts/Nope' "
+       "(assets/Parts/Nope.json does not exist)"},
+      {"Bad/AssetWrongType", skin,
+       "assets/Bad/AssetWrongType.json: /Template: asset 'Skins/Plain' is a HideSkin, not a Template"},
+      {"Bad/NestedBad", tpl,
+       "assets/Bad/NestedBad.json: /template/children/0/instance: asset 'Bad/WrongType' failed to load: "
+       "assets/Bad/WrongType.json: /template/components/0/MaxHealth: expected a number, got a string \"lots\""},
+      {"Bad/CycleA", tpl,
+       "assets/Bad/CycleA.json: /template/children/0/instance: asset 'Bad/CycleB' failed to load: "
+       "assets/Bad/CycleB.json: /template/children/0/instance: cycle of template instances: "
+       "Bad/CycleA -> Bad/CycleB -> Bad/CycleA"},
+      {"Bad/Syntax", item,
+       "assets/Bad/Syntax.json: bad JSON: parse error at line 1, column 31: syntax error while parsing value - "
+       "unexpected '}'; expected '[', '{', or a literal"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    engine::assets().clear();  // each case is the outermost load of its own failure
+    engine::LogCapture log;
+    auto r = engine::assets().try_load(c.path, *c.type);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), c.message);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.lines()[0].text, c.message);
+    EXPECT_EQ(engine::assets().load(c.path, *c.type), nullptr);  // answered from the cache, not logged again
+    EXPECT_EQ(log.lines().size(), 1u);
+  }
+}
+
+}  // namespace
