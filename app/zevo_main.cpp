@@ -7,6 +7,7 @@
 
 #include "engine/app/headless.hpp"
 #include "engine/app/options.hpp"
+#include "engine/app/session.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/scene/world.hpp"
 
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::World world(engine::WorldSettings{.seed = options->seed});
+  engine::AppSession session(world);
   const engine::HeadlessRun run = engine::run_headless(world, options->seconds);
-  engine::app().flush_store();
   std::printf("{\"frames\": %lld, \"fixed_steps\": %lld, \"game_seconds\": %.3f, \"wall_seconds\": %.3f}\n",
               static_cast<long long>(run.frames), static_cast<long long>(run.fixed_steps), run.game_seconds,
               run.wall_seconds);

@@ -1,0 +1,57 @@
+// The command line and the session's store flushes.
+
+#include <gtest/gtest.h>
+
+#include "engine/app/headless.hpp"
+#include "engine/app/options.hpp"
+#include "engine/app/session.hpp"
+#include "engine/platform/key_value_store.hpp"
+#include "tests/support/fresh_app.hpp"
+
+namespace {
+
+TEST(AppOptions, ParsesTheGameCommandLine) {
+  std::string error;
+  auto o = engine::parse_app_options({"--headless", "--app", "com.tarnwick.baryonyx", "--data-dir", "/tmp/x",
+                                      "--seconds", "5.5", "--seed", "42"},
+                                     error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->app_id, "com.tarnwick.baryonyx");
+  EXPECT_EQ(o->data_dir, "/tmp/x");
+  EXPECT_DOUBLE_EQ(o->seconds, 5.5);
+  EXPECT_TRUE(o->seconds_given);
+  EXPECT_EQ(o->seed, 42u);
+  const std::vector<std::vector<std::string>> bad = {
+      {"--seconds"}, {"--seconds", "abc"}, {"--seconds", "-1"}, {"--seed", "1.5"}, {"--what"}, {"--seconds", "inf"}};
+  for (const auto& args : bad) {
+    EXPECT_FALSE(engine::parse_app_options(args, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+  auto d = engine::parse_app_options({}, error);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->app_id, "com.tarnwick.carnotaurus");
+  EXPECT_DOUBLE_EQ(d->seconds, 60.0);
+}
+
+TEST(HeadlessRun, CountsFramesAndPhysicsSteps) {
+  engine::World world;
+  const engine::HeadlessRun run = engine::run_headless(world, 5.0);
+  EXPECT_EQ(run.frames, 300);
+  EXPECT_EQ(run.fixed_steps, 250);
+  EXPECT_NEAR(run.game_seconds, 5.0, 1e-9);
+}
+
+TEST(AppSession, FlushesTheStoreWhenTheSessionEnds) {
+  zevo_test::FreshApp fresh;
+  {
+    engine::World world;
+    engine::AppSession session(world);
+    engine::app().store().set_int("Game_Gold", 321);
+  }
+  // A new store over the same folder sees the value: it reached the file.
+  engine::KeyValueStore reread(fresh.folder());
+  EXPECT_EQ(reread.get_int("Game_Gold"), 321);
+}
+
+}  // namespace
