@@ -1,11 +1,27 @@
 #include "engine/app/session.hpp"
 
+#include "engine/core/log.hpp"
+#include "engine/data/assets.hpp"
 #include "engine/data/scenes.hpp"
+#include "engine/physics/layers.hpp"
 #include "engine/platform/application.hpp"
 
 namespace engine {
 
+bool load_layer_table() {
+  std::string error;
+  const std::string path = (assets().root() / "layers.json").string();
+  const bool ok = LayerTable::instance().load(path, error);
+  if (!ok) log_error("layer table: {}", error);
+  for (int layer = 0; layer < 32; ++layer) {
+    const std::string& name = LayerTable::instance().name(layer);
+    if (!name.empty()) assets().register_layer(name, layer);
+  }
+  return ok;
+}
+
 AppSession::AppSession(World& world) : world_(world) {
+  load_layer_table();
   before_scene_change_ = scenes(world_).before_scene_change.connect([](const SceneInfo&) { app().flush_store(); });
 }
 

@@ -5,6 +5,8 @@
 #include "engine/app/headless.hpp"
 #include "engine/app/options.hpp"
 #include "engine/app/session.hpp"
+#include "engine/data/assets.hpp"
+#include "engine/physics/layers.hpp"
 #include "engine/platform/key_value_store.hpp"
 #include "tests/support/fresh_app.hpp"
 
@@ -52,6 +54,13 @@ TEST(AppSession, FlushesTheStoreWhenTheSessionEnds) {
   // A new store over the same folder sees the value: it reached the file.
   engine::KeyValueStore reread(fresh.folder());
   EXPECT_EQ(reread.get_int("Game_Gold"), 321);
+}
+
+TEST(AppSession, LoadsTheContentLayerTable) {
+  ASSERT_TRUE(engine::load_layer_table());
+  EXPECT_EQ(engine::LayerTable::instance().find("WalkLayer"), 8);
+  EXPECT_EQ(engine::assets().layer_index("Player"), engine::LayerTable::instance().find("Player"));
+  EXPECT_GE(engine::assets().layer_index("Trees"), 0);
 }
 
 }  // namespace
