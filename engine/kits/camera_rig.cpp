@@ -1,0 +1,302 @@
+#include "engine/kits/camera_rig.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/camera.hpp"
+
+namespace engine {
+
+namespace {
+
+CameraStateSwitch::StateQuery& state_query() {
+  static CameraStateSwitch::StateQuery q;
+  return q;
+}
+
+template <class T>
+void add_unique(std::vector<T*>& list, T* item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+template <class T>
+void remove_item(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+// --- VirtualCamera ---------------------------------------------------------------------------------------------
+
+void VirtualCamera::describe(TypeBuilder<VirtualCamera>& t) {
+  t.field("Priority", &VirtualCamera::Priority)
+      .field("Follow", &VirtualCamera::Follow)
+      .field("LookAt", &VirtualCamera::LookAt)
+      .field("FollowOffset", &VirtualCamera::FollowOffset)
+      .field("FieldOfView", &VirtualCamera::FieldOfView);
+}
+
+void VirtualCamera::set_priority(int p) {
+  Priority = p;
+  if (CameraRigSystem* rig = world().system<CameraRigSystem>()) activation_ = rig->next_activation();
+}
+
+bool VirtualCamera::is_live() const {
+  CameraRigSystem* rig = world().system<CameraRigSystem>();
+  return rig && rig->best() == this;
+}
+
+Quat VirtualCamera::aim(Vec3 from, Vec3 target, Quat fallback) const {
+  const Vec3 dir = target - from;
+  return dir.sqr_length() > kZeroSqrLength ? Quat::look_rotation(dir) : fallback;
+}
+
+CameraPose VirtualCamera::evaluate(double) {
+  CameraPose p;
+  const Node* f = follow();
+  p.position = f ? f->transform().position() + FollowOffset : transform().position();
+  const Node* l = look_at();
+  p.rotation = l ? aim(p.position, l->transform().position(), transform().rotation()) : transform().rotation();
+  p.field_of_view = FieldOfView;
+  transform().set_position_and_rotation(p.position, p.rotation);
+  return p;
+}
+
+void VirtualCamera::on_enable() {
+  CameraRigSystem& rig = CameraRigSystem::of(world());
+  activation_ = rig.next_activation();
+  rig.add(this);
+}
+
+void VirtualCamera::on_disable() {
+  if (CameraRigSystem* rig = world().system<CameraRigSystem>()) rig->remove(this);
+}
+
+// --- OrbitCamera -----------------------------------------------------------------------------------------------
+
+void OrbitRig::describe(TypeBuilder<OrbitRig>& t) {
+  t.field("Height", &OrbitRig::Height).field("Radius", &OrbitRig::Radius).field("AimOffset", &OrbitRig::AimOffset);
+}
+
+void OrbitCamera::describe(TypeBuilder<OrbitCamera>& t) {
+  t.field("Orbits", &OrbitCamera::Orbits)
+      .field("XAxis", &OrbitCamera::XAxis)
+      .field("YAxis", &OrbitCamera::YAxis)
+      .field("XWrap", &OrbitCamera::XWrap)
+      .field("XMin", &OrbitCamera::XMin)
+      .field("XMax", &OrbitCamera::XMax)
+      .field("Binding", &OrbitCamera::Binding)
+      .field("PositionDamping", &OrbitCamera::PositionDamping);
+}
+
+OrbitCamera::OrbitCamera() {
+  Orbits.resize(3);
+  Orbits[0].Height = 4.5f;
+  Orbits[0].Radius = 1.75f;
+  Orbits[1].Height = 2.5f;
+  Orbits[1].Radius = 3.0f;
+  Orbits[2].Height = 0.4f;
+  Orbits[2].Radius = 1.3f;
+}
+
+OrbitRig OrbitCamera::orbit(int i) const {
+  if (i < 0 || i >= orbit_count()) return {};
+  return Orbits[static_cast<std::size_t>(i)];
+}
+
+void OrbitCamera::set_radius(int i, float r) {
+  if (i >= 0 && i < orbit_count()) Orbits[static_cast<std::size_t>(i)].Radius = r;
+}
+
+void OrbitCamera::set_height(int i, float h) {
+  if (i >= 0 && i < orbit_count()) Orbits[static_cast<std::size_t>(i)].Height = h;
+}
+
+void OrbitCamera::set_x_axis(float deg) {
+  if (!std::isfinite(deg)) return;
+  XAxis = XWrap ? repeat(deg + 180.0f, 360.0f) - 180.0f : clamp(deg, XMin, XMax);
+}
+
+OrbitRig OrbitCamera::blended() const {
+  const int n = orbit_count();
+  if (n == 0) return {};
+  if (n == 1) return Orbits[0];
+  // Orbit 0 is at Y = 1, the last one at Y = 0, evenly spaced in between.
+  const float u = (1.0f - clamp01(YAxis)) * static_cast<float>(n - 1);
+  const int i = std::min(static_cast<int>(u), n - 2);
+  const float t = u - static_cast<float>(i);
+  const OrbitRig& a = Orbits[static_cast<std::size_t>(i)];
+  const OrbitRig& b = Orbits[static_cast<std::size_t>(i + 1)];
+  return {lerp_unclamped(a.Height, b.Height, t), lerp_unclamped(a.Radius, b.Radius, t),
+          lerp_unclamped(a.AimOffset, b.AimOffset, t)};
+}
+
+Vec3 OrbitCamera::orbit_offset() const {
+  const OrbitRig b = blended();
+  float heading = XAxis;
+  if (Binding == OrbitBinding::TargetHeading) {
+    if (const Node* f = follow()) heading += f->transform().euler_angles().y;
+  }
+  return Quat::angle_axis(heading, Vec3::up()) * Vec3{0.0f, b.Height, -b.Radius};
+}
+
+CameraPose OrbitCamera::evaluate(double dt) {
+  const Node* f = follow();
+  if (!f) return VirtualCamera::evaluate(dt);
+  const Vec3 target = f->transform().position();
+  Vec3 position = target + orbit_offset();
+  if (PositionDamping > 0.0f && has_last_ && dt > 0.0) {
+    // About 99 % of the gap closes in PositionDamping seconds, whatever the frame rate.
+    const float k = 1.0f - std::exp(-4.6f * static_cast<float>(dt) / PositionDamping);
+    position = lerp_unclamped(last_position_, position, k);
+  }
+  last_position_ = position;
+  has_last_ = true;
+
+  float heading = XAxis;
+  if (Binding == OrbitBinding::TargetHeading) heading += f->transform().euler_angles().y;
+  const Vec3 aim_offset = Quat::angle_axis(heading, Vec3::up()) * blended().AimOffset;
+  const Node* l = look_at();
+  const Vec3 look_point = (l ? l->transform().position() : target) + aim_offset;
+
+  CameraPose p;
+  p.position = position;
+  p.rotation = aim(position, look_point, transform().rotation());
+  p.field_of_view = FieldOfView;
+  transform().set_position_and_rotation(p.position, p.rotation);
+  return p;
+}
+
+// --- CameraBrain -----------------------------------------------------------------------------------------------
+
+void CameraBrain::describe(TypeBuilder<CameraBrain>& t) { t.field("DefaultBlend", &CameraBrain::DefaultBlend); }
+
+void CameraBrain::on_enable() { CameraRigSystem::of(world()).add(this); }
+
+void CameraBrain::on_disable() {
+  if (CameraRigSystem* rig = world().system<CameraRigSystem>()) rig->remove(this);
+}
+
+void CameraBrain::update(double dt) {
+  CameraRigSystem* rig = world().system<CameraRigSystem>();
+  VirtualCamera* best = rig ? rig->best() : nullptr;
+  if (!best) return;
+  if (best != live_.get()) {
+    if (has_output_ && DefaultBlend > 0.0f) {
+      from_ = output_;
+      blend_left_ = blend_total_ = DefaultBlend;
+    } else {
+      blend_left_ = 0.0f;
+    }
+    live_ = best;
+    best->on_live();
+  }
+  const CameraPose want = best->evaluate(dt);
+  CameraPose out = want;
+  if (blend_left_ > 0.0f) {
+    blend_left_ = std::max(0.0f, blend_left_ - static_cast<float>(dt));
+    const float s = smooth_step(0.0f, 1.0f, 1.0f - blend_left_ / blend_total_);
+    out.position = lerp_unclamped(from_.position, want.position, s);
+    out.rotation = slerp(from_.rotation, want.rotation, s);
+    if (from_.field_of_view > 0.0f && want.field_of_view > 0.0f) {
+      out.field_of_view = lerp_unclamped(from_.field_of_view, want.field_of_view, s);
+    }
+  }
+  transform().set_position_and_rotation(out.position, out.rotation);
+  if (out.field_of_view > 0.0f) {
+    if (Camera* cam = get_component<Camera>()) cam->set_field_of_view(out.field_of_view);
+  }
+  output_ = out;
+  has_output_ = true;
+}
+
+// --- CameraStateSwitch -----------------------------------------------------------------------------------------
+
+void CameraForState::describe(TypeBuilder<CameraForState>& t) {
+  t.field("State", &CameraForState::State).field("Camera", &CameraForState::camera);
+}
+
+void CameraStateSwitch::describe(TypeBuilder<CameraStateSwitch>& t) {
+  t.field("Animated", &CameraStateSwitch::Animated)
+      .field("States", &CameraStateSwitch::States)
+      .field("LivePriority", &CameraStateSwitch::LivePriority)
+      .field("IdlePriority", &CameraStateSwitch::IdlePriority);
+}
+
+void CameraStateSwitch::set_state_query(StateQuery query) { state_query() = std::move(query); }
+
+void CameraStateSwitch::on_enable() {
+  polled_ = false;
+  CameraRigSystem::of(world()).add(this);
+}
+
+void CameraStateSwitch::on_disable() {
+  if (CameraRigSystem* rig = world().system<CameraRigSystem>()) rig->remove(this);
+}
+
+void CameraStateSwitch::poll() {
+  if (!resolved_) {
+    for (CameraForState& e : States) e.id = e.State.empty() ? Name() : Name(e.State);
+    resolved_ = true;
+  }
+  Name state;
+  if (source_) {
+    state = source_();
+  } else if (const auto& q = state_query()) {
+    const Node* n = Animated.get();
+    state = q(n ? *n : node());
+  }
+  if (polled_ && state == last_state_) return;
+  polled_ = true;
+  last_state_ = state;
+
+  const CameraForState* pick = nullptr;
+  for (const CameraForState& e : States) {
+    if (!e.State.empty() && e.id == state) {
+      pick = &e;
+      break;
+    }
+  }
+  if (!pick) {
+    for (const CameraForState& e : States) {
+      if (e.State.empty()) {
+        pick = &e;
+        break;
+      }
+    }
+  }
+  if (!pick) return;  // an unlisted state keeps the camera it has
+  VirtualCamera* live = pick->camera.get();
+  for (const CameraForState& e : States) {
+    VirtualCamera* c = e.camera.get();
+    if (c && c != live) c->set_priority(IdlePriority);
+  }
+  if (live) live->set_priority(LivePriority);  // last, so it wins a tie
+  chosen_ = live;
+}
+
+// --- CameraRigSystem -------------------------------------------------------------------------------------------
+
+void CameraRigSystem::add(VirtualCamera* c) { add_unique(cameras_, c); }
+void CameraRigSystem::remove(VirtualCamera* c) { remove_item(cameras_, c); }
+void CameraRigSystem::add(CameraBrain* b) { add_unique(brains_, b); }
+void CameraRigSystem::remove(CameraBrain* b) { remove_item(brains_, b); }
+void CameraRigSystem::add(CameraStateSwitch* s) { add_unique(switches_, s); }
+void CameraRigSystem::remove(CameraStateSwitch* s) { remove_item(switches_, s); }
+
+VirtualCamera* CameraRigSystem::best() const {
+  VirtualCamera* best = nullptr;
+  for (VirtualCamera* c : cameras_) {
+    if (!best || c->Priority > best->Priority || (c->Priority == best->Priority && c->activation_ > best->activation_)) {
+      best = c;
+    }
+  }
+  return best;
+}
+
+void CameraRigSystem::render(World& world) {
+  const double dt = world.time().delta;
+  for (std::size_t i = 0; i < switches_.size(); ++i) switches_[i]->poll();
+  for (std::size_t i = 0; i < brains_.size(); ++i) brains_[i]->update(dt);
+}
+
+}  // namespace engine

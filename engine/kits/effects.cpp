@@ -1,0 +1,167 @@
+#include "engine/kits/effects.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/scene/world.hpp"
+
+namespace engine {
+
+// ---------------------------------------------------------------- settings
+
+void EffectSettings::describe(TypeBuilder<EffectSettings>& t) {
+  t.field("Radius", &EffectSettings::Radius)
+      .field("LayerMask", &EffectSettings::LayerMask)
+      .field("AutoStart", &EffectSettings::AutoStart)
+      .field("Lifetime", &EffectSettings::Lifetime)
+      .method("Start", &EffectSettings::start)
+      .method("Stop", &EffectSettings::stop);
+}
+
+void EffectSettings::set_visible(bool on) {
+  if (on == visible_) return;
+  visible_ = on;
+  visibility_changed.raise(on);
+}
+
+void EffectSettings::start() {
+  age_ = 0.0f;
+  set_visible(true);
+}
+
+void EffectSettings::on_enable() {
+  if (AutoStart) start();
+}
+
+void EffectSettings::on_frame() {
+  if (!visible_ || Lifetime <= 0.0f) return;
+  age_ += static_cast<float>(world().time().delta);
+  if (age_ >= Lifetime) set_visible(false);
+}
+
+// ---------------------------------------------------------------- material on hit
+
+void MaterialOnHit::describe(TypeBuilder<MaterialOnHit>& t) {
+  t.field("HitMaterial", &MaterialOnHit::HitMaterial)
+      .field("RemoveTime", &MaterialOnHit::RemoveTime)
+      .field("Settings", &MaterialOnHit::Settings);
+}
+
+EffectSettings* MaterialOnHit::settings() {
+  if (EffectSettings* s = Settings.get()) return s;
+  EffectSettings* s = node().get_component<EffectSettings>();
+  if (!s) s = node().get_component_in_parent<EffectSettings>(true);
+  if (!s) s = node().get_component_in_children<EffectSettings>(true);
+  Settings = s;
+  return s;
+}
+
+void MaterialOnHit::lay_over(Transform& body) {
+  if (laid_) take_off();
+  body_ = &body.node();
+  invisible_ = 0.0f;
+  laid_ = true;
+  if (!HitMaterial.asset) {
+    log_warning("material on hit on '{}' has no material to lay over '{}'", node().name(), body.node().name());
+    return;
+  }
+  layer_ = std::make_shared<Material>(*HitMaterial.asset);
+  for (Renderer* r : body.node().get_components_in_children<Renderer>(true)) {
+    // The effect usually hangs under the body it covers; its own renderers are not the body's.
+    if (r->transform().is_child_of(transform())) continue;
+    int slot = r->material_count();
+    // A layer taken off earlier leaves an empty last slot; use it again rather than growing the list.
+    if (slot > 0 && !r->shared_material(slot - 1) && !r->has_own_material(slot - 1)) --slot;
+    r->set_shared_material(layer_, slot);
+    layers_.push_back({Handle<Renderer>(r), slot});
+  }
+}
+
+void MaterialOnHit::take_off() {
+  for (const Layer& l : layers_) {
+    Renderer* r = l.renderer.get();
+    // Renderers keep their slot count: the emptied slot draws nothing and is reused by the next lay.
+    if (r && l.slot < r->material_count() && r->shared_material(l.slot) == layer_) r->set_shared_material(nullptr, l.slot);
+  }
+  layers_.clear();
+  laid_ = false;
+}
+
+void MaterialOnHit::remove() {
+  if (!laid_) return;
+  Node* b = body_.get();
+  take_off();
+  if (on_removed) {
+    auto fn = on_removed;  // the callback may replace itself
+    fn(*this, b);
+  }
+  world().destroy(&node());
+}
+
+void MaterialOnHit::on_frame() {
+  if (!laid_) return;
+  EffectSettings* s = settings();
+  if (s && s->visible()) {
+    invisible_ = 0.0f;
+    return;
+  }
+  invisible_ += static_cast<float>(world().time().delta);
+  if (invisible_ > RemoveTime) remove();
+}
+
+void MaterialOnHit::on_destroy() {
+  if (!laid_) return;
+  Node* b = body_.get();
+  take_off();
+  if (on_removed) {
+    auto fn = on_removed;
+    fn(*this, b);
+  }
+}
+
+// ---------------------------------------------------------------- image effects
+
+void BloomEffect::describe(TypeBuilder<BloomEffect>& t) {
+  t.field("Threshold", &BloomEffect::Threshold).field("Intensity", &BloomEffect::Intensity).field("Radius", &BloomEffect::Radius);
+}
+
+void AntiAliasingEffect::describe(TypeBuilder<AntiAliasingEffect>& t) {
+  t.field("Mode", &AntiAliasingEffect::Mode).field("Quality", &AntiAliasingEffect::Quality);
+}
+
+void ColorCorrectionEffect::describe(TypeBuilder<ColorCorrectionEffect>& t) {
+  t.field("Brightness", &ColorCorrectionEffect::Brightness)
+      .field("Contrast", &ColorCorrectionEffect::Contrast)
+      .field("Saturation", &ColorCorrectionEffect::Saturation)
+      .field("Tint", &ColorCorrectionEffect::Tint);
+}
+
+Color ColorCorrectionEffect::apply(Color c) const {
+  const float a = c.a;
+  c = c * Tint;
+  const float luma = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+  const auto channel = [&](float v) {
+    v = lerp_unclamped(luma, v, Saturation);
+    v = (v - 0.5f) * Contrast + 0.5f;
+    return clamp01(v + Brightness);
+  };
+  return {channel(c.r), channel(c.g), channel(c.b), a};
+}
+
+std::vector<ImageEffect*> image_effects(const Camera& camera) {
+  std::vector<ImageEffect*> out;
+  if (!camera.node().active_in_hierarchy()) return out;
+  for (const auto& c : camera.node().components()) {
+    if (auto* e = dynamic_cast<ImageEffect*>(c.get()); e && e->enabled()) out.push_back(e);
+  }
+  return out;
+}
+
+void register_effect_types() {
+  (void)type_of<EffectSettings>();
+  (void)type_of<MaterialOnHit>();
+  (void)type_of<BloomEffect>();
+  (void)type_of<AntiAliasingEffect>();
+  (void)type_of<ColorCorrectionEffect>();
+}
+
+}  // namespace engine

@@ -1,0 +1,141 @@
+#pragma once
+// The visual effects kit: the settings every effect carries, the material an effect lays over the body
+// it hit (frost), and the image effects a camera can switch on.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/event.hpp"
+#include "engine/core/math.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/scene/component.hpp"
+#include "engine/scene/node.hpp"
+
+namespace engine {
+
+class Camera;
+
+// What an effect reaches (Radius, LayerMask) and whether it still shows. An effect starts when
+// enabled (AutoStart) or by start(); it stays visible until stop(), until Lifetime seconds have
+// passed (0: no limit) or until its node is deactivated.
+class EffectSettings : public Component {
+  ZEVO_COMPONENT(EffectSettings, Component)
+  static void describe(TypeBuilder<EffectSettings>& t);
+
+  float Radius = 1.0f;
+  int LayerMask = -1;  // bit per layer; -1: all
+  bool AutoStart = true;
+  float Lifetime = 0.0f;
+
+  float radius() const { return Radius; }
+  int layer_mask() const { return LayerMask; }
+  bool affects_layer(int layer) const {
+    return layer >= 0 && layer < 32 && ((static_cast<unsigned>(LayerMask) >> layer) & 1u);
+  }
+  bool visible() const { return visible_; }
+  void set_visible(bool on);
+  float age() const { return age_; }  // seconds since the last start
+
+  void start();
+  void stop() { set_visible(false); }
+
+  Event<bool> visibility_changed;
+
+  void on_enable() override;
+  void on_disable() override { set_visible(false); }
+  void on_frame() override;
+
+ private:
+  bool visible_ = false;
+  float age_ = 0.0f;
+};
+
+// Lays HitMaterial as an extra layer over every renderer of the body it is told to (frost over an
+// animal). Once its effect's settings have been invisible for more than RemoveTime seconds (the time
+// starts again while they are visible) it removes itself: the layers come off, on_removed is called
+// with the body, and its node is destroyed. Being destroyed any other way removes the layers and calls
+// on_removed too, so a body never keeps the layer or the state the callback undoes.
+class MaterialOnHit : public Component {
+  ZEVO_COMPONENT(MaterialOnHit, Component)
+  static void describe(TypeBuilder<MaterialOnHit>& t);
+
+  AssetRef<Material> HitMaterial;
+  float RemoveTime = 5.0f;
+  // The effect settings it watches; unset: the first on its node, its parents or its children.
+  Handle<EffectSettings> Settings;
+
+  // Called once, when the layers come off, with the body they were laid over (null if it is gone).
+  std::function<void(MaterialOnHit&, Node* body)> on_removed;
+
+  void set_material(std::shared_ptr<const Material> m) { HitMaterial.asset = std::move(m); }
+  // Lays the material over the renderers at and below `body` (replacing a previous lay).
+  void lay_over(Transform& body);
+  bool laid() const { return laid_; }
+  Node* body() const { return body_.get(); }
+  // Renderers that carry the layer now.
+  std::size_t layered_count() const { return layers_.size(); }
+  float invisible_time() const { return invisible_; }
+  // Removes at once (same as when the time runs out).
+  void remove();
+
+  void on_frame() override;
+  void on_destroy() override;
+
+ private:
+  struct Layer {
+    Handle<Renderer> renderer;
+    int slot;
+  };
+  EffectSettings* settings();
+  void take_off();
+  Handle<Node> body_;
+  std::vector<Layer> layers_;
+  std::shared_ptr<Material> layer_;  // shared by the layers of this effect
+  float invisible_ = 0.0f;
+  bool laid_ = false;
+};
+
+// Camera image effects: components on a camera's node, switched on and off by their enabled flag
+// (quality levels do this per camera). The renderer applies the enabled ones in component order.
+class ImageEffect : public Component {
+  ZEVO_COMPONENT(ImageEffect, Component)
+};
+
+class BloomEffect : public ImageEffect {
+  ZEVO_COMPONENT(BloomEffect, ImageEffect)
+  static void describe(TypeBuilder<BloomEffect>& t);
+  float Threshold = 1.0f;  // brightness above which light blooms
+  float Intensity = 1.0f;
+  float Radius = 4.0f;     // pixels at 1080p
+};
+
+enum class AntiAliasingMode { Fast = 0, Subpixel = 1 };
+
+class AntiAliasingEffect : public ImageEffect {
+  ZEVO_COMPONENT(AntiAliasingEffect, ImageEffect)
+  static void describe(TypeBuilder<AntiAliasingEffect>& t);
+  AntiAliasingMode Mode = AntiAliasingMode::Fast;
+  int Quality = 1;  // 0 low .. 2 high
+};
+
+class ColorCorrectionEffect : public ImageEffect {
+  ZEVO_COMPONENT(ColorCorrectionEffect, ImageEffect)
+  static void describe(TypeBuilder<ColorCorrectionEffect>& t);
+  float Brightness = 0.0f;  // added
+  float Contrast = 1.0f;    // around mid grey
+  float Saturation = 1.0f;  // 0 grey .. 1 as is
+  Color Tint = Color::white();
+  // The correction of one colour (what the shader does per pixel); alpha is kept.
+  Color apply(Color c) const;
+};
+
+// The enabled image effects on a camera's node, in component order.
+std::vector<ImageEffect*> image_effects(const Camera& camera);
+
+void register_effect_types();
+
+}  // namespace engine
+
+ZEVO_ENUM(engine::AntiAliasingMode, {"Fast", 0}, {"Subpixel", 1})

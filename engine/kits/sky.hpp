@@ -1,0 +1,173 @@
+#pragma once
+// The sky system: a game clock (time of day, day count), seasons, weather presets chosen by index or
+// automatically, the ambient and weather audio levels and the fog the sky wants, following the
+// player's object.
+//
+// Time runs on game time: `DayLength` game seconds make 24 hours. Seasons (spring 0, summer 1,
+// autumn 2, winter 3) move on every `DaysPerSeason` days while season progression is on.
+//
+// Weather: `set_weather(i)` switches to preset i, blending fog and audio over `TransitionTime`
+// seconds. In automatic mode the sky picks the next preset itself when the current one has lasted a
+// random time between its MinDuration and MaxDuration, weighted by Weight among the presets allowed
+// in the current season (never the same one twice in a row when another is allowed). The draws come
+// from the world's "weather" random stream, so a seed gives the same weather every run.
+//
+// Audio: each preset carries ambient and weather volume modifiers, and the game has its own pair
+// (mute and restore); a modifier of -1 is silent, 0 normal, above 0 louder. The effective volume is
+// volume x (1 + preset modifier) x (1 + game modifier), clamped to 0..1.
+//
+// Fog: the colour follows the time of day (FogColors, keys by hour, wrapping round midnight), tinted
+// by the preset's FogColor by that colour's alpha; the density comes from the preset. Whenever either
+// changes, the sky writes them into the world's render settings (with ApplyFog) and raises
+// fog_changed.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/event.hpp"
+#include "engine/core/math.hpp"
+#include "engine/scene/component.hpp"
+#include "engine/scene/node.hpp"
+
+namespace engine {
+
+struct WeatherPreset {
+  ZEVO_RECORD(WeatherPreset)
+  static void describe(TypeBuilder<WeatherPreset>& t);
+  std::string Name;
+  Color FogColor{0.5f, 0.5f, 0.5f, 0.0f};  // alpha: how strongly it tints the time-of-day fog colour
+  float FogDensity = 0.002f;
+  float CloudCover = 0.0f;     // 0..1
+  float Precipitation = 0.0f;  // 0..1
+  float Wind = 0.0f;           // 0..1
+  float AmbientVolumeModifier = 0.0f;
+  float WeatherVolumeModifier = 0.0f;
+  float MinDuration = 120.0f;  // automatic mode, game seconds
+  float MaxDuration = 300.0f;
+  float Weight = 1.0f;         // automatic mode; 0 is never chosen automatically
+  std::vector<int> Seasons;    // where automatic mode may choose it; empty: every season
+};
+
+struct SkyColorKey {
+  ZEVO_RECORD(SkyColorKey)
+  static void describe(TypeBuilder<SkyColorKey>& t);
+  float Hour = 0.0f;
+  Color Value;
+};
+
+class SkySystem : public Component {
+  ZEVO_COMPONENT(SkySystem, Component)
+  static void describe(TypeBuilder<SkySystem>& t);
+
+  static constexpr int kSpring = 0, kSummer = 1, kAutumn = 2, kWinter = 3;
+
+  // --- content ---
+  float DayLength = 1440.0f;  // game seconds per 24 hours
+  bool ProgressTime = true;
+  float TimeOfDay = 12.0f;    // hours, 0..24 (the start time)
+  int Day = 1;
+  int Season = kSpring;
+  bool ProgressSeason = true;
+  int DaysPerSeason = 7;
+  std::vector<WeatherPreset> Weathers;
+  int Weather = 0;            // the start preset
+  bool AutoWeather = false;
+  float TransitionTime = 10.0f;
+  float AmbientVolume = 1.0f;
+  float WeatherVolume = 1.0f;
+  float AmbientVolumeModifier = 0.0f;  // the game's: -1 silent, 0 normal
+  float WeatherVolumeModifier = 0.0f;
+  std::vector<SkyColorKey> FogColors;
+  bool ApplyFog = true;  // write the fog into the world's render settings
+  bool FollowPlayer = true;
+  Handle<Node> Player;
+
+  // --- clock ---
+  float time_of_day() const { return TimeOfDay; }
+  void set_time_of_day(float hours);  // wrapped into 0..24
+  int hours() const;
+  int minutes() const;
+  int day() const { return Day; }
+  bool time_progression() const { return ProgressTime; }
+  void set_time_progression(bool on) { ProgressTime = on; }
+  // Direction sunlight travels: rises in +X at 6 h, straight down at 12 h, sets in -X at 18 h.
+  Vec3 sun_direction() const;
+  bool is_daytime() const { return TimeOfDay >= 6.0f && TimeOfDay < 18.0f; }
+
+  // --- seasons ---
+  int season() const { return Season; }
+  void set_season(int season);  // 0..3; other values are refused with a warning
+  bool season_progression() const { return ProgressSeason; }
+  void set_season_progression(bool on) { ProgressSeason = on; }
+
+  // --- weather ---
+  int weather_count() const { return static_cast<int>(Weathers.size()); }
+  int weather() const { return Weather; }
+  const WeatherPreset* weather_preset() const { return preset(Weather); }
+  // Switches to preset `index` (blending); false with a warning for an index without a preset. In
+  // automatic mode the new preset's duration starts now.
+  bool set_weather(int index);
+  // 0 right after a change, 1 once the transition has finished.
+  float weather_blend() const { return blend_; }
+  bool auto_weather() const { return AutoWeather; }
+  void set_auto_weather(bool on);
+  // Game seconds until automatic mode changes the weather (0 when off).
+  float time_to_next_weather() const { return AutoWeather ? static_cast<float>(auto_left_) : 0.0f; }
+
+  // --- audio ---
+  float ambient_volume() const { return AmbientVolume; }
+  void set_ambient_volume(float v) { AmbientVolume = clamp01(v); }
+  float weather_volume() const { return WeatherVolume; }
+  void set_weather_volume(float v) { WeatherVolume = clamp01(v); }
+  float ambient_volume_modifier() const { return AmbientVolumeModifier; }
+  void set_ambient_volume_modifier(float m) { AmbientVolumeModifier = m; }
+  float weather_volume_modifier() const { return WeatherVolumeModifier; }
+  void set_weather_volume_modifier(float m) { WeatherVolumeModifier = m; }
+  // The current presets' modifiers, blended through a transition.
+  float preset_ambient_modifier() const;
+  float preset_weather_modifier() const;
+  float effective_ambient_volume() const;
+  float effective_weather_volume() const;
+
+  // --- fog ---
+  Color fog_color() const;
+  float fog_density() const;
+  Event<Color, float> fog_changed;
+
+  // --- the player ---
+  Node* player() const { return Player.get(); }
+  void set_player(Node* player) { Player = player; }
+
+  Event<int, int> weather_changed;  // previous, new
+  Event<int> day_changed;
+  Event<int> season_changed;
+
+  // Advances the clock, seasons and weather by `dt` game seconds (the frame step calls it).
+  void advance(double dt);
+
+  void on_enable() override;
+  void on_frame() override;
+
+ private:
+  const WeatherPreset* preset(int i) const {
+    return i >= 0 && i < weather_count() ? &Weathers[static_cast<std::size_t>(i)] : nullptr;
+  }
+  void change_weather(int index);
+  void start_auto_timer();
+  int choose_weather();
+  bool allowed_in_season(const WeatherPreset& p) const;
+  Color time_of_day_fog() const;
+  void publish_fog();
+
+  int previous_ = -1;  // preset blended from; -1 when none
+  float blend_ = 1.0f;
+  double auto_left_ = 0.0;
+  int days_in_season_ = 0;
+  bool fog_published_ = false;
+  Color last_fog_;
+  float last_density_ = -1.0f;
+};
+
+void register_sky_types();
+
+}  // namespace engine

@@ -1,0 +1,413 @@
+// The GL renderer's camera pass: clear or sky, terrain, opaque renderers, skeletons, translucent
+// renderers and water; screen and target read-back.
+
+#include "engine/render/gl/gl_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/core/name.hpp"
+#include "engine/platform/image.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/gl/gl_internal.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/render/water_plane.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/terrain/terrain.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr std::int64_t kGarbageInterval = 300;  // frames
+constexpr std::int64_t kLightSearchInterval = 30;
+
+struct Names {
+  Name color1{"_Color1"}, color2{"_Color2"}, color3{"_Color3"}, color4{"_Color4"};
+};
+const Names& names() {
+  static const Names n;
+  return n;
+}
+
+void set_color(GLint location, Color c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
+
+void normal_matrix(const Mat4& model, float out[9]) {
+  Mat4 inv;
+  if (!try_inverse(model, inv)) inv = Mat4::identity();
+  // The inverse transpose of the upper 3x3, column-major.
+  for (int c = 0; c < 3; ++c) {
+    for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.at(c, r);
+  }
+}
+
+bool translucent_material(const Material* m) {
+  if (!m) return false;
+  if (m->render_queue() >= 3000) return true;
+  return m->has_color(Material::main_color_name()) && m->color().a < 0.999f;
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+
+GlRenderer::~GlRenderer() {
+  if (impl_->ready) impl_->release_all();
+}
+
+bool GlRenderer::init(std::string* error) {
+  if (impl_->ready) return true;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (!GLEW_VERSION_3_3) {
+    if (error) *error = "OpenGL 3.3 is not available";
+    return false;
+  }
+  if (!impl_->create_programs(error)) {
+    impl_->release_all();
+    return false;
+  }
+  impl_->create_builtin_shapes();
+  impl_->ready = true;
+  gl::check("renderer init");
+  return true;
+}
+
+const GlFrameStats& GlRenderer::stats() const { return impl_->stats; }
+
+void GlRenderer::begin_frame(int screen_width, int screen_height) {
+  Impl& s = *impl_;
+  s.screen_width = screen_width;
+  s.screen_height = screen_height;
+  s.stats = {};
+  if (++s.frames % kGarbageInterval == 0) s.collect_garbage();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, screen_width, screen_height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+Light* GlRenderer::Impl::find_light(World& world) {
+  auto usable = [](const Light* l) { return l && l->is_active_and_enabled() && l->Type == LightType::Directional; };
+  if (Light* l = light.get(); usable(l)) return l;
+  light.reset();
+  const std::int64_t frame = world.time().frame_count;
+  if (frame - light_search_frame < kLightSearchInterval && frame >= light_search_frame) return nullptr;
+  light_search_frame = frame;
+  for (Light* l : world.find_all<Light>()) {
+    if (usable(l)) {
+      light = l;
+      return l;
+    }
+  }
+  return nullptr;
+}
+
+void GlRenderer::Impl::look_of(const Material* m, gl::SurfaceLook& look) {
+  look = {};
+  if (!m) return;
+  const Names& n = names();
+  if (m->has_color(n.color1)) {
+    look.color1 = m->color(n.color1);
+  } else if (m->has_color(Material::main_color_name())) {
+    look.color1 = m->color();
+  }
+  if (m->has_color(n.color2)) {
+    look.color2 = m->color(n.color2);
+    look.flags |= gl::SurfaceLook::kUnderside;
+  }
+  if (m->has_color(n.color3)) {
+    look.color3 = m->color(n.color3);
+    look.flags |= gl::SurfaceLook::kStripes;
+  }
+  if (m->has_color(n.color4)) {
+    look.color4 = m->color(n.color4);
+    look.flags |= gl::SurfaceLook::kBack;
+  }
+  if (auto tex = m->main_texture()) {
+    if (const GLuint id = texture_id(tex)) {
+      look.texture = id;
+      look.flags |= gl::SurfaceLook::kTextured;
+    }
+  }
+}
+
+void GlRenderer::Impl::set_look(const gl::SurfaceLook& look) {
+  set_color(lit.color1, look.color1);
+  set_color(lit.color2, look.color2);
+  set_color(lit.color3, look.color3);
+  set_color(lit.color4, look.color4);
+  glUniform1i(lit.flags, look.flags);
+  glUniform1f(lit.specular, look.specular);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, look.texture ? look.texture : white_texture);
+}
+
+void GlRenderer::Impl::draw_mesh(const gl::MeshBuffers& b, const Mat4& model) {
+  float nm[9];
+  normal_matrix(model, nm);
+  glUniformMatrix4fv(lit.model, 1, GL_FALSE, model.m);
+  glUniformMatrix3fv(lit.normal_matrix, 1, GL_FALSE, nm);
+  glBindVertexArray(b.vao);
+  glDrawElements(GL_TRIANGLES, b.index_count, GL_UNSIGNED_INT, nullptr);
+  ++stats.draw_calls;
+}
+
+void GlRenderer::Impl::draw_bone(Vec3 from, Vec3 to, float radius) {
+  const Vec3 d = to - from;
+  const float length = d.length();
+  if (length > 1e-5f) {
+    const Quat turn = Quat::from_to_rotation(Vec3::up(), d / length);
+    draw_mesh(unit_cylinder, Mat4::trs(from, turn, {radius, length, radius}));
+  }
+  draw_mesh(unit_sphere, Mat4::trs(from, Quat::identity(), Vec3::one() * radius));
+  draw_mesh(unit_sphere, Mat4::trs(to, Quat::identity(), Vec3::one() * radius));
+  ++stats.bones;
+}
+
+void GlRenderer::Impl::draw_skeleton(const SkinnedMeshRenderer& r) {
+  const Node* root = r.root_bone() ? r.root_bone() : &r.node();
+  const Transform& root_t = root->transform();
+  auto segment = [&](const Node& bone) {
+    const Node* parent = bone.parent_node();
+    if (!parent || !bone.active_in_hierarchy() || &bone == root) return;
+    if (!parent->transform().is_child_of(root_t)) return;
+    const Vec3 a = parent->transform().position(), b = bone.transform().position();
+    const float length = distance(a, b);
+    draw_bone(a, b, clamp(length * 0.16f, 0.02f, 0.6f));
+  };
+  if (!r.bones.empty()) {
+    for (const Handle<Node>& h : r.bones) {
+      if (const Node* bone = h.get()) segment(*bone);
+    }
+    return;
+  }
+  // Every node below the root, depth first; recursion keeps the walk free of allocations.
+  struct Walk {
+    const decltype(segment)& fn;
+    void operator()(const Transform& t) const {
+      for (int i = 0; i < t.child_count(); ++i) {
+        const Transform* c = t.child(i);
+        if (!c->node().active_self()) continue;
+        fn(c->node());
+        (*this)(*c);
+      }
+    }
+  };
+  Walk{segment}(root_t);
+}
+
+void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTexture* target,
+                      const RenderRecord& record) {
+  Impl& s = *impl_;
+  if (!s.ready) return;
+  ++s.stats.cameras;
+  World& world = camera.world();
+
+  // --- target and viewport ---
+  int tw = s.screen_width, th = s.screen_height;
+  if (target) {
+    gl::TargetEntry* t = s.target_for(*target, camera.target_texture());
+    if (!t) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    tw = t->width;
+    th = t->height;
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  const Rect pr = camera.pixel_rect();
+  const int vx = std::clamp(static_cast<int>(std::floor(pr.x)), 0, tw);
+  const int vy = std::clamp(static_cast<int>(std::floor(pr.y)), 0, th);
+  const int vw = std::clamp(static_cast<int>(std::ceil(pr.x + pr.width)), 0, tw) - vx;
+  const int vh = std::clamp(static_cast<int>(std::ceil(pr.y + pr.height)), 0, th) - vy;
+  if (vw <= 0 || vh <= 0) return;
+  glViewport(vx, vy, vw, vh);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vx, vy, vw, vh);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_BLEND);
+
+  const Mat4 view_proj = record.projection * record.world_to_camera;
+  const RenderSettings& settings = RenderSystem::of(world).settings();
+  const Color bg = camera.background();
+
+  // --- clear ---
+  switch (camera.clear_flags()) {
+    case ClearFlags::Skybox: {
+      glClear(GL_DEPTH_BUFFER_BIT);
+      Mat4 inv;
+      if (try_inverse(view_proj, inv)) {
+        const Color horizon = settings.fog ? settings.fog_color : lerp(bg, Color::white(), 0.55f);
+        const Color ground = lerp(horizon, Color{0.35f, 0.33f, 0.3f, 1.0f}, 0.5f);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(s.sky.id);
+        glUniformMatrix4fv(s.sky.inv_view_proj, 1, GL_FALSE, inv.m);
+        glUniform3f(s.sky.zenith, bg.r, bg.g, bg.b);
+        glUniform3f(s.sky.horizon, horizon.r, horizon.g, horizon.b);
+        glUniform3f(s.sky.ground, ground.r, ground.g, ground.b);
+        glBindVertexArray(s.empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++s.stats.draw_calls;
+      } else {
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      break;
+    }
+    case ClearFlags::SolidColor:
+      glClearColor(bg.r, bg.g, bg.b, bg.a);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearFlags::DepthOnly:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearFlags::Nothing:
+      break;
+  }
+
+  // --- frame state of the lit program ---
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // The engine's front faces wind clockwise; a mirrored view turns them round.
+  glFrontFace(record.invert_culling ? GL_CCW : GL_CW);
+  glUseProgram(s.lit.id);
+  glUniformMatrix4fv(s.lit.view_proj, 1, GL_FALSE, view_proj.m);
+  Mat4 cam_world;
+  const Vec3 eye = try_inverse(record.world_to_camera, cam_world) ? cam_world.get_translation() : Vec3::zero();
+  glUniform3f(s.lit.camera_pos, eye.x, eye.y, eye.z);
+  const Color amb = settings.ambient_light * settings.ambient_intensity;
+  glUniform3f(s.lit.ambient, amb.r, amb.g, amb.b);
+  if (Light* l = s.find_light(world)) {
+    const Vec3 to_light = -normalize(l->forward());
+    const Color lc = l->LightColor * l->Intensity;
+    glUniform3f(s.lit.light_dir, to_light.x, to_light.y, to_light.z);
+    glUniform3f(s.lit.light_color, lc.r, lc.g, lc.b);
+  } else {
+    glUniform3f(s.lit.light_dir, 0.0f, 1.0f, 0.0f);
+    glUniform3f(s.lit.light_color, 0.0f, 0.0f, 0.0f);
+  }
+  glUniform3f(s.lit.fog_color, settings.fog_color.r, settings.fog_color.g, settings.fog_color.b);
+  glUniform3f(s.lit.fog, settings.fog_density, settings.fog_start, settings.fog_end);
+  glUniform1i(s.lit.fog_mode, settings.fog ? static_cast<int>(settings.fog_mode) : -1);
+
+  // --- terrain ---
+  if (Terrain* terrain = Terrain::active(); terrain && &terrain->world() == &world &&
+                                            terrain->node().active_in_hierarchy() &&
+                                            camera.sees_layer(terrain->node().layer())) {
+    if (const gl::MeshBuffers* b = s.terrain_buffers(*terrain)) {
+      s.set_look({});
+      s.draw_mesh(*b, Mat4::translation(terrain->position()));
+      s.stats.terrain_triangles += b->index_count / 3;
+    }
+  }
+
+  // --- opaque ---
+  gl::SurfaceLook look;
+  s.translucent.clear();
+  for (Renderer* r : drawn) {
+    const Material* m = r->drawn_material(0);
+    if (dynamic_cast<const WaterPlane*>(r) || translucent_material(m)) {
+      s.translucent.emplace_back((r->bounds().center - eye).sqr_length(), r);
+      continue;
+    }
+    if (const auto* mr = dynamic_cast<const MeshRenderer*>(r)) {
+      if (const gl::MeshBuffers* b = s.mesh_buffers(mr->mesh())) {
+        s.look_of(m, look);
+        s.set_look(look);
+        s.draw_mesh(*b, mr->transform().local_to_world());
+      }
+    } else if (const auto* sr = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+      s.look_of(m, look);
+      s.set_look(look);
+      s.draw_skeleton(*sr);
+    }
+  }
+
+  // --- translucent, far to near ---
+  if (!s.translucent.empty()) {
+    std::sort(s.translucent.begin(), s.translucent.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const auto& [d, r] : s.translucent) {
+      (void)d;
+      const Material* m = r->drawn_material(0);
+      if (const auto* w = dynamic_cast<const WaterPlane*>(r)) {
+        look = {};
+        look.color1 = w->surface_color();
+        look.specular = 0.8f;
+        glDisable(GL_CULL_FACE);  // seen from below too (a diving camera)
+        s.set_look(look);
+        s.draw_mesh(s.unit_plane, w->transform().local_to_world() * Mat4::scaling({w->Size.x, 1.0f, w->Size.y}));
+        glEnable(GL_CULL_FACE);
+      } else if (const auto* mr = dynamic_cast<const MeshRenderer*>(r)) {
+        if (const gl::MeshBuffers* b = s.mesh_buffers(mr->mesh())) {
+          s.look_of(m, look);
+          s.set_look(look);
+          s.draw_mesh(*b, mr->transform().local_to_world());
+        }
+      } else if (const auto* sr = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+        s.look_of(m, look);
+        s.set_look(look);
+        s.draw_skeleton(*sr);
+      }
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  glBindVertexArray(0);
+  glDisable(GL_SCISSOR_TEST);
+  if (target) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::check("camera pass");
+}
+
+void GlRenderer::draw_ui(World& world) {
+  if (impl_->ready) impl_->draw_ui(world);
+}
+
+bool GlRenderer::read_screen(Image& out) {
+  Impl& s = *impl_;
+  if (!s.ready || s.screen_width <= 0 || s.screen_height <= 0) return false;
+  if (out.width() != s.screen_width || out.height() != s.screen_height) out = Image(s.screen_width, s.screen_height);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // GL's rows run bottom-up like the image's.
+  glReadPixels(0, 0, s.screen_width, s.screen_height, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels().data());
+  auto px = out.pixels();
+  for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  gl::check("read screen");
+  return true;
+}
+
+bool GlRenderer::read_back(RenderTexture& target) {
+  Impl& s = *impl_;
+  if (!s.ready) return false;
+  const auto it = s.targets.find(&target);
+  if (it == s.targets.end() || !it->second.fbo) return false;
+  const gl::TargetEntry& t = it->second;
+  if (target.color().width() != t.width || target.color().height() != t.height) target.color() = Image(t.width, t.height);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, target.color().pixels().data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::check("read back");
+  return true;
+}
+
+}  // namespace engine

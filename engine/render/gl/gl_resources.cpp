@@ -1,0 +1,562 @@
+// GPU resources of the GL renderer: shader programs, built-in shapes, and the caches of mesh
+// buffers, textures, render targets and font atlases.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/render/gl/gl_internal.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/ui/ui_font.hpp"
+
+namespace engine {
+
+namespace gl {
+
+void check(const char* where) {
+#ifndef NDEBUG
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    log_error("GL error 0x{:04x} in {}", static_cast<unsigned>(e), where);
+  }
+#else
+  (void)where;
+#endif
+}
+
+void MeshBuffers::release() {
+  if (ibo) glDeleteBuffers(1, &ibo);
+  if (vbo) glDeleteBuffers(1, &vbo);
+  if (vao) glDeleteVertexArrays(1, &vao);
+  vao = vbo = ibo = 0;
+  index_count = 0;
+  vertex_capacity = index_capacity = 0;
+  uploaded = false;
+}
+
+void MeshBuffers::upload(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices) {
+  if (!vao) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+  } else {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  }
+  const auto vbytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex));
+  const auto ibytes = static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t));
+  if (vertices.size() > vertex_capacity || vertex_capacity == 0) {
+    vertex_capacity = std::max<std::size_t>(vertices.size(), 1);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_capacity * sizeof(Vertex)), vertices.data(),
+                 GL_STATIC_DRAW);
+  } else if (vbytes > 0) {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, vertices.data());
+  }
+  if (indices.size() > index_capacity || index_capacity == 0) {
+    index_capacity = std::max<std::size_t>(indices.size(), 1);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_capacity * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+  } else if (ibytes > 0) {
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, indices.data());
+  }
+  glBindVertexArray(0);
+  index_count = static_cast<GLsizei>(indices.size());
+  uploaded = true;
+}
+
+namespace {
+
+constexpr const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_view_proj;
+out vec3 v_world;
+out vec3 v_local;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  vec4 w = u_model * vec4(a_position, 1.0);
+  v_world = w.xyz;
+  v_local = a_position;
+  v_normal = u_normal_matrix * a_normal;
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = u_view_proj * w;
+}
+)";
+
+constexpr const char* kLitFragment = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_local;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+uniform vec4 u_color1;
+uniform vec4 u_color2;
+uniform vec4 u_color3;
+uniform vec4 u_color4;
+uniform int u_flags;
+uniform sampler2D u_texture;
+uniform vec3 u_camera_pos;
+uniform vec3 u_light_dir;    // towards the light
+uniform vec3 u_light_color;  // colour times intensity
+uniform vec3 u_ambient;
+uniform vec3 u_fog_color;
+uniform vec3 u_fog;          // density, start, end
+uniform int u_fog_mode;      // -1 none, 0 linear, 1 exponential, 2 exponential squared
+uniform float u_specular;
+out vec4 o_color;
+void main() {
+  vec3 n = normalize(v_normal);
+  if (!gl_FrontFacing) n = -n;
+  vec4 base = u_color1 * v_color;
+  if ((u_flags & 8) != 0) base *= texture(u_texture, v_uv);
+  if ((u_flags & 1) != 0) base.rgb = mix(base.rgb, u_color2.rgb, clamp(-n.y * 1.5, 0.0, 1.0) * u_color2.a);
+  if ((u_flags & 2) != 0) {
+    float stripe = step(0.5, fract(v_local.z * 2.0));
+    base.rgb = mix(base.rgb, u_color3.rgb, stripe * 0.6 * u_color3.a);
+  }
+  if ((u_flags & 4) != 0) base.rgb = mix(base.rgb, u_color4.rgb, smoothstep(0.55, 0.95, n.y) * u_color4.a);
+  float diffuse = max(dot(n, u_light_dir), 0.0);
+  vec3 lit = base.rgb * (u_ambient + u_light_color * diffuse);
+  if (u_specular > 0.0) {
+    vec3 to_eye = normalize(u_camera_pos - v_world);
+    vec3 h = normalize(to_eye + u_light_dir);
+    lit += u_light_color * pow(max(dot(n, h), 0.0), 80.0) * u_specular;
+  }
+  float d = length(v_world - u_camera_pos);
+  float f = 1.0;
+  if (u_fog_mode == 0) f = clamp((u_fog.z - d) / max(u_fog.z - u_fog.y, 0.0001), 0.0, 1.0);
+  else if (u_fog_mode == 1) f = exp(-u_fog.x * d);
+  else if (u_fog_mode == 2) f = exp(-(u_fog.x * d) * (u_fog.x * d));
+  o_color = vec4(mix(u_fog_color, lit, f), base.a);
+}
+)";
+
+constexpr const char* kSkyVertex = R"(#version 330 core
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  v_ndc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 330 core
+in vec2 v_ndc;
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+out vec4 o_color;
+void main() {
+  vec4 a = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
+  vec4 b = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_zenith, smoothstep(0.0, 0.6, dir.y))
+                        : mix(u_horizon, u_ground, smoothstep(0.0, 0.25, -dir.y));
+  o_color = vec4(c, 1.0);
+}
+)";
+
+constexpr const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_mvp;
+out vec4 v_color;
+out vec2 v_uv;
+void main() {
+  v_color = a_color;
+  v_uv = a_uv;
+  gl_Position = u_mvp * vec4(a_position, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(#version 330 core
+in vec4 v_color;
+in vec2 v_uv;
+uniform int u_mode;  // 0 plain, 1 texture colour, 2 texture coverage
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() {
+  vec4 c = v_color;
+  if (u_mode == 1) c *= texture(u_texture, v_uv);
+  else if (u_mode == 2) c.a *= texture(u_texture, v_uv).r;
+  o_color = c;
+}
+)";
+
+GLuint compile(GLenum kind, const char* source, std::string* error) {
+  const GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char text[2048] = {};
+    glGetShaderInfoLog(s, sizeof(text), nullptr, text);
+    if (error) *error = std::string("shader compile failed: ") + text;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint link(const char* vs_source, const char* fs_source, std::string* error) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vs_source, error);
+  if (!vs) return 0;
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, fs_source, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char text[2048] = {};
+    glGetProgramInfoLog(p, sizeof(text), nullptr, text);
+    if (error) *error = std::string("shader link failed: ") + text;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+void to_vertices(const Mesh& m, std::vector<Vertex>& out, std::vector<std::uint32_t>& indices) {
+  out.clear();
+  indices.clear();
+  const std::size_t n = m.vertices.size();
+  const bool normals = m.normals.size() == n, uvs = m.uvs.size() == n;
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back({m.vertices[i], normals ? m.normals[i] : Vec3::up(), uvs ? m.uvs[i] : Vec2::zero(), {255, 255, 255, 255}});
+  }
+  // Indices that point past the vertices would read outside the buffer: such triangles are dropped.
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const std::uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
+    if (a >= n || b >= n || c >= n) continue;
+    indices.insert(indices.end(), {a, b, c});
+  }
+}
+
+// A cylinder of radius 1 from y = 0 to y = 1, open at both ends (the bones' spheres close it).
+void unit_cylinder(std::vector<Vertex>& out, std::vector<std::uint32_t>& indices, int segments) {
+  out.clear();
+  indices.clear();
+  for (int s = 0; s <= segments; ++s) {
+    const float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
+    const Vec3 n{std::cos(a), 0.0f, std::sin(a)};
+    const Vec2 uv{static_cast<float>(s) / static_cast<float>(segments), 0.0f};
+    out.push_back({n, n, uv, {255, 255, 255, 255}});
+    out.push_back({n + Vec3::up(), n, {uv.x, 1.0f}, {255, 255, 255, 255}});
+  }
+  for (int s = 0; s < segments; ++s) {
+    const auto a = static_cast<std::uint32_t>(s * 2);
+    // Clockwise seen from outside (the engine's front faces).
+    indices.insert(indices.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+  }
+  // Keep the winding whatever the trigonometry above turned out to be: outward normals must see
+  // their triangles clockwise, which in our left-handed space means cross(b - a, c - a) points out.
+  for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const Vec3 pa = out[indices[i]].position, pb = out[indices[i + 1]].position, pc = out[indices[i + 2]].position;
+    const Vec3 outward = out[indices[i]].normal;
+    if (dot(cross(pb - pa, pc - pa), outward) < 0.0f) std::swap(indices[i + 1], indices[i + 2]);
+  }
+}
+
+}  // namespace
+
+}  // namespace gl
+
+bool GlRenderer::Impl::create_programs(std::string* error) {
+  lit.id = gl::link(gl::kLitVertex, gl::kLitFragment, error);
+  sky.id = gl::link(gl::kSkyVertex, gl::kSkyFragment, error);
+  ui.id = gl::link(gl::kUiVertex, gl::kUiFragment, error);
+  if (!lit.id || !sky.id || !ui.id) return false;
+  auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  lit.model = at(lit.id, "u_model");
+  lit.normal_matrix = at(lit.id, "u_normal_matrix");
+  lit.view_proj = at(lit.id, "u_view_proj");
+  lit.color1 = at(lit.id, "u_color1");
+  lit.color2 = at(lit.id, "u_color2");
+  lit.color3 = at(lit.id, "u_color3");
+  lit.color4 = at(lit.id, "u_color4");
+  lit.flags = at(lit.id, "u_flags");
+  lit.texture = at(lit.id, "u_texture");
+  lit.camera_pos = at(lit.id, "u_camera_pos");
+  lit.light_dir = at(lit.id, "u_light_dir");
+  lit.light_color = at(lit.id, "u_light_color");
+  lit.ambient = at(lit.id, "u_ambient");
+  lit.fog_color = at(lit.id, "u_fog_color");
+  lit.fog = at(lit.id, "u_fog");
+  lit.fog_mode = at(lit.id, "u_fog_mode");
+  lit.specular = at(lit.id, "u_specular");
+  sky.inv_view_proj = at(sky.id, "u_inv_view_proj");
+  sky.zenith = at(sky.id, "u_zenith");
+  sky.horizon = at(sky.id, "u_horizon");
+  sky.ground = at(sky.id, "u_ground");
+  ui.mvp = at(ui.id, "u_mvp");
+  ui.mode = at(ui.id, "u_mode");
+  ui.texture = at(ui.id, "u_texture");
+  glUseProgram(lit.id);
+  glUniform1i(lit.texture, 0);
+  glUseProgram(ui.id);
+  glUniform1i(ui.texture, 0);
+  glUseProgram(0);
+  return true;
+}
+
+void GlRenderer::Impl::create_builtin_shapes() {
+  auto sphere = Mesh::sphere(1.0f, 16, 10);
+  gl::to_vertices(*sphere, vertex_scratch, index_scratch);
+  unit_sphere.upload(vertex_scratch, index_scratch);
+  gl::unit_cylinder(vertex_scratch, index_scratch, 16);
+  unit_cylinder.upload(vertex_scratch, index_scratch);
+  auto plane = Mesh::plane(1.0f, 1.0f, 8);
+  gl::to_vertices(*plane, vertex_scratch, index_scratch);
+  unit_plane.upload(vertex_scratch, index_scratch);
+
+  glGenVertexArrays(1, &empty_vao);
+  glGenTextures(1, &white_texture);
+  glBindTexture(GL_TEXTURE_2D, white_texture);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  glGenVertexArrays(1, &ui_vao);
+  glGenBuffers(1, &ui_vbo);
+  glGenBuffers(1, &ui_ibo);
+  glBindVertexArray(ui_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo);
+  const auto stride = static_cast<GLsizei>(sizeof(gl::UiVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(gl::UiVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(gl::UiVertex, color)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(gl::UiVertex, uv)));
+  glBindVertexArray(0);
+  gl::check("built-in shapes");
+}
+
+namespace {
+
+void release_target(gl::TargetEntry& t) {
+  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+  if (t.color) glDeleteTextures(1, &t.color);
+  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+  t.fbo = t.color = t.depth = 0;
+}
+
+}  // namespace
+
+void GlRenderer::Impl::release_all() {
+  for (auto& kv : meshes) kv.second.release();
+  meshes.clear();
+  for (auto& kv : textures) glDeleteTextures(1, &kv.second.id);
+  textures.clear();
+  for (auto& kv : targets) release_target(kv.second);
+  targets.clear();
+  if (atlas) glDeleteTextures(1, &atlas);
+  atlas = 0;
+  unit_sphere.release();
+  unit_cylinder.release();
+  unit_plane.release();
+  terrain.buffers.release();
+  terrain.built = false;
+  if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
+  if (white_texture) glDeleteTextures(1, &white_texture);
+  if (ui_ibo) glDeleteBuffers(1, &ui_ibo);
+  if (ui_vbo) glDeleteBuffers(1, &ui_vbo);
+  if (ui_vao) glDeleteVertexArrays(1, &ui_vao);
+  empty_vao = white_texture = ui_vao = ui_vbo = ui_ibo = 0;
+  ui_vbo_capacity = ui_ibo_capacity = 0;
+  for (GLuint* p : {&lit.id, &sky.id, &ui.id}) {
+    if (*p) glDeleteProgram(*p);
+    *p = 0;
+  }
+  ready = false;
+}
+
+void GlRenderer::Impl::collect_garbage() {
+  for (auto it = meshes.begin(); it != meshes.end();) {
+    if (!it->second.owner.expired()) {
+      ++it;
+      continue;
+    }
+    it->second.release();
+    it = meshes.erase(it);
+  }
+  for (auto it = textures.begin(); it != textures.end();) {
+    if (!it->second.owner.expired()) {
+      ++it;
+      continue;
+    }
+    glDeleteTextures(1, &it->second.id);
+    it = textures.erase(it);
+  }
+  for (auto it = targets.begin(); it != targets.end();) {
+    if (!it->second.owner.expired()) {
+      ++it;
+      continue;
+    }
+    release_target(it->second);
+    it = targets.erase(it);
+  }
+}
+
+gl::MeshBuffers* GlRenderer::Impl::mesh_buffers(const std::shared_ptr<Mesh>& mesh) {
+  if (!mesh) return nullptr;
+  gl::MeshBuffers& b = meshes[mesh.get()];
+  if (!gl::same_owner(b.owner, mesh)) {
+    b.owner = mesh;
+    b.uploaded = false;
+  }
+  if (!b.uploaded || b.version != mesh->version()) {
+    gl::to_vertices(*mesh, vertex_scratch, index_scratch);
+    b.upload(vertex_scratch, index_scratch);
+    b.version = mesh->version();
+  }
+  return b.index_count > 0 ? &b : nullptr;
+}
+
+namespace {
+
+void apply_sampling(const Texture& t, bool mipmaps) {
+  GLint mag = t.filter_mode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+  GLint min = mag;
+  if (mipmaps && t.filter_mode == FilterMode::Trilinear) min = GL_LINEAR_MIPMAP_LINEAR;
+  const GLint wrap = t.wrap_mode == WrapMode::Repeat ? GL_REPEAT : (t.wrap_mode == WrapMode::Mirror ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+}  // namespace
+
+GLuint GlRenderer::Impl::texture_id(const std::shared_ptr<const Texture>& texture) {
+  if (!texture || texture->width() <= 0 || texture->height() <= 0) return 0;
+  if (const auto* rt = dynamic_cast<const RenderTexture*>(texture.get())) {
+    gl::TargetEntry* t = target_for(*rt, texture);
+    return t ? t->color : 0;
+  }
+  const auto* t2 = dynamic_cast<const Texture2D*>(texture.get());
+  if (!t2) return 0;
+  gl::TextureEntry& e = textures[texture.get()];
+  if (!gl::same_owner(e.owner, texture)) {
+    e.owner = texture;
+    e.uploaded = false;
+  }
+  if (!e.id) glGenTextures(1, &e.id);
+  if (!e.uploaded || e.version != texture->version()) {
+    const Image& img = t2->image();
+    glBindTexture(GL_TEXTURE_2D, e.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Image rows run bottom-up, as GL's texture rows do: no flip.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.pixels().data());
+    const bool mip = texture->filter_mode == FilterMode::Trilinear;
+    if (mip) glGenerateMipmap(GL_TEXTURE_2D);
+    apply_sampling(*texture, mip);
+    e.uploaded = true;
+    e.version = texture->version();
+    e.width = img.width();
+    e.height = img.height();
+  }
+  return e.id;
+}
+
+gl::TargetEntry* GlRenderer::Impl::target_for(const RenderTexture& rt, const std::shared_ptr<const Texture>& owner) {
+  if (rt.width() <= 0 || rt.height() <= 0) return nullptr;
+  gl::TargetEntry& t = targets[&rt];
+  const int format = static_cast<int>(rt.format());
+  const bool stale = owner ? !gl::same_owner(t.owner, owner) : t.owner.expired();
+  if (owner && stale) t.owner = owner;
+  if (t.fbo && !stale && t.width == rt.width() && t.height == rt.height() && t.format == format) return &t;
+  release_target(t);
+  t.width = rt.width();
+  t.height = rt.height();
+  t.format = format;
+  glGenTextures(1, &t.color);
+  glBindTexture(GL_TEXTURE_2D, t.color);
+  GLint internal = GL_RGBA8;
+  GLenum type = GL_UNSIGNED_BYTE;
+  if (rt.format() == RenderTextureFormat::ARGBHalf) {
+    internal = GL_RGBA16F;
+    type = GL_HALF_FLOAT;
+  } else if (rt.format() == RenderTextureFormat::RFloat) {
+    internal = GL_R32F;
+    type = GL_FLOAT;
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, internal, t.width, t.height, 0, internal == GL_R32F ? GL_RED : GL_RGBA, type, nullptr);
+  apply_sampling(rt, false);
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+  if (rt.depth_bits() > 0) {
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t.width, t.height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  }
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    log_warning_once("gl-target-incomplete", "GL renderer: a render target could not be made complete");
+    release_target(t);
+    return nullptr;
+  }
+  gl::check("render target");
+  return &t;
+}
+
+GLuint GlRenderer::Impl::atlas_id() {
+  const std::vector<std::uint8_t>& pixels = UiFont::atlas();
+  const int size = UiFont::atlas_size();
+  if (pixels.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size)) return 0;
+  if (!atlas) {
+    glGenTextures(1, &atlas);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlas_version = 0;
+  }
+  if (atlas_version != UiFont::atlas_version()) {
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The atlas' first memory row is texture row 0, which is how its glyph coordinates count.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+    atlas_version = UiFont::atlas_version();
+  }
+  return atlas;
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+// Lights: state the renderer reads (type, colour, intensity, range, cookie, shadows). A light's
+// direction is its node's forward.
+
+#include <memory>
+
+#include "engine/core/math.hpp"
+#include "engine/scene/component.hpp"
+
+namespace engine {
+
+class Texture;
+
+enum class LightType { Directional, Point, Spot };
+enum class LightShadows { None, Hard, Soft };
+
+class Light : public Component {
+  ZEVO_COMPONENT(Light, Component)
+  static void describe(TypeBuilder<Light>& t);
+
+  Vec3 forward() const;
+
+  LightType Type = LightType::Directional;
+  Color LightColor = Color::white();
+  float Intensity = 1.0f;
+  float Range = 10.0f;       // point and spot
+  float SpotAngle = 30.0f;   // degrees, full cone
+  LightShadows Shadows = LightShadows::None;
+  float ShadowStrength = 1.0f;
+  int CullingMask = -1;
+  // A texture projected by the light (caustics under water); null for none.
+  std::shared_ptr<Texture> cookie;
+  float cookie_size = 10.0f;  // world size of one cookie tile for directional lights
+};
+
+}  // namespace engine
+
+ZEVO_ENUM(engine::LightType, {"Directional", 0}, {"Point", 1}, {"Spot", 2})
+ZEVO_ENUM(engine::LightShadows, {"None", 0}, {"Hard", 1}, {"Soft", 2})

@@ -1,0 +1,69 @@
+#include "engine/render/render_settings.hpp"
+
+#include "engine/platform/application.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/scene/world.hpp"
+
+namespace engine {
+
+RenderSettings& RenderSettings::current() {
+  if (World* w = World::current()) return RenderSystem::of(*w).settings();
+  static RenderSettings no_world;
+  return no_world;
+}
+
+namespace {
+
+std::vector<QualityLevel> default_levels() {
+  return {
+      {"Very Low", ShadowQuality::Disable, 15.0f, 0, 0, 1, 0.3f},
+      {"Low", ShadowQuality::Disable, 20.0f, 0, 0, 0, 0.4f},
+      {"Medium", ShadowQuality::HardOnly, 20.0f, 1, 0, 0, 0.7f},
+      {"High", ShadowQuality::All, 40.0f, 2, 2, 0, 1.0f},
+      {"Very High", ShadowQuality::All, 70.0f, 3, 4, 0, 1.5f},
+      {"Ultra", ShadowQuality::All, 150.0f, 4, 4, 0, 2.0f},
+  };
+}
+
+}  // namespace
+
+QualitySettings::QualitySettings() { reset(); }
+
+QualitySettings& QualitySettings::instance() {
+  static QualitySettings q;
+  return q;
+}
+
+void QualitySettings::set_levels(std::vector<QualityLevel> levels) {
+  levels_ = std::move(levels);
+  if (levels_.empty()) levels_ = default_levels();
+  set_level(level_);
+}
+
+void QualitySettings::set_level(int index) {
+  level_ = clamp(index, 0, static_cast<int>(levels_.size()) - 1);
+  const QualityLevel& l = levels_[static_cast<std::size_t>(level_)];
+  shadows = l.shadows;
+  shadow_distance = l.shadow_distance;
+  pixel_light_count = l.pixel_light_count;
+  anti_aliasing = l.anti_aliasing;
+  texture_quality = l.texture_quality;
+  lod_bias = l.lod_bias;
+}
+
+std::vector<std::string> QualitySettings::names() const {
+  std::vector<std::string> out;
+  for (const auto& l : levels_) out.push_back(l.name);
+  return out;
+}
+
+int QualitySettings::target_frame_rate() { return app().target_frame_rate(); }
+void QualitySettings::set_target_frame_rate(int fps) { app().set_target_frame_rate(fps); }
+
+void QualitySettings::reset() {
+  levels_ = default_levels();
+  vsync_count = 1;
+  set_level(3);
+}
+
+}  // namespace engine

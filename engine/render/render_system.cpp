@@ -1,0 +1,128 @@
+#include "engine/render/render_system.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/camera.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/scene/node.hpp"
+
+namespace engine {
+
+namespace {
+
+bool usable(const Mat4& m) {
+  for (float v : m.m) {
+    if (!std::isfinite(v)) return false;
+  }
+  return m.determinant() != 0.0f;
+}
+
+}  // namespace
+
+void HeadlessBackend::draw(const Camera& camera, std::span<Renderer* const>, RenderTexture* target,
+                           const RenderRecord&) {
+  if (!target) return;
+  switch (camera.clear_flags()) {
+    case ClearFlags::Skybox:
+    case ClearFlags::SolidColor:
+      target->color().fill(to_color32(camera.background()));
+      break;
+    case ClearFlags::DepthOnly:
+    case ClearFlags::Nothing:
+      break;
+  }
+}
+
+RenderSystem::RenderSystem() : backend_(std::make_shared<HeadlessBackend>()) {}
+RenderSystem::~RenderSystem() {
+  for (Camera* c : cameras_) c->registry_index_ = -1;
+  for (Renderer* r : renderers_) r->registry_index_ = -1;
+}
+
+void RenderSystem::set_backend(std::shared_ptr<RenderBackend> backend) {
+  backend_ = backend ? std::move(backend) : std::make_shared<HeadlessBackend>();
+}
+
+template <class T>
+void RenderSystem::link(std::vector<T*>& list, T* item) {
+  if (item->registry_index_ >= 0) return;
+  item->registry_index_ = static_cast<int>(list.size());
+  list.push_back(item);
+}
+
+// Keeps the enabling order (the main camera is the first enabled one with the tag).
+template <class T>
+void RenderSystem::unlink(std::vector<T*>& list, T* item) {
+  const int index = item->registry_index_;
+  if (index < 0 || index >= static_cast<int>(list.size()) || list[static_cast<std::size_t>(index)] != item) return;
+  list.erase(list.begin() + index);
+  for (std::size_t i = static_cast<std::size_t>(index); i < list.size(); ++i) list[i]->registry_index_ = static_cast<int>(i);
+  item->registry_index_ = -1;
+}
+
+void RenderSystem::add(Camera* c) { link(cameras_, c); }
+
+void RenderSystem::remove(Camera* c) {
+  unlink(cameras_, c);
+  if (main_cache_ == c) main_cache_.reset();
+}
+
+void RenderSystem::add(Renderer* r) { link(renderers_, r); }
+void RenderSystem::remove(Renderer* r) { unlink(renderers_, r); }
+
+Camera* RenderSystem::main_camera() {
+  if (Camera* c = main_cache_.get(); c && c->registry_index_ >= 0 && c->node().compare_tag(Camera::kMainCameraTag)) {
+    return c;
+  }
+  main_cache_.reset();
+  for (Camera* c : cameras_) {
+    if (c->node().compare_tag(Camera::kMainCameraTag)) {
+      main_cache_ = c;
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+void RenderSystem::render_camera(Camera& camera) {
+  const Mat4 view = camera.world_to_camera_matrix();
+  const Mat4 projection = camera.projection_matrix();
+  drawn_scratch_.clear();
+  if (usable(projection) && usable(view)) {
+    const Frustum frustum = Frustum::from_matrix(projection * view);
+    for (Renderer* r : renderers_) {
+      if (!camera.sees_layer(r->node().layer())) continue;
+      if (!frustum.intersects(r->bounds())) continue;
+      r->seen_ = true;
+      drawn_scratch_.push_back(r);
+    }
+  }
+  RenderRecord record;
+  record.frame = camera.world().time().frame_count;
+  record.world_to_camera = view;
+  record.projection = projection;
+  record.invert_culling = camera.invert_culling;
+  record.drawn = static_cast<int>(drawn_scratch_.size());
+  camera.last_render_ = record;
+  RenderTexture* target = camera.target_texture().get();
+  if (target) target->record_render(record);
+  backend_->draw(camera, drawn_scratch_, target, record);
+}
+
+void RenderSystem::render(World&) {
+  ++phases_;
+  order_scratch_.clear();
+  for (Camera* c : cameras_) {
+    if (!c->render_on_demand()) order_scratch_.push_back(c);
+  }
+  std::stable_sort(order_scratch_.begin(), order_scratch_.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+  for (std::size_t i = 0; i < order_scratch_.size(); ++i) render_camera(*order_scratch_[i]);
+  for (Renderer* r : renderers_) {
+    r->visible_ = r->seen_;
+    r->seen_ = false;
+  }
+}
+
+}  // namespace engine

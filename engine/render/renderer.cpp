@@ -1,0 +1,138 @@
+#include "engine/render/renderer.hpp"
+
+#include "engine/render/geometry.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/world.hpp"
+
+namespace engine {
+
+void Renderer::describe(TypeBuilder<Renderer>& t) {
+  t.field("CastShadows", &Renderer::cast_shadows)
+      .field("ReceiveShadows", &Renderer::receive_shadows)
+      .field("Materials", &Renderer::Materials);
+}
+
+Bounds Renderer::bounds() const { return transform_bounds(transform().local_to_world(), local_bounds()); }
+
+void Renderer::on_create() {
+  // Materials named by content are shared assets: the renderer draws them (and writes to a shared
+  // material reach every renderer using it) until code asks for its own copy.
+  for (std::size_t i = 0; i < Materials.size(); ++i) {
+    if (Materials[i].asset && shared_material(static_cast<int>(i)) == nullptr) {
+      set_shared_material(std::const_pointer_cast<Material>(Materials[i].asset), static_cast<int>(i));
+    }
+  }
+}
+
+std::shared_ptr<Material> Renderer::shared_material(int slot) const {
+  if (slot < 0 || slot >= material_count()) return nullptr;
+  return slots_[static_cast<std::size_t>(slot)].shared;
+}
+
+void Renderer::set_shared_material(std::shared_ptr<Material> m, int slot) {
+  if (slot < 0) return;
+  if (slot >= material_count()) slots_.resize(static_cast<std::size_t>(slot) + 1);
+  Slot& s = slots_[static_cast<std::size_t>(slot)];
+  s.shared = std::move(m);
+  s.own.reset();
+}
+
+void Renderer::set_shared_materials(std::vector<std::shared_ptr<Material>> ms) {
+  slots_.clear();
+  slots_.resize(ms.size());
+  for (std::size_t i = 0; i < ms.size(); ++i) slots_[i].shared = std::move(ms[i]);
+}
+
+Material* Renderer::material(int slot) {
+  if (slot < 0) return nullptr;
+  if (slot >= material_count()) slots_.resize(static_cast<std::size_t>(slot) + 1);
+  Slot& s = slots_[static_cast<std::size_t>(slot)];
+  if (!s.own) {
+    s.own = s.shared ? std::make_shared<Material>(*s.shared) : std::make_shared<Material>();
+    if (s.shared) s.own->set_name(s.shared->name() + " (Instance)");
+  }
+  return s.own.get();
+}
+
+void Renderer::set_material(std::shared_ptr<Material> m, int slot) {
+  if (slot < 0) return;
+  if (slot >= material_count()) slots_.resize(static_cast<std::size_t>(slot) + 1);
+  slots_[static_cast<std::size_t>(slot)].own = std::move(m);
+}
+
+bool Renderer::has_own_material(int slot) const {
+  return slot >= 0 && slot < material_count() && slots_[static_cast<std::size_t>(slot)].own != nullptr;
+}
+
+const Material* Renderer::drawn_material(int slot) const {
+  if (slot < 0 || slot >= material_count()) return nullptr;
+  const Slot& s = slots_[static_cast<std::size_t>(slot)];
+  return s.own ? s.own.get() : s.shared.get();
+}
+
+void Renderer::on_enable() { RenderSystem::of(world()).add(this); }
+
+void Renderer::on_disable() {
+  if (RenderSystem* rs = world().system<RenderSystem>()) rs->remove(this);
+  visible_ = false;
+  seen_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
+  t.field("Shape", &MeshRenderer::Shape).field("ShapeSize", &MeshRenderer::ShapeSize);
+}
+
+void MeshRenderer::on_create() {
+  Renderer::on_create();
+  if (mesh_) return;
+  switch (Shape) {
+    case PrimitiveShape::None:
+      break;
+    case PrimitiveShape::Box:
+      mesh_ = Mesh::box(ShapeSize);
+      break;
+    case PrimitiveShape::Sphere:
+      mesh_ = Mesh::sphere(ShapeSize.x * 0.5f);
+      break;
+    case PrimitiveShape::Capsule:
+      mesh_ = Mesh::capsule(ShapeSize.x * 0.5f, ShapeSize.y);
+      break;
+    case PrimitiveShape::Plane:
+      mesh_ = Mesh::plane(ShapeSize.x, ShapeSize.z);
+      break;
+  }
+}
+
+Bounds MeshRenderer::local_bounds() const { return mesh_ ? mesh_->bounds() : Bounds{}; }
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void SkinnedMeshRenderer::describe(TypeBuilder<SkinnedMeshRenderer>& t) {
+  t.field("RootBone", &SkinnedMeshRenderer::RootBone)
+      .field("BoundsCenter", &SkinnedMeshRenderer::BoundsCenter)
+      .field("BoundsExtents", &SkinnedMeshRenderer::BoundsExtents)
+      .field("UpdateWhenOffscreen", &SkinnedMeshRenderer::update_when_offscreen);
+}
+
+void SkinnedMeshRenderer::set_mesh(std::shared_ptr<Mesh> mesh, bool adopt_bounds) {
+  mesh_ = std::move(mesh);
+  if (adopt_bounds && mesh_) set_local_bounds(mesh_->bounds());
+}
+
+void SkinnedMeshRenderer::set_local_bounds(const Bounds& b) {
+  BoundsCenter = b.center;
+  BoundsExtents = b.extents;
+}
+
+Bounds SkinnedMeshRenderer::local_bounds() const { return {BoundsCenter, BoundsExtents}; }
+
+Bounds SkinnedMeshRenderer::bounds() const {
+  const Node* bone = RootBone.get();
+  const Transform& t = bone ? bone->transform() : transform();
+  return transform_bounds(t.local_to_world(), local_bounds());
+}
+
+}  // namespace engine

@@ -1,0 +1,264 @@
+#pragma once
+// The base of every animal: the player's, the AI's, the partner, the children and display animals.
+// Species classes derive from it and run its operations from their own engine steps; the status
+// update comes first in each of their physics steps.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/animation/animator.hpp"
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/handle.hpp"
+#include "engine/core/math.hpp"
+#include "engine/kits/pool.hpp"
+#include "engine/physics/body.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/scene/component.hpp"
+#include "engine/scene/node.hpp"
+#include "game/creatures/core/get_follow_blood.hpp"
+#include "game/creatures/core/manager.hpp"
+
+class Skills;
+
+class Creature : public engine::Component {
+  ZEVO_COMPONENT(Creature, engine::Component)
+  static void describe(engine::TypeBuilder<Creature>& t);
+
+  // ---- nested enumerations ----
+  enum class IkType : int { None = 0, Convex = 1, Quad = 2, Flying = 3, SmBiped = 4, LgBiped = 5 };
+  enum class Skin : int { SkinA = 0, SkinB = 1, SkinC = 2 };
+  enum class Eyes : int {
+    Type0 = 0, Type1, Type2, Type3, Type4, Type5, Type6, Type7,
+    Type8, Type9, Type10, Type11, Type12, Type13, Type14, Type15
+  };
+  enum class PathType : int { Walk = 0, Run = 1 };
+  enum class TargetAction : int { None = 0, Sleep = 1, Eat = 2, Drink = 3 };
+  enum class TargetType : int { Enemy = 0, Friend = 1 };
+  enum class Vect : int { forward = 0, strafe = 1, backward = 2, zero = 3 };
+
+  // ---- nested records ----
+  struct _PathEditor {
+    ZEVO_RECORD(_PathEditor)
+    static void describe(engine::TypeBuilder<_PathEditor>& t);
+    _PathEditor() = default;
+    _PathEditor(engine::Handle<engine::Node> waypoint, PathType pathType, TargetAction targetAction, int priority)
+        : _Waypoint(waypoint), _PathType(pathType), _TargetAction(targetAction), _Priority(priority) {}
+
+    engine::Handle<engine::Node> _Waypoint;
+    PathType _PathType = PathType::Walk;
+    TargetAction _TargetAction = TargetAction::None;
+    int _Priority = 0;  // percent chance of taking this waypoint instead of an own search
+  };
+
+  struct _TargetEditor {
+    ZEVO_RECORD(_TargetEditor)
+    static void describe(engine::TypeBuilder<_TargetEditor>& t);
+
+    engine::Handle<engine::Node> _TargetObject;
+    TargetType _TargetType = TargetType::Enemy;
+    int MaxRange = 0;  // 0: no limit
+  };
+
+  // ---- class constants ----
+  static constexpr int enemyMaxRange = 50;
+  static constexpr int waterMaxRange = 200;
+  static constexpr int foodMaxRange = 200;
+  static constexpr int friendMaxRange = 300;
+  static constexpr int preyMaxRange = 200;
+  static float GetMaxEnemyRange() { return static_cast<float>(enemyMaxRange); }
+
+  // ---- fields, in declaration order ----
+  std::string CreatureName = "Zevo";
+  bool UseAI = false;
+  std::vector<_PathEditor> PathEditor;
+  int nextPath = 0;
+  std::vector<_TargetEditor> TargetEditor;
+  Skin bodyTexture = Skin::SkinA;
+  Eyes eyesTexture = Eyes::Type0;
+  float Health = 100.0f;
+  float MaxHealth = 100.0f;
+  float Water = 100.0f;
+  float Food = 100.0f;
+  float Stamina = 100.0f;
+  float DamageMultiplier = 1.0f;
+  float DamageBoostFactor = 1.0f;
+  float ArmorMultiplier = 1.0f;
+  float AnimSpeed = 1.0f;
+  bool Herbivorous = false;
+  bool CanAttack = false;
+  bool CanTailAttack = false;
+  bool CanWalk = false;
+  bool CanJump = false;
+  bool CanFly = false;
+  bool CanSwim = false;
+  bool LowAltitude = false;
+  bool CanInvertBody = false;
+  float BaseMass = 1.0f;
+  float Ang_T = 0.025f;
+  float Crouch_Max = 0.0f;
+  float Yaw_Max = 0.0f;
+  float Pitch_Max = 0.0f;
+  engine::Handle<engine::Body> body;
+  engine::Handle<engine::Animator> anm;
+  std::vector<engine::Handle<engine::AudioSource>> source;  // 0 voice, 1 impacts and steps
+  std::vector<engine::Handle<engine::SkinnedMeshRenderer>> rend;  // 0 gives the body bounds
+  // Body and eye textures, indexed by Skin and Eyes. Set by code until textures are content assets.
+  std::vector<std::shared_ptr<engine::Texture>> skin;
+  std::vector<std::shared_ptr<engine::Texture>> eyes;
+  engine::Handle<engine::Node> Head;
+  engine::Handle<Manager> main;
+  engine::StateInfo OnAnm;
+  bool IsActive = false;
+  bool IsVisible = false;
+  bool IsDead = false;
+  bool IsOnGround = false;
+  bool IsOnWater = false;
+  bool IsInWater = false;
+  bool IsConstrained = false;
+  bool IsOnLevitation = false;
+  bool OnAttack = false;
+  bool OnJump = false;
+  bool OnCrouch = false;
+  bool OnReset = false;
+  bool OnInvert = false;
+  bool OnHeadMove = false;
+  bool OnTailAttack = false;
+  int rndX = 0, rndY = 0;
+  int rndMove = 0;
+  int rndIdle = 0;
+  int loop = 0;
+  std::string behavior;
+  std::string specie;
+  engine::Handle<engine::Node> objTGT;
+  engine::Handle<engine::Node> objCOL;
+  engine::Vec3 HeadPos;
+  engine::Vec3 posCOL;
+  engine::Vec3 posTGT;
+  engine::Vec3 lookTGT;
+  engine::Vec3 boxscale;
+  engine::Vec3 normal;
+  engine::Quat angTGT;
+  engine::Quat normAng;
+  float currframe = 0.0f;
+  float lastframe = 0.0f;
+  float lastHit = 0.0f;
+  float crouch = 0.0f;
+  float spineX = 0.0f, spineY = 0.0f, headX = 0.0f, headY = 0.0f;
+  float pitch = 0.0f, roll = 0.0f;
+  float posY = 0.0f;
+  float waterY = 0.0f;
+  float withersSize = 0.0f;
+  float size = 0.0f;
+  float speed = 0.0f;
+  float behaviorCount = 0.0f;
+  float distTGT = 0.0f;
+  float delta = 0.0f;
+  float actionDist = 0.0f;
+  float angleAdd = 0.0f, avoidDelta = 0.0f, avoidAdd = 0.0f;
+  engine::Vec3 FR_HIT, FL_HIT, BR_HIT, BL_HIT;
+  engine::Vec3 FR_Norm = engine::Vec3::up(), FL_Norm = engine::Vec3::up(), BR_Norm = engine::Vec3::up(),
+               BL_Norm = engine::Vec3::up();
+  float BR1 = 0.0f, BR2 = 0.0f, BR3 = 0.0f, BR_Add = 0.0f, BL1 = 0.0f, BL2 = 0.0f, BL3 = 0.0f, BL_Add = 0.0f;
+  float alt1 = 0.0f, alt2 = 0.0f, a1 = 0.0f, a2 = 0.0f, b1 = 0.0f, b2 = 0.0f, c1 = 0.0f, c2 = 0.0f;
+  float FR1 = 0.0f, FR2 = 0.0f, FR3 = 0.0f, FR_Add = 0.0f, FL1 = 0.0f, FL2 = 0.0f, FL3 = 0.0f, FL_Add = 0.0f;
+  float alt3 = 0.0f, alt4 = 0.0f, a3 = 0.0f, a4 = 0.0f, b3 = 0.0f, b4 = 0.0f, c3 = 0.0f, c4 = 0.0f;
+  bool IsPlayer = false;
+  bool IsFollower = false;
+  bool IsSpawned = false;
+  bool IsFirstDead = true;
+  bool IsPlayerAttack = false;
+  bool IsAutoHide = false;
+  bool IsAlwaysVisible = false;
+  bool IsClosed = false;
+  float AutoHideTime = 0.0f;
+  int RoarAniID = 2;
+  int EatLayer = 3;
+  engine::Handle<engine::Camera> _mainCamera;
+  float SkillExperience = 100.0f;
+  float LevelExperience = 100.0f;
+  int Coins = 5;
+  int AttackRange = 15;
+  engine::Handle<GetFollowBlood> FollowBlood;
+  engine::Handle<engine::Pool> EffectPool;
+  engine::Handle<Skills> skills;
+  std::function<void(float health, float maxHealth)> OnReceivedDamage;
+  // One material instance per renderer of `rend` (its first material), for the damage tint.
+  std::vector<std::shared_ptr<engine::Material>> _cachedRendMaterials;
+  engine::Vec3 SetParVec, SetVec, ForceVector;
+  engine::Vec3 quad_va1, quad_va3, quad_va2, quad_vb1, quad_vb3, quad_vb2, quad_vc1, quad_vc3, quad_vc2, quad_vd1,
+      quad_vd3, quad_vd2;
+  engine::Vec3 smbip_va1, smbip_va3, smbip_va2, smbip_vb1, smbip_vb3, smbip_vb2;
+  engine::Vec3 lgbip_va1, lgbip_va3, lgbip_va2, lgbip_vb1, lgbip_vb3, lgbip_vb2;
+  engine::Vec3 con_va1, con_va3, con_va2, con_vb1, con_vb3, con_vb2, con_vc1, con_vc3, con_vc2, con_vd1, con_vd3,
+      con_vd2;
+  engine::Vec3 fly_va1, fly_va3, fly_va2, fly_vb1, fly_vb3, fly_vb2, fly_vc1, fly_vc3, fly_vc2, fly_vd1, fly_vd3,
+      fly_vd2;
+  engine::Vec3 FoodV1, GrassV;
+  float Foodi = 0.0f;
+  engine::RayHit Foodhit;
+  engine::Vec3 FoodGrassV;
+  engine::Handle<Creature> playerCrea;
+  float beforeHealth = 100.0f;
+  bool isFrozen = false;
+
+  // ---- engine steps ----
+  void on_enable() override;
+  void on_start() override;
+  void on_destroy() override;
+  void on_contact_exit(const engine::Contact& contact) override;
+
+  // ---- size, activity and appearance ----
+  virtual void SetScale(float resize);
+  void ResetSize();
+  // Runs first in every physics step of every species class.
+  void StatusUpdate();
+  void SetAI(bool useAI);
+  void SetMaterials(int bodyindex, int eyesindex);
+  void CachRendMaterials();
+  void SetDamageEffect(float percent);
+
+  // ---- vitals, death and removal ----
+  void UpdateHealth();
+  void SetBlood();
+  bool FrozenJudge();
+  void RemovePlayer();
+
+  // ---- shared lookups by scene object ----
+  // The animal on that object, or null. A live cached entry answers at once; otherwise the object's
+  // component is looked up and remembered (replacing an entry whose animal is gone).
+  static Creature* GetCachedCreature(engine::Node* object);
+  static engine::Body* GetCachedRigidbody(engine::Node* object);
+  static void ClearComponentCache();
+  // Forgets the entries of one object (its removal from the scene).
+  static void ForgetCachedComponents(engine::Node* object);
+  static std::size_t CachedCreatureCount();
+  static std::size_t CachedRigidbodyCount();
+
+ private:
+  // The main camera and its settings; false (with one logged error per animal) when the scene has
+  // none, which leaves the animal inactive.
+  bool JoinScene();
+  void Deactivate();
+  // The part of the status update that simulated animals run (from setting the playback speed on).
+  void RunActive();
+
+  bool missingSettingsLogged_ = false;
+  bool joinPending_ = false;
+};
+
+ZEVO_ENUM(Creature::IkType, {"None", 0}, {"Convex", 1}, {"Quad", 2}, {"Flying", 3}, {"SmBiped", 4}, {"LgBiped", 5})
+ZEVO_ENUM(Creature::Skin, {"SkinA", 0}, {"SkinB", 1}, {"SkinC", 2})
+ZEVO_ENUM(Creature::Eyes, {"Type0", 0}, {"Type1", 1}, {"Type2", 2}, {"Type3", 3}, {"Type4", 4}, {"Type5", 5},
+          {"Type6", 6}, {"Type7", 7}, {"Type8", 8}, {"Type9", 9}, {"Type10", 10}, {"Type11", 11}, {"Type12", 12},
+          {"Type13", 13}, {"Type14", 14}, {"Type15", 15})
+ZEVO_ENUM(Creature::PathType, {"Walk", 0}, {"Run", 1})
+ZEVO_ENUM(Creature::TargetAction, {"None", 0}, {"Sleep", 1}, {"Eat", 2}, {"Drink", 3})
+ZEVO_ENUM(Creature::TargetType, {"Enemy", 0}, {"Friend", 1})
+ZEVO_ENUM(Creature::Vect, {"forward", 0}, {"strafe", 1}, {"backward", 2}, {"zero", 3})

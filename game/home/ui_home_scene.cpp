@@ -1,0 +1,21 @@
+#include "game/home/ui_home_scene.hpp"
+
+namespace Home {
+
+void UIHomeScene::describe(engine::TypeBuilder<UIHomeScene>&) {}
+
+void UIHomeScene::on_create() {
+  UISceneBase::on_create();
+  Instance = this;
+}
+
+void UIHomeScene::on_disable() {
+  UISceneBase::on_disable();
+  if (Instance.get() == this) Instance.reset();
+}
+
+void UIHomeScene::UpdateData(std::string_view, float, float) {
+  // TODO(home): the home screen's level text and bars.
+}
+
+}  // namespace Home

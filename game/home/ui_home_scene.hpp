@@ -1,0 +1,25 @@
+#pragma once
+// The screen of the home base.
+
+#include <string_view>
+
+#include "engine/core/handle.hpp"
+#include "game/ui/ui_scene_base.hpp"
+
+namespace Home {
+
+class UIHomeScene : public GameUI::UISceneBase {
+  ZEVO_COMPONENT(UIHomeScene, GameUI::UISceneBase)
+  static void describe(engine::TypeBuilder<UIHomeScene>& t);
+
+  // The home scene's screen, from its creation step to its disabling step.
+  static inline engine::Handle<UIHomeScene> Instance;
+
+  void on_create() override;
+  void on_disable() override;
+
+  // The home screen's level text and bars ("Level", "Health", "LevelExp", "Mana").
+  void UpdateData(std::string_view dataName, float currentValue, float maxValue);
+};
+
+}  // namespace Home
