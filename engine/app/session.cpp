@@ -1,5 +1,6 @@
 #include "engine/app/session.hpp"
 
+#include "engine/app/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/assets.hpp"
 #include "engine/data/scenes.hpp"
@@ -21,6 +22,7 @@ bool load_layer_table() {
 }
 
 AppSession::AppSession(World& world) : world_(world) {
+  register_engine_types();
   load_layer_table();
   before_scene_change_ = scenes(world_).before_scene_change.connect([](const SceneInfo&) { app().flush_store(); });
 }

@@ -298,23 +298,20 @@ void UiEvents::handle(const UiPointerInput& in) {
     }
     case UiPointerPhase::Moved:
     case UiPointerPhase::Stationary:
-      if (!s.held) {
-        // A source that skipped the press: treat the first report as one.
-        if (hovers) update_enter(s, top);
-        s.held = true;
-        press(s);
-        break;
-      }
+      // A pointer whose press this system never saw (it went down before the UI existed) only
+      // hovers: a press it did not make must not end in a click.
       if (hovers) update_enter(s, top);
+      if (!s.held) break;
       if (in.phase == UiPointerPhase::Moved || e.delta.sqr_length() > 0.0f) move(s);
       break;
     case UiPointerPhase::Ended:
     case UiPointerPhase::Canceled: {
-      if (!s.held) break;
       if (hovers) update_enter(s, top);
-      if (e.delta.sqr_length() > 0.0f) move(s);
-      release(s, in.phase == UiPointerPhase::Canceled);
-      s.held = false;
+      if (s.held) {
+        if (e.delta.sqr_length() > 0.0f) move(s);
+        release(s, in.phase == UiPointerPhase::Canceled);
+        s.held = false;
+      }
       // A lifted finger is over nothing any more.
       if (in.id >= 0) update_enter(s, nullptr);
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/assets.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/ui/ui_canvas.hpp"
 #include "engine/ui/ui_rect.hpp"
@@ -59,7 +60,7 @@ void UiImage::describe(TypeBuilder<UiImage>& t) {
 
 void UiImage::set_sprite(std::shared_ptr<const UiSprite> sprite) {
   if (sprite == sprite_.asset) return;
-  sprite_.path = sprite ? sprite->name : std::string();
+  sprite_.path = sprite ? std::string(assets().path_of(sprite.get())) : std::string();
   sprite_.asset = std::move(sprite);
   set_vertices_dirty();
 }

@@ -4,8 +4,13 @@
 #include <climits>
 #include <vector>
 
+#include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/scene/world.hpp"
+#include "engine/ui/ui_events.hpp"
 #include "game/foundation/text_format.hpp"
+#include "game/ui/ui_position_banner.hpp"
 
 namespace {
 
@@ -136,12 +141,24 @@ void PlayerPrefsKey::UpdateBannerHeight(float heightInPixel) {
   if (heightInPixel == 0.0f) return;
   PixelBannerHeight = 1.0f;
   AlreadySetBanner = true;
-  // TODO(G1): re-lay the banner-adapting layouts (UIPositionBanner::ForceUpdate) once the UI layer exists.
+  engine::World* world = engine::World::current();
+  if (!world) return;
+  for (UIPositionBanner* banner : world->find_all<UIPositionBanner>()) {
+    if (banner->IsBannerAdapt) banner->ForceUpdate();
+  }
 }
 
 bool PlayerPrefsKey::IsMouseOverUGUI() {
-  // TODO(G1): the first touch's pointer-over-UI test through the event system.
-  return false;
+  engine::World* world = engine::World::current();
+  if (!world) return false;
+  auto* input = world->system<engine::InputSystem>();
+  if (!input || input->touch_count() == 0) return false;
+  auto* events = world->system<engine::UiEvents>();
+  if (!events) {
+    engine::log_warning_once("IsMouseOverUGUI.no-events", "IsMouseOverUGUI: the scene has no UI event system");
+    return false;
+  }
+  return events->is_pointer_over_ui(input->touch(0).finger_id);
 }
 
 void PlayerPrefsKey::ResetRunState() {

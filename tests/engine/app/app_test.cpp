@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/engine_types.hpp"
 #include "engine/app/headless.hpp"
 #include "engine/app/options.hpp"
 #include "engine/app/session.hpp"
@@ -61,6 +62,17 @@ TEST(AppSession, LoadsTheContentLayerTable) {
   EXPECT_EQ(engine::LayerTable::instance().find("WalkLayer"), 8);
   EXPECT_EQ(engine::assets().layer_index("Player"), engine::LayerTable::instance().find("Player"));
   EXPECT_GE(engine::assets().layer_index("Trees"), 0);
+}
+
+TEST(EngineTypes, ContentCanNameTheEngineComponents) {
+  engine::register_engine_types();
+  for (const char* name : {"Body", "BoxCollider", "CapsuleCollider", "Terrain", "Animator", "AudioSource", "Camera",
+                           "MeshRenderer", "SkinnedMeshRenderer", "UiCanvas", "UiButton", "UiImage", "UiText", "Pool",
+                           "ParticleSystem", "OrbitCamera", "FollowBar", "SkySystem", "UiLocalize"}) {
+    const engine::TypeInfo* t = engine::TypeRegistry::instance().find(name);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_TRUE(t->create) << name;
+  }
 }
 
 }  // namespace

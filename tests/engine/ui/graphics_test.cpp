@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -231,6 +232,14 @@ TEST_F(UiFixture, TextSizesFollowTheFontAndWrapAtTheRectangle) {
   EXPECT_EQ(text->mesh().vertices.size(), plain * 5);
   if (font->has_outlines()) {
     EXPECT_EQ(plain, 8u);
+    // Bold and plain glyphs share the one atlas the renderer uploads; their coordinates lie in it.
+    text->set_text("<b>H</b>i");
+    for (const auto& v : text->mesh().vertices) {
+      EXPECT_TRUE(v.uv.x >= 0.0f && v.uv.x <= 1.0f && v.uv.y >= 0.0f && v.uv.y <= 1.0f);
+    }
+    const auto& atlas = engine::UiFont::atlas();
+    EXPECT_EQ(atlas.size(), static_cast<std::size_t>(engine::UiFont::atlas_size() * engine::UiFont::atlas_size()));
+    EXPECT_TRUE(std::any_of(atlas.begin(), atlas.end(), [](std::uint8_t b) { return b > 128; }));
   }
 }
 

@@ -1,0 +1,62 @@
+#include "engine/app/engine_types.hpp"
+
+#include "engine/animation/animation_types.hpp"
+#include "engine/audio/audio_types.hpp"
+#include "engine/data/assets.hpp"
+#include "engine/kits/camera_rig.hpp"
+#include "engine/kits/effects.hpp"
+#include "engine/kits/follow_bar.hpp"
+#include "engine/kits/localization.hpp"
+#include "engine/kits/markers.hpp"
+#include "engine/kits/particles.hpp"
+#include "engine/kits/pool.hpp"
+#include "engine/kits/quest.hpp"
+#include "engine/kits/sky.hpp"
+#include "engine/kits/text_mesh.hpp"
+#include "engine/kits/ui_particle.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/water_plane.hpp"
+#include "engine/terrain/terrain.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace engine {
+
+void register_engine_types() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  register_physics_types();
+  register_terrain_types();
+  register_animation_types();
+  register_controller_loader(assets());
+  register_audio_types();
+  (void)type_of<Camera>();
+  (void)type_of<FlareLayer>();
+  (void)type_of<Light>();
+  (void)type_of<Material>();
+  (void)type_of<MeshRenderer>();
+  (void)type_of<SkinnedMeshRenderer>();
+  register_water_plane_type();
+  register_ui_types();
+  register_ui_loaders(assets());
+  register_localization_types();
+  (void)type_of<VirtualCamera>();
+  (void)type_of<OrbitCamera>();
+  (void)type_of<CameraBrain>();
+  (void)type_of<CameraStateSwitch>();
+  (void)type_of<Pool>();
+  (void)type_of<ParticleSystem>();
+  register_quest_types();
+  register_sky_types();
+  register_marker_types();
+  register_follow_bar_types();
+  register_effect_types();
+  register_ui_particle_types();
+  register_text_mesh_types();
+}
+
+}  // namespace engine
