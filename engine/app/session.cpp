@@ -14,11 +14,7 @@ bool load_layer_table() {
   const std::string path = (assets().root() / "layers.json").string();
   const bool ok = LayerTable::instance().load(path, error);
   if (!ok) log_error("layer table: {}", error);
-  for (int layer = 0; layer < 32; ++layer) {
-    const std::string& name = LayerTable::instance().name(layer);
-    if (!name.empty()) assets().register_layer(name, layer);
-  }
-  return ok;
+  return ok;  // content reads layer names from the same table (Assets::layer_index)
 }
 
 AppSession::AppSession(World& world) : world_(world) {

@@ -11,6 +11,7 @@
 #include "engine/core/log.hpp"
 #include "engine/data/fields.hpp"
 #include "engine/data/template.hpp"
+#include "engine/scene/layers.hpp"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -124,9 +125,7 @@ LoadResult<void> AssetLoadContext::read_fields(const TypeInfo& type, void* self,
 
 // ---------------------------------------------------------------- Assets
 
-Assets::Assets() {
-  layers_ = {{"Default", 0}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}, {"WalkLayer", 8}};
-}
+Assets::Assets() = default;
 
 Assets::~Assets() = default;
 
@@ -184,7 +183,9 @@ void Assets::register_layer(std::string name, int index) {
 
 int Assets::layer_index(std::string_view name) const {
   auto it = layers_.find(name);
-  return it == layers_.end() ? -1 : it->second;
+  if (it != layers_.end()) return it->second;
+  // Every other name comes from the layer table physics uses, so content and bodies agree.
+  return LayerTable::instance().find(name);
 }
 
 std::shared_ptr<const void> Assets::load(std::string_view path, const TypeInfo& type) {

@@ -155,8 +155,9 @@ class Assets {
   void register_loader(F&& fn) {
     register_loader(type_of<T>(), AssetLoader(std::forward<F>(fn)));
   }
-  // Layer names content may use instead of numbers ("Default" 0, "Ignore Raycast" 2, "Water" 4, "UI" 5
-  // and "WalkLayer" 8 are known from the start).
+  // Layer names content may use instead of numbers: every name of the layer table
+  // (engine/scene/layers.hpp, loaded from content/layers.json), plus names registered here, which
+  // take precedence.
   void register_layer(std::string name, int index);
   int layer_index(std::string_view name) const;  // -1 when unknown
 

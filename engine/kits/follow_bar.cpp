@@ -14,9 +14,10 @@ void FollowBar::describe(TypeBuilder<FollowBar>& t) {
 }
 
 void FollowBar::on_create() {
-  group_ = node().get_component<UiGroup>();
-  if (!group_) group_ = node().add_component<UiGroup>();
-  shown_alpha_ = group_->alpha();
+  UiGroup* group = node().get_component<UiGroup>();
+  if (!group) group = node().add_component<UiGroup>();
+  group_ = group;
+  shown_alpha_ = group->alpha();
 }
 
 void FollowBar::on_enable() {
@@ -38,10 +39,10 @@ void FollowBar::on_disable() {
 void FollowBar::set_shown(bool on) {
   if (on == on_screen_) return;
   on_screen_ = on;
-  if (group_) {
-    if (!on) shown_alpha_ = group_->alpha();
-    group_->set_alpha(on ? shown_alpha_ : 0.0f);
-    group_->set_blocks_raycasts(on);
+  if (UiGroup* group = group_.get()) {
+    if (!on) shown_alpha_ = group->alpha();
+    group->set_alpha(on ? shown_alpha_ : 0.0f);
+    group->set_blocks_raycasts(on);
   }
   visibility_changed.raise(on);
 }

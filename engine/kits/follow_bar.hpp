@@ -46,7 +46,7 @@ class FollowBar : public Component {
 
  private:
   void set_shown(bool on);
-  UiGroup* group_ = nullptr;
+  Handle<UiGroup> group_;  // content or code may remove the group while the bar lives
   float shown_alpha_ = 1.0f;
   bool on_screen_ = true;
   bool warned_ = false;

@@ -37,6 +37,8 @@ void Component::cancel_calls() { world().cancel_calls(this, Name()); }
 void Component::cancel_calls(std::string_view method) { world().cancel_calls(this, Name(method)); }
 bool Component::is_call_pending() const { return world().is_call_pending(this, Name()); }
 bool Component::is_call_pending(std::string_view method) const { return world().is_call_pending(this, Name(method)); }
+void Component::cancel_calls(Name method) { world().cancel_calls(this, method); }
+bool Component::is_call_pending(Name method) const { return world().is_call_pending(this, method); }
 
 RoutineId Component::start_routine(Routine routine) { return world().start_routine(this, std::move(routine)); }
 void Component::stop_routine(RoutineId id) { world().stop_routine(id); }

@@ -56,6 +56,9 @@ class Component : public Object {
   void cancel_calls(std::string_view method);
   bool is_call_pending() const;
   bool is_call_pending(std::string_view method) const;
+  // Resolved once: per-step checks keep a Name instead of interning the text on every call.
+  void cancel_calls(Name method);
+  bool is_call_pending(Name method) const;
 
   // Routines owned by this component; they stop when its node is deactivated or destroyed.
   RoutineId start_routine(Routine routine);

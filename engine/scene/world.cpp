@@ -55,7 +55,7 @@ World::~World() {
 }
 
 Random& World::random_stream(std::string_view name) {
-  auto it = streams_.find(std::string(name));
+  auto it = streams_.find(name);
   if (it != streams_.end()) return *it->second;
   auto r = std::make_unique<Random>(Random::stream(settings_.seed, name));
   Random& ref = *r;
@@ -169,22 +169,7 @@ void World::wake(std::span<Node* const> roots) {
   std::vector<Node*> nodes;
   for (Node* r : batch) collect_subtree(r, nodes, true);
   for (Node* n : nodes) n->active_in_hierarchy_ = true;
-  std::vector<Handle<Node>> handles(nodes.begin(), nodes.end());
-  for (auto& h : handles) if (Node* n = h.get()) n->changing_ = true;
-  for (auto& h : handles) {
-    Node* n = h.get();
-    if (!n || !n->active_in_hierarchy_) continue;
-    for (std::size_t i = 0; i < n->components_.size() && n->active_in_hierarchy_; ++i) {
-      Component* c = n->components_[i].get();
-      if (c->destroy_pending_) continue;
-      if (!c->created_) {
-        create_component(c);
-      } else if (c->enabled_) {
-        enable_component(c);
-      }
-    }
-  }
-  for (auto& h : handles) if (Node* n = h.get()) n->changing_ = false;
+  run_activation(nodes);
 }
 
 void World::activate(Node* node) {
@@ -192,6 +177,12 @@ void World::activate(Node* node) {
   std::vector<Node*> nodes;
   collect_subtree(node, nodes, true);
   for (Node* n : nodes) n->active_in_hierarchy_ = !n->dormant_;
+  run_activation(nodes);
+}
+
+// Creation and enabling steps over nodes already marked live; a step may destroy, deactivate or
+// re-parent any of them, so they are reached through handles.
+void World::run_activation(const std::vector<Node*>& nodes) {
   std::vector<Handle<Node>> handles(nodes.begin(), nodes.end());
   for (Node* n : nodes) n->changing_ = true;
   for (auto& h : handles) {

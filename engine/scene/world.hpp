@@ -9,6 +9,8 @@
 // (scene loads).
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -193,6 +195,7 @@ class World {
   void enable_component(Component* c);
   void disable_component(Component* c);
   void collect_subtree(Node* n, std::vector<Node*>& out, bool only_active_self) const;
+  void run_activation(const std::vector<Node*>& nodes);
   void run_starts();
   void run_steps(std::vector<StepEntry>& list, void (Component::*step)());
   void run_calls();
@@ -214,7 +217,7 @@ class World {
   WorldSettings settings_;
   Time time_;
   Random random_;
-  std::unordered_map<std::string, std::unique_ptr<Random>> streams_;
+  std::map<std::string, std::unique_ptr<Random>, std::less<>> streams_;  // looked up without a copy of the name
   double accumulator_ = 0.0;
   std::int64_t fixed_steps_last_frame_ = 0;
   std::int64_t end_of_frame_pass_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
+#include "engine/scene/layers.hpp"
 #include "tests/engine/data/test_types.hpp"
 
 namespace {
@@ -93,6 +94,23 @@ TEST_F(Assets, RegisteredLoadersBuildTheirOwnTypes) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "assets/Clips/Other.json: no such clip");
   EXPECT_EQ(log.count(LogLevel::Error), 1u);
+}
+
+TEST_F(Assets, LayerNamesInContentAreTheLayerTableNames) {
+  // Without any start-up copying, content knows every layer physics knows, and follows a reload.
+  const engine::LayerTable& table = engine::LayerTable::instance();
+  for (int layer = 0; layer < engine::kLayerCount; ++layer) {
+    if (!table.name(layer).empty()) {
+      EXPECT_EQ(engine::assets().layer_index(table.name(layer)), layer);
+    }
+  }
+  EXPECT_EQ(engine::assets().layer_index("Trees"), engine::kLayerTrees);
+  EXPECT_EQ(engine::assets().layer_index("Player"), engine::kLayerPlayer);
+  std::string error;
+  ASSERT_TRUE(engine::LayerTable::instance().parse(R"({"layers": [{"layer": 9, "name": "Forest"}]})", error)) << error;
+  EXPECT_EQ(engine::assets().layer_index("Forest"), 9);
+  EXPECT_EQ(engine::assets().layer_index("Trees"), -1);
+  engine::LayerTable::instance().reset_to_defaults();
 }
 
 struct BadCase {

@@ -100,6 +100,17 @@ TEST_P(FollowBarFixture, StaysOverItsNodeAsTheCameraMovesAndHidesBehindIt) {
   EXPECT_FALSE(bar->on_screen());
 }
 
+TEST_P(FollowBarFixture, KeepsWorkingWhenItsGroupIsRemoved) {
+  world.step_frame(1.0 / 60.0);
+  world.destroy(bar_node->get_component<UiGroup>());
+  world.step_frame(1.0 / 60.0);
+  ASSERT_EQ(bar_node->get_component<UiGroup>(), nullptr);
+  cam_node->transform().set_euler_angles({0.0f, 180.0f, 0.0f});  // hiding would have touched the group
+  world.step_frame(1.0 / 60.0);
+  EXPECT_FALSE(bar->on_screen());
+  EXPECT_EQ(shown, std::vector<bool>{false});
+}
+
 INSTANTIATE_TEST_SUITE_P(CanvasScale, FollowBarFixture, ::testing::Values(1.0f, 2.0f));
 
 }  // namespace

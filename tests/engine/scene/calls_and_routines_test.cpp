@@ -92,6 +92,15 @@ TEST(CallsByName, CancelPendingAndSurvivalWhileDisabled) {
   caller->call_later("Nope", 0.1);  // unknown method: a warning, no call
   EXPECT_TRUE(capture.contains("Nope"));
   EXPECT_FALSE(caller->is_call_pending());
+  // The resolved-name forms agree with the text forms and touch only their own method.
+  const engine::Name tick("Tick"), add("Add");
+  caller->call_later(tick, 0.5);
+  caller->call_later(add, 0.5);
+  EXPECT_TRUE(caller->is_call_pending(tick));
+  caller->cancel_calls(tick);
+  EXPECT_FALSE(caller->is_call_pending(tick));
+  EXPECT_TRUE(caller->is_call_pending(add));
+  EXPECT_TRUE(caller->is_call_pending("Add"));
 }
 
 TEST(CallsByName, DestroyedTargetNeverCalled) {

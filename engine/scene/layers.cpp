@@ -1,4 +1,4 @@
-#include "engine/physics/layers.hpp"
+#include "engine/scene/layers.hpp"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
