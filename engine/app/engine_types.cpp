@@ -2,7 +2,6 @@
 
 #include "engine/animation/animation_types.hpp"
 #include "engine/audio/audio_types.hpp"
-#include "engine/data/assets.hpp"
 #include "engine/kits/camera_rig.hpp"
 #include "engine/kits/effects.hpp"
 #include "engine/kits/follow_bar.hpp"
@@ -32,7 +31,6 @@ void register_engine_types() {
   register_physics_types();
   register_terrain_types();
   register_animation_types();
-  register_controller_loader(assets());
   register_audio_types();
   (void)type_of<Camera>();
   (void)type_of<FlareLayer>();
@@ -42,7 +40,6 @@ void register_engine_types() {
   (void)type_of<SkinnedMeshRenderer>();
   register_water_plane_type();
   register_ui_types();
-  register_ui_loaders(assets());
   register_localization_types();
   (void)type_of<VirtualCamera>();
   (void)type_of<OrbitCamera>();

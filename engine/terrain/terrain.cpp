@@ -28,6 +28,8 @@ void Terrain::describe(TypeBuilder<Terrain>& t) {
   t.field("resolution", &Terrain::resolution_);
   t.field("detail_resolution", &Terrain::detail_resolution_);
   t.field("detail_layer_count", &Terrain::detail_layer_count_);
+  t.field("heightmap", &Terrain::heightmap_);
+  t.field("detail_maps", &Terrain::detail_maps_);
 }
 
 Terrain* Terrain::active() {
@@ -57,6 +59,8 @@ void Terrain::on_create() {
   detail_layer_count_ = std::max(detail_layer_count_, 0);
   if (heights_.size() != static_cast<std::size_t>(resolution_) * resolution_) allocate_heights();
   allocate_details();
+  if (!heightmap_.empty()) load_heightmap(heightmap_);
+  if (!detail_maps_.empty()) load_detail_maps(detail_maps_);
 }
 
 void Terrain::on_enable() {

@@ -11,10 +11,19 @@
 // Detail layers are integer densities on their own detail_resolution x detail_resolution grid over the
 // same area, row by row along z.
 //
+// Content may give the heights and the detail layers as raw files (engine/terrain/heightmap.hpp):
+// "heightmap" is an asset path of a 16-bit heightmap ("Terrain/Map1" -> assets/Terrain/Map1.r16) and
+// "detail_maps" a list of asset paths of 8-bit density maps, one per layer (".r8"). They are read in
+// the creation step; the heightmap's size sets the resolution, the detail maps' size the detail
+// resolution and their count the layer count. A missing or malformed file is logged as an error
+// naming it, and the terrain keeps flat heights (or empty layers).
+//
 // The TerrainCollider on the same node makes the terrain solid. It reads the terrain's own height array
 // (no copy) over the full height range, so height edits take effect in the next physics step.
 
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -75,6 +84,15 @@ class Terrain : public Component {
   std::vector<int> detail_layer(int x0, int z0, int width, int length, int layer) const;
   bool set_detail_layer(int x0, int z0, int width, int length, int layer, std::span<const int> values);
 
+  // --- map files (heightmap.cpp) ---
+  // Replace the heights (and resolution) or every detail layer (and detail resolution and layer count)
+  // from files by asset path; false, logged with the file's name, when a file cannot be used (nothing
+  // changes then).
+  bool load_heightmap(std::string_view asset_path);
+  bool load_detail_maps(std::span<const std::string> asset_paths);
+  const std::string& heightmap() const { return heightmap_; }
+  const std::vector<std::string>& detail_maps() const { return detail_maps_; }
+
   void on_create() override;
   void on_enable() override;
   void on_disable() override;
@@ -93,6 +111,8 @@ class Terrain : public Component {
   int detail_layer_count_ = 0;
   std::vector<float> heights_;
   std::vector<std::vector<int>> details_;
+  std::string heightmap_;                 // content: asset path of the heightmap, empty for none
+  std::vector<std::string> detail_maps_;  // content: asset paths of the detail maps
 };
 
 class TerrainCollider : public Collider {
