@@ -305,7 +305,16 @@ void UiImage::filled_mesh(UiMesh& mesh, const Rect& r, const Rect& uv, Color32 c
     const float rel = wrap360((phi - start) * dir);
     if (rel > 1e-4f && rel < sweep - 1e-4f) corners[n++] = {rel, p};
   }
-  std::sort(corners, corners + n, [](const Corner& a, const Corner& b) { return a.rel < b.rel; });
+  // At most four corners: an insertion sort (std::sort here trips g++ 12's array-bounds analysis at -O3).
+  for (int i = 1; i < n; ++i) {
+    const Corner key = corners[i];
+    int j = i - 1;
+    while (j >= 0 && corners[j].rel > key.rel) {
+      corners[j + 1] = corners[j];
+      --j;
+    }
+    corners[j + 1] = key;
+  }
   const std::uint32_t ci = mesh.add_vertex(centre, c, uv_at(r, uv, centre));
   const Vec2 first = exit_point(r, centre, start);
   std::uint32_t prev = mesh.add_vertex(first, c, uv_at(r, uv, first));

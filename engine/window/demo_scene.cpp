@@ -24,8 +24,7 @@ namespace engine {
 
 namespace {
 
-float ground_at(World& world, Vec3 p) {
-  (void)world;
+float ground_at(Vec3 p) {
   if (Terrain* t = Terrain::at(p)) return t->world_height(p);
   return 0.0f;
 }
@@ -49,7 +48,7 @@ void DemoStickMover::on_frame() {
   }
   const Vec3 move = (right * v.x + forward * v.y) * (speed * static_cast<float>(world().time().delta));
   Vec3 p = t.position() + move;
-  p.y = ground_at(world(), p) + 1.0f;
+  p.y = ground_at(p) + 1.0f;
   t.set_position(p);
   if (move.sqr_length() > 1e-8f) t.set_rotation(Quat::look_rotation(move));
 }
@@ -151,7 +150,7 @@ DemoScene build_demo_scene(World& world) {
 
   // --- the player's capsule ---
   s.player = world.create_node("Player");
-  s.player->transform().set_position({0.0f, ground_at(world, Vec3::zero()) + 1.0f, 0.0f});
+  s.player->transform().set_position({0.0f, ground_at(Vec3::zero()) + 1.0f, 0.0f});
   auto* capsule = s.player->add_component<MeshRenderer>();
   capsule->set_mesh(Mesh::capsule(0.5f, 2.0f));
   capsule->set_shared_material(colored("Player", {0.85f, 0.35f, 0.2f, 1.0f}));
@@ -159,7 +158,7 @@ DemoScene build_demo_scene(World& world) {
 
   // --- a creature skeleton beside it ---
   s.creature = world.create_node("Creature");
-  s.creature->transform().set_position({-6.0f, ground_at(world, {-6.0f, 0.0f, 4.0f}), 4.0f});
+  s.creature->transform().set_position({-6.0f, ground_at({-6.0f, 0.0f, 4.0f}), 4.0f});
   s.creature->transform().set_rotation(Quat::euler(0.0f, 120.0f, 0.0f));
   Node* hips = world.create_node("Hips", s.creature);
   hips->transform().set_local_position({0.0f, 1.6f, 0.0f});

@@ -80,6 +80,27 @@ void update_sizes(SDL_Window* window, SdlInput& input) {
   app().set_safe_area({0.0f, 0.0f, static_cast<float>(dw), static_cast<float>(dh)});
 }
 
+// The window's place before it went fullscreen, put back when it leaves (not every window manager
+// does, and without one nothing would).
+struct WindowedPlace {
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 0, h = 0;
+};
+
+void toggle_fullscreen(SDL_Window* window, WindowedPlace& windowed) {
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_SetWindowFullscreen(window, 0);
+  if (windowed.w > 0 && windowed.h > 0) {
+    SDL_SetWindowSize(window, windowed.w, windowed.h);
+    SDL_SetWindowPosition(window, windowed.x, windowed.y);
+  }
+}
+
 bool write_screenshot(GlRenderer& renderer, Image& scratch, const std::filesystem::path& path, std::string& error) {
   if (!renderer.read_screen(scratch)) {
     error = "the screen could not be read";
@@ -216,6 +237,9 @@ WindowRun run_window(World& world, const WindowOptions& options) {
   int swap_interval = -100;  // not set yet
   bool focused = true;
   bool screenshot_key = false;
+  WindowedPlace windowed;
+  SDL_Event waited_event{};
+  bool waited = false;
   auto last = Clock::now();
   std::int64_t frame = 0;
   run.status = WindowStatus::Closed;
@@ -232,15 +256,20 @@ WindowRun run_window(World& world, const WindowOptions& options) {
     events.clear();
     text.clear();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    auto next_event = [&](SDL_Event& ev) {
+      if (!waited) return SDL_PollEvent(&ev) != 0;
+      ev = waited_event;
+      waited = false;
+      return true;
+    };
+    while (next_event(e)) {
       switch (e.type) {
         case SDL_QUIT:
           close = true;
           continue;
         case SDL_KEYDOWN:
           if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) {
-            const bool full = (SDL_GetWindowFlags(session.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-            SDL_SetWindowFullscreen(session.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            toggle_fullscreen(session.window, windowed);
             update_sizes(session.window, translate);
             continue;
           }
@@ -289,7 +318,8 @@ WindowRun run_window(World& world, const WindowOptions& options) {
       break;
     }
     if (!focused) {
-      SDL_WaitEventTimeout(nullptr, 100);
+      // Sleeps until something happens; the event is handled with the next ones.
+      waited = SDL_WaitEventTimeout(&waited_event, 100) == 1;
       continue;
     }
 

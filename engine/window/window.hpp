@@ -36,7 +36,7 @@ struct WindowOptions {
   double frame_dt = 1.0 / 60.0;
   // Wall-clock pacing (vsync or the frame cap); off runs as fast as the machine can.
   bool paced = true;
-  // Written at the end of the run (PNG); empty for none.
+  // Written from the last frame of a run given seconds (PNG); empty for none. F12 works in any run.
   std::filesystem::path screenshot;
   // Called at the start of every frame, before the events are read (tests push SDL events here).
   std::function<void(World&, std::int64_t frame)> on_frame;

@@ -57,3 +57,12 @@ void AnalyticsManager::TrackEventDesign(const std::string& eventName, int eventV
     service->send_design(eventName, static_cast<double>(eventValue));
   }
 }
+
+void AnalyticsManager::TrackEventProgression(engine::AnalyticsProgressionStatus status, std::string_view progression01,
+                                             std::string_view progression02, std::string_view progression03,
+                                             int score) {
+  if (!isInitialized) return;
+  engine::AnalyticsService* service = engine::platform_services().analytics;
+  if (!service) return;
+  service->send_progression(status, progression01, progression02, progression03, score);
+}

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/input/input.hpp"
 #include "game/creatures/core/creature.hpp"
 
 void UIMainScene::describe(engine::TypeBuilder<UIMainScene>& t) {
@@ -10,6 +11,8 @@ void UIMainScene::describe(engine::TypeBuilder<UIMainScene>& t) {
   t.field("PlayerLevelExp", &UIMainScene::PlayerLevelExp);
   t.field("PlayerMana", &UIMainScene::PlayerMana);
   t.field("TextLevel", &UIMainScene::TextLevel);
+  t.field("WaterButton", &UIMainScene::WaterButton);
+  t.field("FoodButton", &UIMainScene::FoodButton);
 }
 
 void UIMainScene::on_create() {
@@ -43,3 +46,26 @@ void UIMainScene::UpdateData(std::string_view dataName, float currentValue, floa
   }
   if (bar) bar->set_fill_amount(currentValue / maxValue);
 }
+
+void UIMainScene::UpdateScripts(std::string_view valueName) {
+  if (valueName != "UISkillList") return;
+  // TODO(ui): rebuild the skill button list once the screen holds one.
+}
+
+namespace {
+
+// The button and its action change together, and only on a change, so a call per physics step
+// touches neither while they agree. A screen without the button still switches the action.
+void set_button_state(engine::World& world, engine::Node* button, int action, bool state) {
+  engine::ControllerLayer& controls = engine::InputSystem::of(world).controller();
+  const bool shown = button ? button->active_self() : controls.action_enabled(action);
+  if (state == shown) return;
+  controls.set_action_enabled(action, state);
+  if (button) button->set_active(state);
+}
+
+}  // namespace
+
+void UIMainScene::SetWaterState(bool state) { set_button_state(world(), WaterButton.get(), 2, state); }
+
+void UIMainScene::SetFoodState(bool state) { set_button_state(world(), FoodButton.get(), 3, state); }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/core/handle.hpp"
+#include "engine/scene/node.hpp"
 #include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_text.hpp"
 #include "game/ui/ui_scene_base.hpp"
@@ -24,6 +25,11 @@ class UIMainScene : public GameUI::UISceneBase {
   engine::Handle<engine::UiImage> PlayerLevelExp;
   engine::Handle<engine::UiImage> PlayerMana;
   engine::Handle<engine::UiText> TextLevel;
+  // The drink and eat buttons, shown while the player's animal can drink or eat.
+  engine::Handle<engine::Node> WaterButton;
+  engine::Handle<engine::Node> FoodButton;
+  // The player's flying animal glides.
+  bool isGliding = false;
 
   void on_create() override;
   void on_disable() override;
@@ -32,4 +38,10 @@ class UIMainScene : public GameUI::UISceneBase {
   // "Level" shows currentValue as the level text; "Health", "LevelExp" and "Mana" fill their bar to
   // currentValue / maxValue; any other name does nothing.
   void UpdateData(std::string_view dataName, float currentValue, float maxValue);
+  // "UISkillList" rebuilds the skill buttons; other names do nothing.
+  void UpdateScripts(std::string_view valueName);
+  // Show or hide the drink (eat) button and enable or disable its controller action (2, 3) to
+  // match; nothing when the button already agrees.
+  void SetWaterState(bool state);
+  void SetFoodState(bool state);
 };

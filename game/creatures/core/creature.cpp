@@ -127,6 +127,10 @@ void Creature::describe(engine::TypeBuilder<Creature>& t) {
   t.field("AttackRange", &Creature::AttackRange);
   t.field("FollowBlood", &Creature::FollowBlood);
   t.field("isFrozen", &Creature::isFrozen);
+  t.method("Frozen", &Creature::Frozen);
+  t.method("RevivalPlayer", &Creature::RevivalPlayer);
+  t.method("BoostDamage", &Creature::BoostDamage);
+  t.method("RestoreDamage", &Creature::RestoreDamage);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -363,25 +367,6 @@ void Creature::SetDamageEffect(float percent) {
     m->set_float(kTrans, percent);
     m->set_float(kAlpha, percent);
   }
-}
-
-// ---------------------------------------------------------------- vitals, death and removal
-
-void Creature::UpdateHealth() {
-  // TODO(G6)
-}
-
-void Creature::SetBlood() {
-  // TODO(G6)
-}
-
-bool Creature::FrozenJudge() {
-  // TODO(G6)
-  return false;
-}
-
-void Creature::RemovePlayer() {
-  // TODO(G6)
 }
 
 // ---------------------------------------------------------------- shared lookups

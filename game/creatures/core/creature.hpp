@@ -22,6 +22,7 @@
 #include "engine/render/texture.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/node.hpp"
+#include "game/creatures/core/behavior_name.hpp"
 #include "game/creatures/core/get_follow_blood.hpp"
 #include "game/creatures/core/manager.hpp"
 
@@ -134,7 +135,7 @@ class Creature : public engine::Component {
   int rndMove = 0;
   int rndIdle = 0;
   int loop = 0;
-  std::string behavior;
+  BehaviorName behavior;  // text for content and tests, an id for per-step comparisons
   std::string specie;
   engine::Handle<engine::Node> objTGT;
   engine::Handle<engine::Node> objCOL;
@@ -216,6 +217,9 @@ class Creature : public engine::Component {
 
   // ---- size, activity and appearance ----
   virtual void SetScale(float resize);
+  // Places the feet of the large two-legged plan; species with their own leg rig override it.
+  virtual void LgBiped(engine::Transform* RLeg1, engine::Transform* RLeg2, engine::Transform* RLeg3,
+                       engine::Transform* LLeg1, engine::Transform* LLeg2, engine::Transform* LLeg3);
   void ResetSize();
   // Runs first in every physics step of every species class.
   void StatusUpdate();
@@ -224,11 +228,144 @@ class Creature : public engine::Component {
   void CachRendMaterials();
   void SetDamageEffect(float percent);
 
-  // ---- vitals, death and removal ----
+  // ---- vitals, death and removal (creature_vitals.cpp) ----
+  // Run by the status update: the vitals tick every 102 active steps, death, kill rewards, the corpse.
   void UpdateHealth();
+  // Brings the health display (tint, bar, heads-up display) up to date.
   void SetBlood();
+  void Frozen(bool _Frozen);
+  // True while the animal is frozen and alive: the status update ends there.
   bool FrozenJudge();
+  void RevivalPlayer();
+  // Takes the animal out of the scene's lists and caches; the player's animal stays in the scene.
   void RemovePlayer();
+
+  // ---- player input (creature_input.cpp) ----
+  // The player's controls of one physics step as animator parameters and actions: the species' idle
+  // animation numbers (0 = none), its eat, drink and sleep numbers and its rise number (0 = cannot rise).
+  void GetUserInputs(int idle1, int idle2, int idle3, int idle4, int eat, int drink, int sleep, int rise);
+  // The player's food search: false only probes whether there is food in reach, true also takes it
+  // as the target.
+  bool FindPlayerFood(bool isEat);
+
+  // ---- contact damage (creature_damage.cpp) ----
+  using HitClip = std::shared_ptr<const engine::AudioClip>;
+  // The contact form, from the species' contact step: `col` as seen from this animal's side.
+  // pitch_max and crouch_max are handed over by the species and not used.
+  void ManageCollision(const engine::Contact& col, float pitch_max, float crouch_max,
+                       const std::vector<engine::Handle<engine::AudioSource>>& source, const HitClip& pain,
+                       const HitClip& Hit_jaw, const HitClip& Hit_head, const HitClip& Hit_tail);
+  // The trigger form, from an AI species' trigger-enter step: `col` is the collider that entered.
+  void ManageCollision(engine::Collider& col, float pitch_max, float crouch_max,
+                       const std::vector<engine::Handle<engine::AudioSource>>& source, const HitClip& pain,
+                       const HitClip& Hit_jaw, const HitClip& Hit_head, const HitClip& Hit_tail);
+  // Makes the player this animal's enemy when it has no custom targets yet.
+  void AddPlayerToTarget();
+  void SpawnBlood(engine::Vec3 position);
+  engine::Vec3 GetHitPoint(engine::Vec3 startPos, engine::Vec3 dire);
+  // A skill's hit: `skillDamage` is the damage its carrier holds.
+  void OnParticleHit(int skillDamage);
+  void BoostDamage(float factor);
+  void RestoreDamage();
+  bool IsDamageBoosted() const { return DamageBoostFactor != 1.0f; }
+
+  // ---- ground sensing and body placement ----
+  // Once per rendered frame, after the pose: where the ground or the water surface is, the medium,
+  // the body's target tilt and its rigid-body limits; then the feet of the body plan. Limb bones in
+  // the order right hind, left hind, right front, left front (upper, middle, lower bone each); a null
+  // lower bone is sensed under the root.
+  void GetGroundPos(IkType ikType, engine::Transform* RLeg1 = nullptr, engine::Transform* RLeg2 = nullptr,
+                    engine::Transform* RLeg3 = nullptr, engine::Transform* LLeg1 = nullptr,
+                    engine::Transform* LLeg2 = nullptr, engine::Transform* LLeg3 = nullptr,
+                    engine::Transform* RArm1 = nullptr, engine::Transform* RArm2 = nullptr,
+                    engine::Transform* RArm3 = nullptr, engine::Transform* LArm1 = nullptr,
+                    engine::Transform* LArm2 = nullptr, engine::Transform* LArm3 = nullptr, float FeetOffset = 0.0f);
+  void SmBiped(engine::Transform* RLeg1, engine::Transform* RLeg2, engine::Transform* RLeg3, engine::Transform* LLeg1,
+               engine::Transform* LLeg2, engine::Transform* LLeg3);
+  void Convex(engine::Transform* RLeg1, engine::Transform* RLeg2, engine::Transform* RLeg3, engine::Transform* LLeg1,
+              engine::Transform* LLeg2, engine::Transform* LLeg3, engine::Transform* RArm1, engine::Transform* RArm2,
+              engine::Transform* RArm3, engine::Transform* LArm1, engine::Transform* LArm2, engine::Transform* LArm3);
+  void Quad(engine::Transform* RLeg1, engine::Transform* RLeg2, engine::Transform* RLeg3, engine::Transform* LLeg1,
+            engine::Transform* LLeg2, engine::Transform* LLeg3, engine::Transform* RArm1, engine::Transform* RArm2,
+            engine::Transform* RArm3, engine::Transform* LArm1, engine::Transform* LArm2, engine::Transform* LArm3,
+            float FeetOffset);
+  void Flying(engine::Transform* RLeg1, engine::Transform* RLeg2, engine::Transform* RLeg3, engine::Transform* LLeg1,
+              engine::Transform* LLeg2, engine::Transform* LLeg3, engine::Transform* RArm1, engine::Transform* RArm2,
+              engine::Transform* RArm3, engine::Transform* LArm1, engine::Transform* LArm2, engine::Transform* LArm3);
+
+  // ---- foot placement (creature_feet.cpp) ----
+  // The leg rigs of the two-legged plans: which bones below the ankle are the foot and the toe
+  // reference, and about which axes hip, knee, ankle, foot and toes turn. Species with a leg rig of
+  // their own override LgBiped with a call of PlaceBipedFeet for their rig.
+  enum class LegRig : int { LgBiped, SmBiped, Allosaurus, Ceratosaurus, Giganotosaurus };
+  void PlaceBipedFeet(LegRig rig, engine::Transform* RLeg1, engine::Transform* RLeg2, engine::Transform* RLeg3,
+                      engine::Transform* LLeg1, engine::Transform* LLeg2, engine::Transform* LLeg3);
+  // The limb bones a species hands to GetGroundPos, in the same order.
+  struct LimbBones {
+    engine::Transform *RLeg1 = nullptr, *RLeg2 = nullptr, *RLeg3 = nullptr;
+    engine::Transform *LLeg1 = nullptr, *LLeg2 = nullptr, *LLeg3 = nullptr;
+    engine::Transform *RArm1 = nullptr, *RArm2 = nullptr, *RArm3 = nullptr;
+    engine::Transform *LArm1 = nullptr, *LArm2 = nullptr, *LArm3 = nullptr;
+  };
+  // For the set-up of a template: empty when the bones carry every child the body plan turns or
+  // measures, else a message naming the bone path that lacks one. legRig matters for LgBiped only.
+  std::string ValidateRig(IkType ikType, const LimbBones& bones, LegRig legRig = LegRig::LgBiped) const;
+
+  // ---- head and spine look-at (creature_lookat.cpp) ----
+  // Angle helpers of the procedural bends, in degrees.
+  static float Wrap(float a);                         // into (-180, 180]
+  static float Lerp(float a, float b, float f);       // f clamped to 0..1
+  static float AngleLerp(float a, float b, float f);  // the short way round, f clamped
+  static float AngleStep(float a, float b, float m);  // at most m toward b; b once closer than m
+  static float Nearest(float x);                      // to the nearest whole number, halves to even
+  // Once per physics step after the species' state chain: speed factor, leg angle smoothing, hit
+  // reaction, avoidance angle, look target and the spine and head angles the bends use.
+  void RotateBone(IkType ikType, float maxX, float maxY, bool CanMoveHead, float t);
+  // For the set-up of a template: empty when the look-at limits give finite gains (and, for species
+  // whose neck twist divides by Yaw_Max, a non-zero Yaw_Max), else a message saying which is wrong.
+  std::string ValidateLookLimits(bool neckTwistDividesByYawMax) const;
+
+  // ---- body locomotion (every active physics step) ----
+  // Turns the body toward normAng and pushes it along dir (a zero dir only turns it).
+  void Move(engine::Vec3 dir, float force = 0.0f, bool jump = false);
+  void ApplyGravity(float multiplier = 1.0f);
+  // Drives the body toward posY and slides it off slopes steeper than the scene allows.
+  void ApplyYPos();
+  // Lifts a body that has sunk below the terrain back onto it.
+  void PreventTerrainTunneling();
+
+  // ---- AI core and behaviour dispatcher (creature_ai.cpp) ----
+  // One AI step: a search when the animal has no goal (posTGT zero), else the dispatcher. The
+  // arguments are the species' idle animation numbers (0: no such idle) and those of eating,
+  // drinking and resting.
+  void AICore(int idle1, int idle2, int idle3, int idle4, int eat, int drink, int sleep);
+  void ExecuteBehavior(int idle1, int idle2, int idle3, int idle4, int eat, int drink, int sleep);
+  // Empties the custom targets unless this is the player's animal.
+  void ResetTarget();
+  void AddFriend(engine::Node* obj);
+
+  // ---- AI target searches (creature_search.cpp) ----
+  bool FindPlayer();
+  bool FindWater();
+  bool FindFood();
+  bool FindPrey();
+  bool FindFriend();
+  // A random reachable point ahead, or with invert (and a threat in objTGT) an escape point.
+  bool FindPath(bool invert);
+  bool FindCustomTarget();
+  bool FindEnemy();
+
+  // ---- AI animation drivers (creature_anim_drivers.cpp) ----
+  void anmStop();
+  void AnmIdles(int rndIdle, int idle1, int idle2, int idle3, int idle4);
+  void anmWalk(int rndMove, int rndIdle, int idle1, int idle2, int idle3, int idle4);
+  void AnmRun(int rndMove);
+  void AnmTurn(Vect type);
+  void AnmSleep(int sleep);
+  void AnmDrink(int drink);
+  void AnmEat(int rndMove, int eat, int rndIdle, int idle1, int idle2, int idle3, int idle4);
+  void AnmBattle(int rndMove, int idle1, int idle2, int idle3, int idle4, Creature* other);
+  void AnmHunt(int rndMove, Creature* other);
 
   // ---- shared lookups by scene object ----
   // The animal on that object, or null. A live cached entry answers at once; otherwise the object's
@@ -251,6 +388,39 @@ class Creature : public engine::Component {
 
   bool missingSettingsLogged_ = false;
   bool joinPending_ = false;
+  // Terrain sensing in a scene without terrain: the altitude the animal is held at.
+  bool holdingPlace_ = false;
+  float heldAltitude_ = 0.0f;
+
+  // The player input's animator parameters and sleep state (specie + "|Sleep"), resolved once per
+  // animator and controller (creature_input.cpp).
+  struct InputAnimatorCache {
+    const engine::Animator* animator = nullptr;
+    const engine::AnimatorController* controller = nullptr;
+    engine::AnimatorParam move, idle, turn, pitch, attack, spit;
+    engine::Name sleep;
+  };
+  InputAnimatorCache inputAnimator_;
+
+  // Eases the foot placement angles of the body plan toward the last measured targets.
+  void SmoothLimbAngles(IkType ikType);
+  // Animator parameters the look-at reads, resolved once per controller.
+  engine::AnimatorParam lookTurn_, lookMove_, lookPitch_;
+
+  // The AI's animator parameters and state names, resolved once per animator and controller; writes
+  // to a parameter the species' controller lacks are skipped (creature_anim_drivers.cpp).
+  struct AiAnimator;
+  struct AiAnimatorCache {
+    const engine::Animator* animator = nullptr;
+    const engine::AnimatorController* controller = nullptr;
+    engine::AnimatorParam move, idle, turn, pitch, attack, onGround;
+    engine::Name sitIdle;  // specie + "|SitIdle"
+  };
+  AiAnimatorCache aiAnimator_;
+  // The pitch command toward posTGT for flyers and swimmers, -1 (straight above) .. 1 (below).
+  float AiPitchValue() const;
+  // Moves the body a fraction k of the way to where the mouth point would touch target.
+  void AiPull(engine::Vec3 target, const engine::Node* mouth, float k, bool withUp);
 };
 
 ZEVO_ENUM(Creature::IkType, {"None", 0}, {"Convex", 1}, {"Quad", 2}, {"Flying", 3}, {"SmBiped", 4}, {"LgBiped", 5})

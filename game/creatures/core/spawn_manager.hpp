@@ -1,17 +1,18 @@
 #pragma once
 // The scene's shared spawner: heads-up prompts and kill toasts, effects from resources, damage
-// numbers, loot and the player's family.
+// numbers, pickup icon flights, loot and spawn points, and the player's family. Visual pieces come
+// from the shared pool "EffectPool" or from resources by path.
 
-#include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
+#include "engine/kits/pool.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/scene/component.hpp"
-
-namespace engine {
-class UiSprite;
-}
+#include "engine/scene/node.hpp"
+#include "engine/ui/ui_canvas.hpp"
 
 class SpawnManager : public engine::Component {
   ZEVO_COMPONENT(SpawnManager, engine::Component)
@@ -20,12 +21,71 @@ class SpawnManager : public engine::Component {
   // The spawner of the current scene; tests false while the scene has none.
   static inline engine::Handle<SpawnManager> Instance;
 
+  // Channel values written as 0..255, as the palette is usually given.
+  static constexpr engine::Color Rgb255(float r, float g, float b, float a = 255.0f) {
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+  }
+
+  // ---- scene data ----
+  engine::Handle<engine::UiCanvas> UICanvas;  // the heads-up canvas
+  engine::Handle<engine::Node> PickUps;       // holds the prompt toasts
+  engine::Handle<engine::Node> PickBlood;     // holds the damage numbers
+  // Heads-up targets of the pickup icon flights.
+  engine::Handle<engine::Node> BagPos;
+  engine::Handle<engine::Node> CoinPos;
+  engine::Handle<engine::Node> ZevoPos;
+  engine::Handle<engine::Node> PlayerTrans;
+  // Every spawn point's x and z lie in [MinPos, MaxPos].
+  float MinPos = 100.0f;
+  float MaxPos = 1945.0f;
+
+  // Toast colours of the header and description texts and their outlines. They carry over from one
+  // toast to the next: a kind that does not set one keeps the previous toast's.
+  engine::Color _c = engine::Color::white();
+  engine::Color _cStroke = Rgb255(255, 255, 255, 0);
+  engine::Color _cDesc = engine::Color::white();
+  engine::Color _cDescStroke = Rgb255(255, 255, 255, 0);
+  engine::Color colorOrange = Rgb255(253, 82, 21);
+  engine::Color colorGreen = Rgb255(0, 197, 85);
+  engine::Color colorBlue = Rgb255(50, 100, 170);
+  engine::Color colorYellow = Rgb255(255, 210, 84);
+  engine::Color colorRed = Rgb255(188, 28, 28);
+  engine::Color colorPink = Rgb255(255, 85, 213);
+  engine::Color colorPurple = Rgb255(177, 35, 172);
+
+  // ---- working state ----
+  // Game time of the last kill toast and the current streak; a kill toast within 10 s of the last
+  // one extends the streak.
+  float killTime = -1000.0f;
+  int killNumber = 0;
+  engine::Vec3 PickVec;  // start of the last icon flight, in canvas units
+  engine::Handle<engine::Pool> EffectPool;
+  engine::Handle<engine::Camera> mainCamera;
+
   void on_create() override;
   void on_destroy() override;
 
-  // A prompt toast of `pickUpName`'s kind; the texts are already translated, an empty one hides its line.
+  // A prompt toast of `pickUpName`'s kind; the texts are already translated, an empty one hides its
+  // line. `icon` names a sprite asset shown above the texts (empty: none). The sound is an interface
+  // sound name (empty: none) and plays even when no toast can be shown.
   void SpawnUI(std::string_view pickUpName, std::string_view pickUpHeader, std::string_view pickUpDescription,
-               std::string_view pickUpSound, std::shared_ptr<const engine::UiSprite> icon = nullptr);
+               std::string_view pickUpSound, std::string_view icon = {});
   // Instantiates the effect template at the resource path `path` at `pos`, unrotated and unparented.
-  void SpawnEffect(engine::Vec3 pos, std::string_view path);
+  // Null (logged by the data layer) when the template cannot be loaded.
+  engine::Node* SpawnEffect(engine::Vec3 pos, std::string_view path);
+  // Flies the icon of a pickup ("Zevo", "Coin" or "Item") from the screen point of `pickPos` to its
+  // heads-up element; nothing outside a game scene's screen.
+  void SpawnPickEffect(std::string_view pickName, engine::Vec3 pickPos);
+  // A damage number rising `offset` (+0.5) above `followPos` for one second.
+  void SpawnBloodDecreased(engine::Vec3 followPos, float offset, float value);
+  // The loot of a kill, ahead of the player; `health` is the killed animal's maximum health.
+  void SpawnInventoryItems(float health);
+  // A point on the ground or the water within `range` of `center` (x and z), clamped into the map.
+  engine::Vec3 GetSpawnPos(engine::Vec3 center, float range);
+  // Returns a spawned animal to its pool and counts it down.
+  void DespawnCall(engine::Transform* obj);
+
+  // The shared effect pool and the main camera, found again when the kept ones are gone.
+  engine::Pool* EffectPoolNow();
+  engine::Camera* MainCameraNow();
 };

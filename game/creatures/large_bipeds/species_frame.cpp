@@ -1,0 +1,350 @@
+#include "game/creatures/large_bipeds/species_frame.hpp"
+
+#include <algorithm>
+
+#include "engine/core/log.hpp"
+#include "engine/physics/body.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/scene/world.hpp"
+
+using species::Angle;
+using species::ClipPick;
+using species::Push;
+using species::Window;
+
+void SpeciesFrame::describe(engine::TypeBuilder<SpeciesFrame>& /*t*/) {}
+
+namespace {
+
+// Short state names of a case, split on spaces.
+template <class Fn>
+void for_each_word(std::string_view text, Fn&& fn) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ') ++j;
+    if (j > i) fn(text.substr(i, j - i));
+    i = j;
+  }
+}
+
+}  // namespace
+
+// ---- set-up ----
+
+std::string SpeciesFrame::SetUp() {
+  chain_.clear();
+  sounds_.clear();
+  bends_.clear();
+  pain_.clear();
+  limbs_.fill(nullptr);
+  head_bone_ = nullptr;
+  setup_ok_ = false;
+  if (!rows_) return "no species rows";
+
+  const engine::TypeInfo& info = type();
+  std::vector<std::string> missing;
+  auto bone_field = [&](std::string_view name) -> engine::Handle<engine::Node>* {
+    engine::FieldSlot slot = info.locate(this, name);
+    if (!slot || slot.field->type.kind != engine::FieldKind::NodeRef) {
+      missing.push_back("bone field " + std::string(name) + " (not declared)");
+      return nullptr;
+    }
+    auto* h = static_cast<engine::Handle<engine::Node>*>(slot.address);
+    if (!*h) missing.push_back("bone " + std::string(name));
+    return h;
+  };
+  // An empty clip plays nothing, so only an undeclared clip field is a fault of the species.
+  auto clip_field = [&](std::string_view name) -> const engine::AssetRef<engine::AudioClip>* {
+    engine::FieldSlot slot = info.locate(this, name);
+    if (!slot || slot.field->type.kind != engine::FieldKind::AssetRef ||
+        slot.field->type.type != &engine::type_of<engine::AudioClip>()) {
+      missing.push_back("clip field " + std::string(name) + " (not declared)");
+      return nullptr;
+    }
+    return static_cast<const engine::AssetRef<engine::AudioClip>*>(slot.address);
+  };
+
+  if (rows_->sounds) {
+    for (const species::SoundRow& row : *rows_->sounds) {
+      ResolvedSound rs{&row, {}};
+      for (const species::ClipChoice& c : row.clips) {
+        if (c.field.empty()) break;
+        rs.clips.emplace_back(clip_field(c.field), &c);
+      }
+      if (row.source < 0 || static_cast<std::size_t>(row.source) >= source.size() ||
+          !source[static_cast<std::size_t>(row.source)])
+        missing.push_back("audio source " + std::to_string(row.source) + " (for \"" + std::string(row.event) + "\")");
+      sounds_.push_back(std::move(rs));
+    }
+  }
+  std::string prefix(rows_->prefix);
+  if (rows_->chain) {
+    for (const species::ChainRow& row : *rows_->chain) {
+      ResolvedRow rr{{}, &row};
+      for (const species::ChainCase& c : row.cases) {
+        ResolvedCase rc{{}, c.window, c.lo, c.hi, c.flags, {}};
+        for_each_word(c.states, [&](std::string_view s) { rc.states.emplace_back(prefix + std::string(s)); });
+        for (const species::SoundCall& call : c.sounds) {
+          if (call.event.empty()) break;
+          int id = SoundId(call.event);
+          if (id < 0) missing.push_back("sound event \"" + std::string(call.event) + "\" (no sound row)");
+          rc.calls.emplace_back(id, call.slot);
+        }
+        rr.cases.push_back(std::move(rc));
+      }
+      chain_.push_back(std::move(rr));
+    }
+  }
+  if (rows_->bends) {
+    for (const species::BendTurn& turn : *rows_->bends) bends_.push_back({&turn, bone_field(turn.bone)});
+  }
+  for (std::size_t i = 0; i < rows_->limbs.size(); ++i)
+    if (!rows_->limbs[i].empty()) limbs_[i] = bone_field(rows_->limbs[i]);
+  if (!rows_->head_bone.empty()) head_bone_ = bone_field(rows_->head_bone);
+  for (std::string_view p : rows_->pain) pain_.push_back(clip_field(p));
+  hits_.fill(nullptr);
+  for (std::size_t i = 0; i < hits_.size(); ++i)
+    if (!rows_->hits[i].empty()) hits_[i] = clip_field(rows_->hits[i]);
+
+  // Turns of a bone's children need those children in the template.
+  for (const ResolvedTurn& t : bends_)
+    if (t.bone && *t.bone && t.turn->first_child_depth > 0 && !Bone(t.bone, t.turn->first_child_depth))
+      missing.push_back("child " + std::to_string(t.turn->first_child_depth) + " of bone " + std::string(t.turn->bone));
+  if (head_bone_ && *head_bone_ && !Bone(head_bone_, 2))
+    missing.push_back("first child of the first child of bone " + std::string(rows_->head_bone));
+
+  if (!missing.empty()) {
+    std::string msg;
+    for (const std::string& m : missing) msg += (msg.empty() ? "" : ", ") + m;
+    return "missing " + msg;
+  }
+  setup_ok_ = true;
+  return {};
+}
+
+int SpeciesFrame::SoundId(std::string_view name) const {
+  for (std::size_t i = 0; i < sounds_.size(); ++i)
+    if (sounds_[i].row->event == name) return static_cast<int>(i);
+  return -1;
+}
+
+void SpeciesFrame::on_create() {
+  std::string err = SetUp();
+  if (!err.empty()) {
+    engine::log_error("{} on '{}': template rejected: {}", type().name, node().name(), err);
+    set_enabled(false);
+  }
+}
+
+// ---- sounds ----
+
+void SpeciesFrame::PlaySound(std::string_view name, int time) { PlaySound(SoundId(name), time); }
+
+void SpeciesFrame::PlaySound(int event, int time) {
+  if (currframe != static_cast<float>(time) || lastframe == currframe) return;
+  if (event < 0 || static_cast<std::size_t>(event) >= sounds_.size()) return;
+  const ResolvedSound& rs = sounds_[static_cast<std::size_t>(event)];
+  const species::SoundRow& row = *rs.row;
+  engine::Random& random = world().random();
+  engine::AudioSource* src =
+      static_cast<std::size_t>(row.source) < source.size() ? source[static_cast<std::size_t>(row.source)].get() : nullptr;
+  if (src) src->set_pitch(random.range(row.pitch_lo, row.pitch_hi));
+
+  int pick = -1;
+  const int n = static_cast<int>(rs.clips.size());
+  switch (row.pick) {
+    case ClipPick::Random:
+      pick = n > 0 ? random.range(0, n) : -1;
+      break;
+    case ClipPick::StepMedium:
+      pick = IsInWater ? 0 : IsOnWater ? 1 : IsOnGround ? 2 : -1;
+      break;
+    case ClipPick::WaterOrLand:
+      pick = (IsOnWater || IsInWater) ? 0 : 1;
+      break;
+  }
+  if (pick >= 0 && pick < n && src) {
+    const auto& [ref, choice] = rs.clips[static_cast<std::size_t>(pick)];
+    float volume = choice->volume_hi > choice->volume_lo ? random.range(choice->volume_lo, choice->volume_hi)
+                                                         : choice->volume_lo;
+    if (ref && ref->asset) src->play_one_shot(ref->asset, volume);
+  }
+  if (row.sets_dead) IsDead = true;
+  lastframe = currframe;
+}
+
+// ---- state chain ----
+
+bool SpeciesFrame::Matches(const ResolvedCase& c, const engine::StateInfo& s) const {
+  const engine::Name id = s.full_name();
+  if (std::find(c.states.begin(), c.states.end(), id) == c.states.end()) return false;
+  const float t = s.normalized_time;
+  switch (c.window) {
+    case Window::Any:
+      return true;
+    case Window::Above:
+      return t > c.lo;
+    case Window::Below:
+      return t < c.hi;
+    case Window::Between:
+      return t > c.lo && t < c.hi;
+  }
+  return false;
+}
+
+void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
+  if (!CurrAnm.valid()) return;
+  for (const ResolvedRow& rr : chain_) {
+    const ResolvedCase* hit = nullptr;
+    for (const ResolvedCase& c : rr.cases)
+      if (Matches(c, CurrAnm)) {
+        hit = &c;
+        break;
+      }
+    if (!hit) continue;
+    const species::ChainRow& row = *rr.row;
+    const std::uint8_t flags = row.flags | hit->flags;
+    if (flags & species::kOnReset) OnReset = true;
+    if (flags & species::kOnAttack) OnAttack = true;
+    if (flags & species::kIsConstrained) IsConstrained = true;
+    if (flags & species::kRollUpdate) roll = std::clamp(roll + (spineX * 5.0f - roll) * 0.05f, -20.0f, 20.0f);
+    if (rows_->ai_pushes && row.push != Push::None) {
+      engine::Vec3 dir;
+      const engine::Transform& tr = transform();
+      switch (row.push) {
+        case Push::Forward: dir = tr.forward(); break;
+        case Push::Backward: dir = -tr.forward(); break;
+        case Push::Right: dir = tr.right(); break;
+        case Push::Left: dir = -tr.right(); break;
+        default: break;
+      }
+      Move(dir, row.force, false);
+    }
+    if (!((row.guard & species::kSoundsUnlessDead) && IsDead))
+      for (const auto& [event, slot] : hit->calls) PlaySound(event, slot);
+    if (row.guard & species::kClearDeadAfter) IsDead = false;
+    return;
+  }
+}
+
+// ---- bends ----
+
+engine::Transform* SpeciesFrame::Bone(engine::Handle<engine::Node>* h, int depth) const {
+  engine::Node* n = h ? h->get() : nullptr;
+  if (!n) return nullptr;
+  engine::Transform* t = &n->transform();
+  for (int i = 0; i < depth; ++i) {
+    if (!t || t->child_count() == 0) return nullptr;
+    t = t->child(0);
+  }
+  return t;
+}
+
+float SpeciesFrame::AngleOf(const species::AngleTerm& a) const {
+  float v = 0.0f;
+  switch (a.angle) {
+    case Angle::None: return 0.0f;
+    case Angle::HeadX: v = headX; break;
+    case Angle::HeadY: v = headY; break;
+    case Angle::SpineX: v = spineX; break;
+    case Angle::SpineY: v = spineY; break;
+    case Angle::Roll: v = roll; break;
+    case Angle::Pitch: v = pitch; break;
+    case Angle::LastHit: v = lastHit; break;
+  }
+  return v * a.scale;
+}
+
+void SpeciesFrame::ApplyBends() {
+  for (const ResolvedTurn& rt : bends_) {
+    const species::BendTurn& turn = *rt.turn;
+    if (turn.alive_only && IsDead) continue;
+    engine::Transform* bone = Bone(rt.bone, turn.first_child_depth);
+    if (!bone) continue;
+    engine::Quat q = turn.euler ? engine::Quat::euler(AngleOf(turn.a), AngleOf(turn.y), AngleOf(turn.z))
+                                : engine::Quat::angle_axis(AngleOf(turn.a), turn.axis);
+    bone->set_rotation(bone->rotation() * q);
+  }
+}
+
+// ---- engine steps ----
+
+void SpeciesFrame::on_fixed_step() {
+  if (!rows_) return;
+  StatusUpdate();
+  if (!IsActive || AnimSpeed == 0.0f) {
+    if (engine::Body* b = body.get()) b->sleep();
+    return;
+  }
+  OnReset = false;
+  OnAttack = false;
+  IsConstrained = false;
+
+  const auto& n = rows_->behaviour;
+  if (Health > 0.0f) {
+    if (UseAI)
+      AICore(n[0], n[1], n[2], n[3], n[4], n[5], n[6]);
+    else
+      GetUserInputs(n[0], n[1], n[2], n[3], n[4], n[5], n[6], rows_->rise);
+  } else if (engine::Animator* a = anm.get()) {
+    if (resolved_for_ != a->controller()) {
+      resolved_for_ = a->controller();
+      attack_ = a->parameter("Attack");
+      move_ = a->parameter("Move");
+      idle_ = a->parameter("Idle");
+    }
+    if (attack_.valid()) a->set_bool(attack_, false);
+    if (move_.valid()) a->set_int(move_, 0);
+    if (idle_.valid()) a->set_int(idle_, -1);
+  }
+
+  engine::Body* b = body.get();
+  if (IsOnGround || IsInWater || IsOnWater) {
+    const float d = IsOnGround ? rows_->medium.ground_damping : rows_->medium.water_damping;
+    if (b) {
+      b->set_linear_damping(d);
+      b->set_angular_damping(d);
+    }
+    ApplyYPos();
+  } else {
+    ApplyGravity(rows_->medium.air_gravity);
+  }
+
+  const engine::StateInfo CurrAnm = OnAnm;
+  MoveStep(CurrAnm);
+  RunStateChain(CurrAnm);
+  RotateBone(rows_->ik, rows_->head.maxX, rows_->head.maxY, rows_->head.CanMoveHead, rows_->head.t);
+  if (rows_->prevent_tunneling) PreventTerrainTunneling();
+}
+
+void SpeciesFrame::on_after_animation() {
+  if (!rows_ || !IsActive) return;
+  if (engine::Transform* hp = Bone(head_bone_, 2)) HeadPos = hp->position();
+  ApplyBends();
+  std::array<engine::Transform*, 12> l{};
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = Bone(limbs_[i], 0);
+  GetGroundPos(rows_->ik, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10], l[11], rows_->FeetOffset);
+}
+
+void SpeciesFrame::PlayPain(Clip& out) {
+  out.reset();
+  if (pain_.empty()) return;
+  const auto* ref = pain_[static_cast<std::size_t>(world().random().range(0, static_cast<int>(pain_.size())))];
+  if (ref) out = ref->asset;
+}
+
+void SpeciesFrame::on_contact_stay(const engine::Contact& contact) {
+  Clip pain;
+  PlayPain(pain);
+  ManageCollision(contact, Pitch_Max, Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
+}
+
+void SpeciesFrame::on_trigger_enter(engine::Collider& other) {
+  if (!HandlesTriggers()) return;
+  if (other.node().transform().root().node().tag() != "Creature") return;
+  Clip pain;
+  PlayPain(pain);
+  ManageCollision(other, Pitch_Max, Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
+}

@@ -1,0 +1,227 @@
+#pragma once
+// The frame every species class runs: the physics-step order, the state chain, the sound gate on frame
+// slots, the bends after animation and the ground call. A species is data: it hands the frame one
+// SpeciesRows (constant tables in its own source file) and declares its bone and clip fields; the
+// frame resolves state, sound, clip and bone names to ids and pointers once, at set-up.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/animation/animator.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/name.hpp"
+#include "game/creatures/core/creature.hpp"
+
+namespace species {
+
+// ---- state chain rows ----
+
+// Where the state's normalised time t must lie (bounds excluded).
+enum class Window : std::uint8_t { Any, Above, Below, Between };
+
+enum class Push : std::uint8_t { None, Zero, Forward, Backward, Right, Left };
+
+// Flags a row sets for the step.
+enum Flag : std::uint8_t {
+  kNoFlag = 0,
+  kOnReset = 1 << 0,
+  kOnAttack = 1 << 1,
+  kIsConstrained = 1 << 2,
+  kRollUpdate = 1 << 3,  // roll eases toward spineX x 5 before the push
+};
+
+// What a row does around its sounds.
+enum Guard : std::uint8_t {
+  kNoGuard = 0,
+  kSoundsUnlessDead = 1 << 0,  // death states: silent once the animal is dead
+  kClearDeadAfter = 1 << 1,    // getting-up states: alive again after the sounds
+};
+
+struct SoundCall {
+  std::string_view event;
+  int slot = 0;
+};
+inline constexpr int kMaxCallsPerCase = 6;
+
+// One group of a row's states with its own window, extra flags and sounds. States are short names
+// (after the prefix), separated by spaces.
+struct ChainCase {
+  std::string_view states;
+  Window window = Window::Any;
+  float lo = 0.0f, hi = 0.0f;  // Above: t > lo; Below: t < hi; Between: lo < t < hi
+  std::uint8_t flags = kNoFlag;
+  std::array<SoundCall, kMaxCallsPerCase> sounds{};  // ends at the first empty event
+};
+
+// A row acts when one of its cases matches; the rows are tested in order and the first match wins.
+struct ChainRow {
+  std::vector<ChainCase> cases;
+  Push push = Push::None;  // AI classes only; player classes are pushed by their harness
+  float force = 0.0f;
+  std::uint8_t flags = kNoFlag;
+  std::uint8_t guard = kNoGuard;
+};
+
+// ---- sound rows ----
+
+enum class ClipPick : std::uint8_t {
+  Random,       // one of the clips, even chance
+  StepMedium,   // clip 0 in water, else 1 on water, else 2 on the ground, else none
+  WaterOrLand,  // clip 0 on or in water, else clip 1
+};
+
+struct ClipChoice {
+  std::string_view field;  // the species' clip field
+  float volume_lo = 1.0f;
+  float volume_hi = 1.0f;  // above volume_lo: a random volume in between
+};
+inline constexpr int kMaxClipsPerSound = 4;
+
+struct SoundRow {
+  std::string_view event;
+  int source = 0;  // index into Creature::source
+  float pitch_lo = 1.0f, pitch_hi = 1.0f;
+  ClipPick pick = ClipPick::Random;
+  std::array<ClipChoice, kMaxClipsPerSound> clips{};  // ends at the first empty field
+  bool sets_dead = false;
+};
+
+// ---- bend rows ----
+
+// The angle a turn takes, from the look-at's results.
+enum class Angle : std::uint8_t { None, HeadX, HeadY, SpineX, SpineY, Roll, Pitch, LastHit };
+
+struct AngleTerm {
+  Angle angle = Angle::None;
+  float scale = 1.0f;
+};
+
+// One turn of one bone, multiplied on the right of its world rotation (a turn in the bone's own
+// axes): about one of its axes, or an Euler triple.
+struct BendTurn {
+  std::string_view bone;  // a bone field
+  int first_child_depth = 0;  // 1: the bone's first child, 2: that child's first child
+  bool euler = false;
+  engine::Vec3 axis{0.0f, 0.0f, 1.0f};  // axis form
+  AngleTerm a;                        // axis form: the angle; Euler form: x
+  AngleTerm y, z;                     // Euler form only
+  bool alive_only = false;
+};
+
+// ---- the species row ----
+
+struct HeadTurn {
+  float maxX = 0.0f, maxY = 0.0f;
+  bool CanMoveHead = true;
+  float t = 0.5f;
+};
+
+struct Medium {
+  float ground_damping = 4.0f;
+  float water_damping = 1.0f;
+  float air_gravity = 1.0f;
+};
+
+struct SpeciesRows {
+  std::string_view prefix;  // "Carn|"
+  Creature::IkType ik = Creature::IkType::LgBiped;
+  std::array<int, 7> behaviour{};  // idle1..idle4, eat, drink, sleep
+  int rise = 0;
+  HeadTurn head;
+  Medium medium;
+  bool ai_pushes = true;
+  bool prevent_tunneling = false;
+  // Feet: bone fields in GetGroundPos' order (right hind, left hind, right front, left front); empty
+  // for none.
+  std::array<std::string_view, 12> limbs{};
+  float FeetOffset = 0.0f;
+  std::string_view head_bone;  // HeadPos is its first child's first child; empty: none
+  const std::vector<ChainRow>* chain = nullptr;
+  const std::vector<SoundRow>* sounds = nullptr;
+  const std::vector<BendTurn>* bends = nullptr;
+  std::vector<std::string_view> pain;  // clip fields, drawn with even chance
+  std::array<std::string_view, 3> hits{};  // clip fields of the jaw, head and tail hits
+};
+
+}  // namespace species
+
+class SpeciesFrame : public Creature {
+  ZEVO_COMPONENT(SpeciesFrame, Creature)
+  static void describe(engine::TypeBuilder<SpeciesFrame>& t);
+
+  using Clip = std::shared_ptr<const engine::AudioClip>;
+
+  // Resolves the rows against this object's fields and the animator's controller. Empty when the
+  // template carries every audio source, bone and clip field the rows use; else the message says
+  // what is missing. Idempotent; run from on_create and again when the controller changes.
+  std::string SetUp();
+  bool IsSetUp() const { return setup_ok_; }
+
+  // The sound gate: nothing unless currframe == time and lastframe != currframe.
+  void PlaySound(std::string_view name, int time);
+  void PlaySound(int event, int time);
+  int SoundId(std::string_view name) const;  // -1: not an event of the species
+
+  // The state chain on one state (OnAnm in the physics step).
+  void RunStateChain(const engine::StateInfo& CurrAnm);
+  // Spine, tail, hip and head turns on the posed skeleton.
+  void ApplyBends();
+
+  void on_create() override;
+  void on_fixed_step() override;
+  void on_after_animation() override;
+  void on_contact_stay(const engine::Contact& contact) override;
+  void on_trigger_enter(engine::Collider& other) override;
+
+ protected:
+  explicit SpeciesFrame(const species::SpeciesRows* rows = nullptr) : rows_(rows) {}
+
+  // Player classes push the body here, between the medium and the state chain.
+  virtual void MoveStep(const engine::StateInfo& /*CurrAnm*/) {}
+  virtual bool HandlesTriggers() const { return true; }
+
+  const species::SpeciesRows* rows_ = nullptr;
+
+ private:
+  struct ResolvedCase {
+    std::vector<engine::Name> states;
+    species::Window window;
+    float lo, hi;
+    std::uint8_t flags;
+    std::vector<std::pair<int, int>> calls;  // (event id, slot)
+  };
+  struct ResolvedRow {
+    std::vector<ResolvedCase> cases;
+    const species::ChainRow* row;
+  };
+  struct ResolvedSound {
+    const species::SoundRow* row;
+    std::vector<std::pair<const engine::AssetRef<engine::AudioClip>*, const species::ClipChoice*>> clips;
+  };
+  struct ResolvedTurn {
+    const species::BendTurn* turn;
+    engine::Handle<engine::Node>* bone;
+  };
+
+  bool Matches(const ResolvedCase& c, const engine::StateInfo& s) const;
+  float AngleOf(const species::AngleTerm& a) const;
+  engine::Transform* Bone(engine::Handle<engine::Node>* h, int depth) const;
+  void PlayPain(Clip& out);
+
+  std::vector<ResolvedRow> chain_;
+  std::vector<ResolvedSound> sounds_;
+  std::vector<ResolvedTurn> bends_;
+  std::array<engine::Handle<engine::Node>*, 12> limbs_{};
+  engine::Handle<engine::Node>* head_bone_ = nullptr;
+  std::vector<const engine::AssetRef<engine::AudioClip>*> pain_;
+  std::array<const engine::AssetRef<engine::AudioClip>*, 3> hits_{};
+  Clip Hit(int i) const { return hits_[static_cast<std::size_t>(i)] ? hits_[static_cast<std::size_t>(i)]->asset : nullptr; }
+  engine::AnimatorParam attack_, move_, idle_;
+  const engine::AnimatorController* resolved_for_ = nullptr;
+  bool setup_ok_ = false;
+};
