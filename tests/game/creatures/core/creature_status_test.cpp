@@ -195,8 +195,10 @@ TEST(CreatureActivity, AutoHiddenSpawnLeavesOnlyAfter20sFarAndUnseen) {
   scene.Frames(50 * 10);  // 41 s, but within 200 of the camera
   EXPECT_TRUE(marker->active_self());
   CreatureScene::Place(*c, 250, false);
+  engine::Handle<engine::Node> kept(marker);
   scene.Frames(1);
-  EXPECT_FALSE(marker->active_self()) << "far, unseen, inactive and 20 s after its spawn";
+  // Removal hides the map marker; an animal not taken from a pool is destroyed with it.
+  EXPECT_TRUE(!kept || !kept->active_self()) << "far, unseen, inactive and 20 s after its spawn";
 }
 
 // ---------------------------------------------------------------- frame slots
