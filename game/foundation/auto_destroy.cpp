@@ -7,6 +7,8 @@
 void AutoDestroy::describe(engine::TypeBuilder<AutoDestroy>& t) {
   t.field("IsDespawn", &AutoDestroy::IsDespawn);
   t.field("DestroyTime", &AutoDestroy::DestroyTime);
+  t.field("Isfirst", &AutoDestroy::Isfirst);
+  t.field("EffectPool", &AutoDestroy::EffectPool);
 }
 
 void AutoDestroy::on_enable() {

@@ -111,3 +111,20 @@ const species::SpeciesRows& CarnRows() {
   }();
   return row;
 }
+
+const species::SpeciesRows& CarnMoveRows() {
+  static const species::SpeciesRows row = [] {
+    species::SpeciesRows r = CarnRows();
+    r.head = {30.0f, 0.0f, true, 0.5f};
+    r.ai_pushes = false;
+    r.prevent_tunneling = true;
+    return r;
+  }();
+  return row;
+}
+
+const species::HarnessRow& CarnMoveHarness() {
+  static const species::HarnessRow row{species::kWalkerStates, "Run RunGrowl", 0.2f, species::CameraGate::A, 0.3f,
+                                       0.2f, 0.3f, 0.3f, false};
+  return row;
+}

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_clip.hpp"
 #include "engine/scene/asset_ref.hpp"
+#include "game/creatures/large_bipeds/player_harness.hpp"
 #include "game/creatures/large_bipeds/species_frame.hpp"
 
 // The bone and clip fields of the two Carnotaurus classes, declared in each (content sets a field on
@@ -40,14 +41,25 @@ const std::vector<species::ChainRow>& TheropodWalkerChain();
 // The spine, neck, tail, hip and head-recoil turns of the walking theropods.
 const std::vector<species::BendTurn>& TheropodWalkerBends();
 const std::vector<species::SoundRow>& CarnSounds();
-// The AI class's row.
+// The AI class's row, and the player class's (head turn 30, pushed by the harness, terrain guard).
 const species::SpeciesRows& CarnRows();
+const species::SpeciesRows& CarnMoveRows();
+const species::HarnessRow& CarnMoveHarness();
 
 class Carn : public SpeciesFrame {
   ZEVO_COMPONENT(Carn, SpeciesFrame)
   static void describe(engine::TypeBuilder<Carn>& t) { DescribeCarnFields(t); }
 
   Carn() : SpeciesFrame(&CarnRows()) {}
+
+  ZEVO_CARN_FIELDS
+};
+
+class CarnMove : public PlayerHarness {
+  ZEVO_COMPONENT(CarnMove, PlayerHarness)
+  static void describe(engine::TypeBuilder<CarnMove>& t) { DescribeCarnFields(t); }
+
+  CarnMove() : PlayerHarness(&CarnMoveRows(), &CarnMoveHarness()) {}
 
   ZEVO_CARN_FIELDS
 };

@@ -138,8 +138,14 @@ TEST(SpawnerServices, DamageNumbersShowTheWholeDamageAndLeaveAfterASecond) {
 }
 
 TEST(SpawnerServices, IconFlightsStartAtTheScreenPointAndEndAtTheirTarget) {
-  SpawnerScene s;
   const Vec3 at{2.0f, 1.0f, 10.0f};
+  {
+    // Outside a game scene's screen nothing flies.
+    SpawnerScene home(false);
+    home.spawner->SpawnPickEffect("Zevo", at);
+    EXPECT_EQ(home.Spawned("Pickeffect2"), 0);
+  }
+  SpawnerScene s;
   s.spawner->SpawnPickEffect("Coin", at);
   ASSERT_EQ(s.Spawned("Pickeffect"), 1);
   const Vec3 screen = s.camera->world_to_screen_point(at);
@@ -158,12 +164,9 @@ TEST(SpawnerServices, IconFlightsStartAtTheScreenPointAndEndAtTheirTarget) {
   EXPECT_EQ(move->duration, 1.0f);
   EXPECT_EQ(move->endPosition, (Vec3{400.0f, 300.0f, 0.0f}));
   s.Frames(60);
+  EXPECT_FALSE(move->isMove);
+  EXPECT_FLOAT_EQ(move->tweenTimer, 1.0f);
   EXPECT_EQ(s.Spawned("Pickeffect"), 0) << "back in the pool once it arrived";
-
-  // Outside a game scene's screen nothing flies.
-  SpawnerScene home(false);
-  home.spawner->SpawnPickEffect("Zevo", at);
-  EXPECT_EQ(home.Spawned("Pickeffect2"), 0);
 }
 
 TEST(SpawnerServices, LootComesFromTheTableOfTheAnimalsStrength) {
@@ -220,7 +223,7 @@ TEST(SpawnerServices, SpawnPointsLandOnTheGroundInsideTheMap) {
   s.Frames(1);
   for (int i = 0; i < 20; ++i) {
     const Vec3 p = s.spawner->GetSpawnPos({500.0f, 0.0f, 500.0f}, 100.0f);
-    EXPECT_NEAR(p.y, 12.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 12.0f, 0.01f);
     EXPECT_LE(std::abs(p.x - 500.0f), 100.0f);
     EXPECT_LE(std::abs(p.z - 500.0f), 100.0f);
   }

@@ -36,21 +36,22 @@ inline std::shared_ptr<const engine::AnimatorController> two_set_controller(cons
   return engine::AnimatorController::parse(doc, "Controllers/" + prefix);
 }
 
-struct CarnFixture {
+template <class Species>
+struct BasicCarnFixture {
   engine::World world;
   engine::Node* root = nullptr;
-  Carn* carn = nullptr;
+  Species* carn = nullptr;
   std::shared_ptr<const engine::AnimatorController> controller = two_set_controller("Carn");
   std::vector<std::string> bone_names = {"Spine0", "Spine1", "Spine2", "Neck0", "Neck1", "Neck2", "Head",
                                          "Tail2", "Tail3", "Tail4", "Tail5", "Tail6", "Left_Hips", "Left_Leg",
                                          "Left_Foot0", "Right_Hips", "Right_Leg", "Right_Foot0"};
 
   // skip: a bone or clip field left unset, to see the template rejected.
-  explicit CarnFixture(std::string_view skip = {}, int sources = 2, bool wake = true) {
+  explicit BasicCarnFixture(std::string_view skip = {}, int sources = 2, bool wake = true) {
     root = world.create_dormant_node("Carn");
     root->set_tag("Creature");
     for (int i = 0; i < sources; ++i) root->add_component<engine::AudioSource>();
-    carn = root->add_component<Carn>();
+    carn = root->add_component<Species>();
     engine::Node* parent = root;
     for (const std::string& b : bone_names) {
       engine::Node* n = world.create_dormant_node(b, parent);
@@ -86,5 +87,7 @@ struct CarnFixture {
     return s;
   }
 };
+
+using CarnFixture = BasicCarnFixture<Carn>;
 
 }  // namespace zevo_test

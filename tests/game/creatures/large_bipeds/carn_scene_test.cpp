@@ -16,7 +16,7 @@ struct CarnScene : zevo_test::CarnFixture {
   engine::Body* body = nullptr;
   engine::Animator* animator = nullptr;
 
-  CarnScene() : CarnFixture("", 2, /*wake=*/false) {
+  CarnScene() : BasicCarnFixture("", 2, /*wake=*/false) {
     engine::Node* t = world.create_node("Terrain");
     t->set_layer(engine::kLayerWalk);
     t->transform().set_position({-100.0f, 0.0f, -100.0f});

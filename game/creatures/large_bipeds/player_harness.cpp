@@ -1,0 +1,257 @@
+#include "game/creatures/large_bipeds/player_harness.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/body.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/scene/world.hpp"
+#include "engine/ui/ui_events.hpp"
+#include "game/foundation/player_prefs_key.hpp"
+#include "game/rpg/player.hpp"
+#include "game/ui/ui_main_scene.hpp"
+
+using engine::Vec2;
+using engine::Vec3;
+
+void PlayerHarness::describe(engine::TypeBuilder<PlayerHarness>& t) {
+  t.field("xAxisSpeed", &PlayerHarness::xAxisSpeed);
+  t.field("xAxisSpeed2", &PlayerHarness::xAxisSpeed2);
+  t.field("yAxisSpeed", &PlayerHarness::yAxisSpeed);
+  t.field("bottomRigIndex", &PlayerHarness::bottomRigIndex);
+  t.field("minZoomDistance", &PlayerHarness::minZoomDistance);
+  t.method("RefreshCameraValue", &PlayerHarness::RefreshCameraValue);
+}
+
+namespace {
+
+template <class Fn>
+void each_word(std::string_view text, Fn&& fn) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ') ++j;
+    if (j > i) fn(text.substr(i, j - i));
+    i = j;
+  }
+}
+
+// The horizontal unit vector at a yaw in degrees (0 along +Z, 90 along +X).
+Vec3 heading(float yaw_deg) {
+  const float r = yaw_deg * engine::kDeg2Rad;
+  return {std::sin(r), 0.0f, std::cos(r)};
+}
+
+}  // namespace
+
+void PlayerHarness::on_create() {
+  if (harness_ && harness_->fills_source && source.empty())
+    for (engine::AudioSource* s : node().get_components<engine::AudioSource>()) source.emplace_back(s);
+  locomotion_.clear();
+  run_.clear();
+  if (rows_ && harness_) {
+    const std::string prefix(rows_->prefix);
+    each_word(harness_->locomotion, [&](std::string_view s) { locomotion_.emplace_back(prefix + std::string(s)); });
+    each_word(harness_->run, [&](std::string_view s) { run_.emplace_back(prefix + std::string(s)); });
+  }
+  SpeciesFrame::on_create();
+}
+
+void PlayerHarness::on_start() {
+  Creature::on_start();
+  engine::Camera* cam = engine::Camera::main();
+  engine::OrbitCamera* orbit = world().find_first<engine::OrbitCamera>();
+  CameraTrans = cam ? engine::Handle<engine::Node>(&cam->node()) : engine::Handle<engine::Node>();
+  freeLookCam = engine::Handle<engine::OrbitCamera>(orbit);
+  controlled_ = cam && orbit && orbit->orbit_count() >= 3;
+  if (!controlled_) {
+    engine::log_error("{} on '{}': the scene has no {}; the animal is left uncontrolled", type().name, node().name(),
+                      !cam ? "main camera" : "orbit camera with three rigs");
+  } else {
+    maxZoomDistance = orbit->radius(2);
+  }
+  RefreshCameraValue();
+  sensitivity_ = PlayerPrefsKey::OnSensitivityChanged().connect([this] { RefreshCameraValue(); });
+}
+
+void PlayerHarness::on_destroy() {
+  sensitivity_.disconnect();
+  Creature::on_destroy();
+}
+
+void PlayerHarness::RefreshCameraValue() {
+  const float s = static_cast<float>(PlayerPrefsKey::sensitivity);
+  xAxisSpeed = s * 0.04f;
+  xAxisSpeed2 = s * 0.006f;
+  yAxisSpeed = s * 0.00004f;
+}
+
+bool PlayerHarness::InList(const std::vector<engine::Name>& names, const engine::StateInfo& s) const {
+  const engine::Name id = s.full_name();
+  return s.valid() && std::find(names.begin(), names.end(), id) != names.end();
+}
+
+Vec2 PlayerHarness::Stick() { return engine::InputSystem::of(world()).controller().stick(); }
+
+bool PlayerHarness::MousePlatform() { return engine::InputSystem::of(world()).mouse_present(); }
+
+void PlayerHarness::MoveFixedUpdate(const engine::StateInfo& CurrAnm) {
+  engine::Body* b = body.get();
+  if (!b || !harness_ || !controlled_) return;
+  const Vec2 stick = Stick();
+  const float X = stick.x, Y = stick.y;
+  if (InList(locomotion_, CurrAnm) && (X != 0.0f || Y != 0.0f)) {
+    const species::HarnessRow& h = *harness_;
+    float s = Player::Instance ? Player::Instance->Speed() : 0.0f;
+    if (!IsOnGround) s *= h.off_ground;
+    const bool run = InList(run_, CurrAnm);
+    if (PlayerPrefsKey::MoveControlType != 0) {
+      engine::Node* cam = CameraTrans.get();
+      const float camYaw = cam ? cam->transform().euler_angles().y : 0.0f;
+      const Vec3 dir = heading(std::atan2(X, Y) * engine::kRad2Deg + camYaw);
+      bool full = false;
+      switch (h.gate) {
+        case species::CameraGate::A: full = run && (std::max(X, Y) > 0.5f || X < -0.5f); break;
+        case species::CameraGate::B: full = run && (std::max(X, Y) > 0.5f || std::min(X, Y) < -0.5f); break;
+        case species::CameraGate::C: full = X < -0.5f || X > 0.5f || Y > 0.5f; break;
+      }
+      MoveVec = full ? dir * s : dir * (s * h.camera_slow);
+    } else {
+      const Vec3 f = transform().forward();
+      if (Y < 0.0f) {
+        MoveVec = f * (Y * s * ((!run || Y > -0.5f) ? h.backward : h.backward_run));
+      } else if (Y > 0.0f) {
+        MoveVec = (!run || Y < 0.5f) ? f * (s * h.forward_slow) : f * s;
+      } else {
+        // Only X is off centre: re-applying the last vector would push with a stale vertical velocity.
+        return;
+      }
+    }
+    b->add_force(MoveVec, engine::ForceMode::Acceleration);
+    return;
+  }
+  const Vec3 v = b->velocity();
+  MoveVec = {0.0f, v.y, 0.0f};
+  b->set_velocity({0.0f, v.y, 0.0f});
+}
+
+void PlayerHarness::UpdateRotate() {
+  if (!controlled_) return;
+  engine::Body* b = body.get();
+  float X = 0.0f, Y = 0.0f;
+  if (IsDead) {
+    if (b) b->set_velocity({});
+  } else {
+    const Vec2 stick = Stick();
+    X = stick.x;
+    Y = stick.y;
+    const Manager* m = main.get();
+    if (m && m->environmentState == Manager::EnvironmentState::GameScene && UIMainScene::Instance)
+      UIMainScene::Instance->SetWaterState(IsOnWater || IsInWater);
+  }
+  CanXValue = true;
+  const Vec3 n = normAng.euler_angles();
+  engine::Transform& tr = transform();
+  if (X != 0.0f || Y != 0.0f) {
+    float yaw = 0.0f;
+    engine::Node* cam = CameraTrans.get();
+    const float camYaw = cam ? cam->transform().euler_angles().y : 0.0f;
+    if (PlayerPrefsKey::MoveControlType != 0) {
+      yaw = std::atan2(X, Y) * engine::kRad2Deg + camYaw;
+    } else {
+      if (X != 0.0f)
+        if (engine::OrbitCamera* o = freeLookCam.get()) o->add_x_axis(X * xAxisSpeed);
+      yaw = camYaw;
+      CanXValue = false;
+    }
+    targetEuler = {n.x, yaw, n.z};
+    tr.set_rotation(engine::nlerp(tr.rotation(), engine::Quat::euler(targetEuler), 0.1f));
+  } else {
+    targetEuler = {n.x, tr.euler_angles().y, n.z};
+    tr.set_rotation(engine::nlerp(tr.rotation(), engine::Quat::euler(targetEuler), Ang_T * 2.0f));
+  }
+}
+
+void PlayerHarness::on_frame() {
+  UpdateRotate();
+  if (!controlled_) return;
+  engine::InputSystem& input = engine::InputSystem::of(world());
+  if (MousePlatform()) {
+    if (!PlayerPrefsKey::IsMouseOverUGUI()) {
+      if (input.mouse_pressed(0)) TouchBegin();
+      else if (input.mouse_held(0)) TouchMove(0);
+      else if (input.mouse_released(0)) TouchEnd();
+    }
+    return;
+  }
+  if (input.touch_count() == 0) return;
+  const float third = static_cast<float>(engine::app().screen_width()) / 3.0f;
+  for (int i = 0; i < 2 && i < input.touch_count(); ++i) {
+    const engine::Touch t = input.touch(i);
+    const bool camera_touch = t.position.x > third && IsCanTouch(t.finger_id);
+    const bool first = t.finger_id == moveTouchFingerId, second = t.finger_id == moveTouchFingerId2;
+    if (camera_touch && (t.phase == engine::TouchPhase::Began || t.phase == engine::TouchPhase::Stationary)) continue;
+    if (camera_touch && t.phase == engine::TouchPhase::Moved) {
+      if (lastMoveTouch.phase == engine::TouchPhase::Moved && (first || second)) TouchMove(i);
+      if (moveTouchFingerId == -1) moveTouchFingerId = t.finger_id;
+      else if (t.finger_id != moveTouchFingerId) moveTouchFingerId2 = t.finger_id;
+      if (t.finger_id == moveTouchFingerId) lastMoveTouch = {t.position, engine::TouchPhase::Moved};
+      else if (t.finger_id == moveTouchFingerId2) lastMoveTouch2 = {t.position, engine::TouchPhase::Moved};
+      continue;
+    }
+    if (first) {
+      moveTouchFingerId = -1;
+      lastMoveTouch.phase = engine::TouchPhase::Ended;
+    } else if (second) {
+      moveTouchFingerId2 = -1;
+      lastMoveTouch2.phase = engine::TouchPhase::Ended;
+    }
+  }
+}
+
+void PlayerHarness::TouchBegin() {
+  if (!MousePlatform()) return;
+  const Vec2 m = engine::InputSystem::of(world()).mouse_position();
+  mousePos = {m.x, m.y, 0.0f};
+}
+
+void PlayerHarness::TouchMove(int touchIndex) {
+  engine::InputSystem& input = engine::InputSystem::of(world());
+  Vec2 d;
+  if (MousePlatform()) {
+    const Vec2 m = input.mouse_position();
+    d = {m.x - mousePos.x, m.y - mousePos.y};
+    mousePos = {m.x, m.y, 0.0f};
+  } else {
+    d = input.touch(touchIndex).delta_position;
+  }
+  touchDeltaPosition = d;
+  engine::OrbitCamera* o = freeLookCam.get();
+  if (!o) return;
+  if (CanXValue) {
+    touchDeltaX = d.x * xAxisSpeed2;
+    o->add_x_axis(touchDeltaX);
+  }
+  touchDeltaY = d.y;
+  const float r = o->radius(bottomRigIndex);
+  auto zoom = [&] {
+    o->set_radius(bottomRigIndex,
+                  std::clamp(r - d.y * yAxisSpeed * maxZoomDistance, minZoomDistance, maxZoomDistance));
+  };
+  if (d.y > 0.0f) {
+    if (o->y_axis() <= 0.001f) zoom();
+    else o->set_y_axis(o->y_axis() - d.y * yAxisSpeed);
+  } else {
+    if (r < maxZoomDistance) zoom();
+    else o->set_y_axis(o->y_axis() - d.y * yAxisSpeed);
+  }
+}
+
+bool PlayerHarness::IsCanTouch(int fingerId) const {
+  const engine::UiEvents* events = world().system<engine::UiEvents>();
+  return !events || !events->is_pointer_over_ui(fingerId);
+}

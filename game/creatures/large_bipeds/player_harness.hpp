@@ -1,0 +1,101 @@
+#pragma once
+// The player-control harness: stick, camera fingers (or the mouse where there is one) and the
+// sensitivity setting turned into the follow camera's orbit and zoom, the body's turn and the
+// locomotion push. Every player-control class derives from it and hands it one HarnessRow.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/event.hpp"
+#include "engine/kits/camera_rig.hpp"
+#include "game/creatures/large_bipeds/species_frame.hpp"
+#include "game/rpg/touch_info.hpp"
+
+namespace species {
+
+// Which stick positions give a camera-relative run the full push.
+enum class CameraGate : std::uint8_t {
+  A,  // run, and max(X, Y) > 0.5 or X < -0.5
+  B,  // run, and max(X, Y) > 0.5 or min(X, Y) < -0.5
+  C,  // X < -0.5 or X > 0.5 or Y > 0.5, in any locomotion state
+};
+
+struct HarnessRow {
+  std::string_view locomotion;  // short state names, space separated
+  std::string_view run;
+  float off_ground = 0.2f;
+  CameraGate gate = CameraGate::A;
+  float camera_slow = 0.3f;
+  float backward = 0.3f;
+  float backward_run = 0.5f;
+  float forward_slow = 0.3f;
+  bool fills_source = false;  // the creation step takes the object's audio sources when `source` is empty
+};
+
+// The walker states of the theropods' locomotion rows.
+inline constexpr std::string_view kWalkerStates =
+    "Step1+ Step1- Step2+ Step2- Strafe1+ Strafe1- Strafe2+ Strafe2- StepAtk1 StepAtk2 Walk WalkGrowl WalkAtk1 "
+    "WalkAtk2 Run RunGrowl";
+
+}  // namespace species
+
+class PlayerHarness : public SpeciesFrame {
+  ZEVO_COMPONENT(PlayerHarness, SpeciesFrame)
+  static void describe(engine::TypeBuilder<PlayerHarness>& t);
+
+  // ---- fields, in declaration order ----
+  engine::Vec3 MoveVec;
+  engine::Handle<engine::Node> CameraTrans;
+  engine::Handle<engine::OrbitCamera> freeLookCam;
+  float xAxisSpeed = 2.0f;
+  float xAxisSpeed2 = 0.3f;
+  float yAxisSpeed = 0.002f;
+  int bottomRigIndex = 2;
+  float minZoomDistance = 1.0f;
+  float maxZoomDistance = 10.0f;
+  engine::Vec3 targetEuler;
+  TouchInfo lastMoveTouch;
+  TouchInfo lastMoveTouch2;
+  int moveTouchFingerId = -1;
+  int moveTouchFingerId2 = -1;
+  engine::Vec3 mousePos;
+  engine::Vec2 touchDeltaPosition;
+  bool CanXValue = false;
+  float touchDeltaX = 0.0f;
+  float touchDeltaY = 0.0f;
+
+  void on_create() override;
+  void on_start() override;
+  void on_destroy() override;
+  void on_frame() override;
+
+  void RefreshCameraValue();
+  // The land form; the stick is read from this step's controller layer.
+  void MoveFixedUpdate(const engine::StateInfo& CurrAnm);
+  void UpdateRotate();
+  void TouchBegin();
+  void TouchMove(int touchIndex);
+  void TouchEnd() {}
+  bool IsCanTouch(int fingerId) const;
+
+  // False when the scene lacks the main camera or the orbit rig: the animal is then left uncontrolled.
+  bool IsControlled() const { return controlled_; }
+
+ protected:
+  PlayerHarness(const species::SpeciesRows* rows = nullptr, const species::HarnessRow* harness = nullptr)
+      : SpeciesFrame(rows), harness_(harness) {}
+
+  void MoveStep(const engine::StateInfo& CurrAnm) override { MoveFixedUpdate(CurrAnm); }
+  bool HandlesTriggers() const override { return false; }
+
+ private:
+  bool InList(const std::vector<engine::Name>& names, const engine::StateInfo& s) const;
+  // The window build has a mouse; touch screens (and headless runs that drive touches) have none.
+  bool MousePlatform();
+  engine::Vec2 Stick();
+
+  const species::HarnessRow* harness_ = nullptr;
+  std::vector<engine::Name> locomotion_, run_;
+  engine::Connection sensitivity_;
+  bool controlled_ = false;
+};
