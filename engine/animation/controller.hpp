@@ -37,7 +37,7 @@
 // "true" or "false"; triggers no mode (or "set").
 //
 // A controller template is written once for a family with "{prefix}" wherever the species prefix
-// goes, and instantiated per species by a small document:
+// goes, and instantiated for each species by a small document:
 //   {"family": "Controllers/LargeBiped", "prefix": "Carn", "clip_lengths": {"Run": 0.8, "Carn|Die1": 2}}
 // "clip_lengths" keys name clips, or single states when they contain '|'.
 //

@@ -1,4 +1,4 @@
-// Controller content: family templates per species, and bad data failing with the controller and
+// Controller content: family templates for each species, and bad data failing with the controller and
 // the state named.
 
 #include <gtest/gtest.h>
