@@ -72,6 +72,7 @@ void SpawnManager::describe(engine::TypeBuilder<SpawnManager>& t) {
   t.field("PlayerTrans", &SpawnManager::PlayerTrans);
   t.field("MinPos", &SpawnManager::MinPos);
   t.field("MaxPos", &SpawnManager::MaxPos);
+  DescribePopulation(t);
   t.field("_c", &SpawnManager::_c);
   t.field("_cStroke", &SpawnManager::_cStroke);
   t.field("_cDesc", &SpawnManager::_cDesc);
@@ -365,6 +366,4 @@ engine::Vec3 SpawnManager::GetSpawnPos(engine::Vec3 center, float range) {
 
 // ---------------------------------------------------------------- population
 
-void SpawnManager::DespawnCall(engine::Transform*) {
-  // TODO(G8): count the species down (ResetDinosNumber) and return the animal to its pool.
-}
+// Population director: spawn_population.cpp.

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
@@ -12,7 +13,35 @@
 #include "engine/render/camera.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/scene/routine.hpp"
 #include "engine/ui/ui_canvas.hpp"
+
+class Creature;
+class Manager;
+
+// Where a species may appear.
+enum class MoveType : int { Walk = 0, Swim = 1, Both = 2 };
+ZEVO_ENUM(MoveType, {"Walk", 0}, {"Swim", 1}, {"Both", 2})
+
+// The population record of one species of the scene.
+struct DinosState {
+  ZEVO_RECORD(DinosState)
+  static void describe(engine::TypeBuilder<DinosState>& t);
+
+  std::string ZevoName;  // template "Dinos/<name>" and the name of its sub-pool
+  int MinNumber = 1;     // population target; the pool culls its parked animals down to it
+  int MaxNumber = 5;
+  bool rndSkin = true;
+  bool rndSize = false;
+  int CurrentNumber = 0;  // spawned and not yet returned
+  float SpawnSize = -1.0f;  // uniform scale of spawned animals when > 0
+  MoveType ZevoMoveType = MoveType::Walk;
+  bool IsRandomPoint = true;  // around the camera; false: around SpawnerPoints
+  bool rndSetting = false;
+  bool IsPoolCreated = false;
+  bool IsAutoHide = false;
+  std::vector<engine::Handle<engine::Node>> SpawnerPoints;
+};
 
 class SpawnManager : public engine::Component {
   ZEVO_COMPONENT(SpawnManager, engine::Component)
@@ -53,6 +82,26 @@ class SpawnManager : public engine::Component {
   engine::Color colorPink = Rgb255(255, 85, 213);
   engine::Color colorPurple = Rgb255(177, 35, 172);
 
+  // ---- population settings ----
+  float StartSpawnTime = 1.0f;
+  float SpawnTime = 15.0f;
+  float RandomMinDistance = 50.0f;
+  float RandomMaxDistance = 300.0f;
+  float MinDistanceInView = 100.0f;  // a spawn closer than this lies outside the camera's view
+  float SpawnSize = 200.0f;          // half width of the square around a spawner point
+  std::vector<DinosState> Dinos;
+
+  // ---- population state ----
+  float cameraAngle = 30.0f;  // half the horizontal field of view, degrees
+  int SpawnerNumber = 0;      // spawn routines waiting; spaces their start 0.5 s apart
+  engine::Handle<Manager> mainManager;
+  engine::Handle<Manager> CreatureManager;
+  engine::Handle<Creature> playerCreature;
+  engine::Handle<engine::Node> cameraTrans;
+  engine::Vec3 SetVec, SetVec2, spawnDirection;
+  engine::Vec3 viewportPoint;
+  bool IsInit = false;
+
   // ---- working state ----
   // Game time of the last kill toast and the current streak; a kill toast within 10 s of the last
   // one extends the streak.
@@ -63,6 +112,7 @@ class SpawnManager : public engine::Component {
   engine::Handle<engine::Camera> mainCamera;
 
   void on_create() override;
+  void on_start() override;
   void on_destroy() override;
 
   // A prompt toast of `pickUpName`'s kind; the texts are already translated, an empty one hides its
@@ -82,10 +132,35 @@ class SpawnManager : public engine::Component {
   void SpawnInventoryItems(float health);
   // A point on the ground or the water within `range` of `center` (x and z), clamped into the map.
   engine::Vec3 GetSpawnPos(engine::Vec3 center, float range);
-  // Returns a spawned animal to its pool and counts it down.
+  // Returns a spawned animal to its pool and counts its own species down.
   void DespawnCall(engine::Transform* obj);
+
+  // ---- population ----
+  // The refill, every SpawnTime seconds in a game scene.
+  void RespawnRange();
+  // Whether the player's medium allows the species now (in water: no walkers; on ground: no swimmers).
+  bool CanSpawnZevo(const DinosState& Zevo) const;
+  void CreateSpeciesPool(const std::string& zevoName, int minNumber);
+  // Starts the missing spawns of the species at `index`, whatever the player's medium.
+  void RespawnEnter(int index);
+  // Counts one animal of the first species whose name occurs in `zevoName` down (not below 0).
+  void ResetDinosNumber(std::string_view zevoName);
+  // Makes sure `number` animals of the first species whose name occurs in `Name` exist.
+  void QuestSpawner(std::string_view Name, int number);
+  bool IsInView(engine::Vec3 position);
+  static float CalculateHorizontalFOV(float verticalFOV, float aspectRatio);
+  // The spawn routine of one animal of Dinos[index] and its set-up over the next frames. Routines
+  // take the species by index: the record lives in Dinos and keeps changing while they wait.
+  engine::Routine SpawnerDinos(int index, bool isQuest, int questNumber);
+  engine::Routine SetZevoState(std::string zevoName, engine::Handle<engine::Node> spawncreature, int index);
 
   // The shared effect pool and the main camera, found again when the kept ones are gone.
   engine::Pool* EffectPoolNow();
   engine::Camera* MainCameraNow();
+
+ private:
+  static void DescribePopulation(engine::TypeBuilder<SpawnManager>& t);
+  // A spawn point for the species, or false after 5 failed tries.
+  bool FindSpawnPoint(const DinosState& state, engine::Vec3& out);
+  engine::Vec3 AroundCamera(float distance, float yaw) const;
 };
