@@ -97,8 +97,17 @@ std::string SpeciesFrame::SetUp() {
       chain_.push_back(std::move(rr));
     }
   }
+  bool twist = false;
   if (rows_->bends) {
-    for (const species::BendTurn& turn : *rows_->bends) bends_.push_back({&turn, bone_field(turn.bone)});
+    for (const species::BendTurn& turn : *rows_->bends) {
+      bends_.push_back({&turn, bone_field(turn.bone)});
+      for (const species::AngleTerm* a : {&turn.a, &turn.y, &turn.z}) twist = twist || a->angle == Angle::NeckTwist;
+    }
+  }
+  // A neck twist divides by Yaw_Max: a zero there would turn the neck by NaN every frame.
+  if (twist) {
+    std::string bad = ValidateLookLimits(true);
+    if (!bad.empty()) missing.push_back("valid look limits (" + bad + ")");
   }
   for (std::size_t i = 0; i < rows_->limbs.size(); ++i)
     if (!rows_->limbs[i].empty()) limbs_[i] = bone_field(rows_->limbs[i]);
@@ -206,10 +215,12 @@ void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
     if (!hit) continue;
     const species::ChainRow& row = *rr.row;
     const std::uint8_t flags = row.flags | hit->flags;
+    if (flags & species::kZeroTurn) Move(engine::Vec3{}, 0.0f, false);
     if (flags & species::kOnReset) OnReset = true;
     if (flags & species::kOnAttack) OnAttack = true;
     if (flags & species::kIsConstrained) IsConstrained = true;
-    if (flags & species::kRollUpdate) roll = std::clamp(roll + (spineX * 5.0f - roll) * 0.05f, -20.0f, 20.0f);
+    if (flags & species::kRollUpdate)
+      roll = std::clamp(roll + (spineX * rows_->roll_gain - roll) * 0.05f, -rows_->roll_limit, rows_->roll_limit);
     if (rows_->ai_pushes && row.push != Push::None) {
       engine::Vec3 dir;
       const engine::Transform& tr = transform();
@@ -253,6 +264,7 @@ float SpeciesFrame::AngleOf(const species::AngleTerm& a) const {
     case Angle::Roll: v = roll; break;
     case Angle::Pitch: v = pitch; break;
     case Angle::LastHit: v = lastHit; break;
+    case Angle::NeckTwist: v = -(headY * headX) / Yaw_Max; break;
   }
   return v * a.scale;
 }

@@ -32,7 +32,10 @@ enum Flag : std::uint8_t {
   kOnReset = 1 << 0,
   kOnAttack = 1 << 1,
   kIsConstrained = 1 << 2,
-  kRollUpdate = 1 << 3,  // roll eases toward spineX x 5 before the push
+  kRollUpdate = 1 << 3,  // roll eases toward spineX x roll_gain (within roll_limit) before the push
+  // A zero Move before everything else of the row, in AI and player classes alike: it only turns the
+  // body toward normAng, so the animal keeps aligning itself while the row holds it still.
+  kZeroTurn = 1 << 4,
 };
 
 // What a row does around its sounds.
@@ -94,7 +97,9 @@ struct SoundRow {
 // ---- bend rows ----
 
 // The angle a turn takes, from the look-at's results.
-enum class Angle : std::uint8_t { None, HeadX, HeadY, SpineX, SpineY, Roll, Pitch, LastHit };
+// NeckTwist: -(headY x headX) / Yaw_Max, the neck's twist while it turns (templates of species that
+// use it must give a non-zero Yaw_Max).
+enum class Angle : std::uint8_t { None, HeadX, HeadY, SpineX, SpineY, Roll, Pitch, LastHit, NeckTwist };
 
 struct AngleTerm {
   Angle angle = Angle::None;
@@ -146,6 +151,8 @@ struct SpeciesRows {
   const std::vector<BendTurn>* bends = nullptr;
   std::vector<std::string_view> pain;  // clip fields, drawn with even chance
   std::array<std::string_view, 3> hits{};  // clip fields of the jaw, head and tail hits
+  float roll_gain = 5.0f;   // the roll update of the running rows
+  float roll_limit = 20.0f;
 };
 
 }  // namespace species

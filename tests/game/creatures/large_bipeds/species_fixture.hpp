@@ -1,0 +1,287 @@
+#pragma once
+// Shared scaffolding for the species tests: one animal of any species class on a plain skeleton with
+// named clips and a transition-free controller (tests pick state and time), and the same species
+// loaded from its content template into a scene with terrain, camera and orbit rig.
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/animation/animation_types.hpp"
+#include "engine/animation/controller.hpp"
+#include "engine/audio/audio_backend.hpp"
+#include "engine/audio/audio_source.hpp"
+#include "engine/audio/audio_types.hpp"
+#include "engine/data/assets.hpp"
+#include "engine/data/template.hpp"
+#include "engine/input/input.hpp"
+#include "engine/kits/camera_rig.hpp"
+#include "engine/physics/body.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/layers.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/scene/world.hpp"
+#include "engine/terrain/terrain.hpp"
+#include "game/creatures/core/manager.hpp"
+#include "game/creatures/large_bipeds/species_frame.hpp"
+#include "game/rpg/player.hpp"
+#include "tests/game/creatures/large_bipeds/carn_fixture.hpp"
+
+namespace zevo_test {
+
+inline std::shared_ptr<const engine::AnimatorController> plain_controller(const std::string& prefix,
+                                                                          const std::vector<std::string>& states) {
+  nlohmann::json doc;
+  doc["parameters"] = nlohmann::json::array({{{"name", "Move"}, {"type", "int"}},
+                                             {{"name", "Idle"}, {"type", "int"}},
+                                             {{"name", "Attack"}, {"type", "bool"}},
+                                             {{"name", "Turn"}, {"type", "float"}},
+                                             {{"name", "Pitch"}, {"type", "float"}}});
+  doc["default_state"] = prefix + "|" + states.front();
+  for (const std::string& s : states) doc["states"].push_back({{"name", prefix + "|" + s}, {"length", 1.0}});
+  return engine::AnimatorController::parse(doc, "Controllers/Test" + prefix);
+}
+
+struct PlayedClip {
+  std::string clip;
+  float volume;
+};
+
+template <class Species>
+struct SpeciesFixture {
+  engine::World world;
+  engine::Node* root = nullptr;
+  Species* animal = nullptr;
+  std::string prefix;
+  std::shared_ptr<const engine::AnimatorController> controller;
+
+  // before_wake: template values to set before the creation step checks them.
+  SpeciesFixture(std::string prefix_, const std::vector<std::string>& states, const std::vector<std::string>& clips,
+                 const std::function<void(Species&)>& before_wake = {})
+      : prefix(std::move(prefix_)), controller(plain_controller(prefix, states)) {
+    static const std::vector<std::string> bones = {"Spine0", "Spine1", "Spine2", "Neck0", "Neck1", "Neck2",
+                                                   "Head", "Tail2", "Tail3", "Tail4", "Tail5", "Tail6",
+                                                   "Left_Hips", "Left_Leg", "Left_Foot0", "Right_Hips",
+                                                   "Right_Leg", "Right_Foot0"};
+    root = world.create_dormant_node(prefix);
+    root->set_tag("Creature");
+    for (int i = 0; i < 2; ++i) root->add_component<engine::AudioSource>();
+    animal = root->add_component<Species>();
+    engine::Node* parent = root;
+    for (const std::string& b : bones) {
+      engine::Node* n = world.create_dormant_node(b, parent);
+      if (b == "Head") world.create_dormant_node("JawTip", world.create_dormant_node("Jaw", n));
+      parent = (b == "Head" || b == "Tail6" || b == "Left_Foot0" || b == "Right_Foot0") ? root : n;
+      engine::FieldSlot slot = animal->type().locate(animal, b);
+      if (slot) *static_cast<engine::Handle<engine::Node>*>(slot.address) = engine::Handle<engine::Node>(n);
+    }
+    for (engine::AudioSource* s : root->get_components<engine::AudioSource>()) animal->source.emplace_back(s);
+    for (const std::string& c : clips) {
+      engine::FieldSlot slot = animal->type().locate(animal, c);
+      if (slot) static_cast<engine::AssetRef<engine::AudioClip>*>(slot.address)->asset = engine::AudioClip::make(c, 0.5f);
+    }
+    if (before_wake) before_wake(*animal);
+    world.wake(root);
+  }
+
+  engine::StateInfo state(std::string_view name, float t) const {
+    engine::StateInfo s;
+    int i = controller->find_state(prefix + "|" + std::string(name));
+    if (i >= 0) s.def = &controller->states()[static_cast<std::size_t>(i)];
+    s.index = i;
+    s.normalized_time = t;
+    return s;
+  }
+
+  std::vector<PlayedClip> played() {
+    std::vector<PlayedClip> out;
+    for (const auto& p : world.system<engine::AudioSystem>()->recording()->plays())
+      out.push_back({std::string(p.clip_name()), p.volume});
+    return out;
+  }
+  void clear() { world.system<engine::AudioSystem>()->recording()->clear(); }
+
+  // One sound event at a fresh slot; the clip it played, or "" for none.
+  PlayedClip sound(std::string_view event) {
+    clear();
+    animal->currframe = 5.0f;
+    animal->lastframe = -1.0f;
+    animal->PlaySound(event, 5);
+    std::vector<PlayedClip> p = played();
+    return p.empty() ? PlayedClip{"", 0.0f} : p.front();
+  }
+};
+
+// One row of a state-chain table: state and time at a slot -> flags and the clips that sound
+// ("A|B": either).
+struct ChainExpect {
+  const char* state;
+  float t;
+  int slot;
+  bool reset, attack, constrained;
+  std::vector<std::string> clips;
+};
+
+template <class Species>
+void check_chain(SpeciesFixture<Species>& f, const std::vector<ChainExpect>& cases) {
+  ASSERT_TRUE(f.animal->IsSetUp()) << f.animal->SetUp();
+  for (const ChainExpect& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + " t " + std::to_string(c.t) + " slot " + std::to_string(c.slot));
+    f.clear();
+    f.animal->OnReset = f.animal->OnAttack = f.animal->IsConstrained = false;
+    f.animal->IsDead = false;
+    f.animal->IsOnGround = true;
+    f.animal->currframe = static_cast<float>(c.slot);
+    f.animal->lastframe = -1.0f;
+    f.animal->RunStateChain(f.state(c.state, c.t));
+    EXPECT_EQ(f.animal->OnReset, c.reset);
+    EXPECT_EQ(f.animal->OnAttack, c.attack);
+    EXPECT_EQ(f.animal->IsConstrained, c.constrained);
+    std::vector<PlayedClip> got = f.played();
+    ASSERT_EQ(got.size(), c.clips.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_NE(("|" + c.clips[i] + "|").find("|" + got[i].clip + "|"), std::string::npos) << got[i].clip;
+  }
+}
+
+// Terrain, main camera with the scene manager and an orbit rig; animals come from content templates.
+struct ContentWorld {
+  engine::World world;
+  engine::InputSystem& input = engine::InputSystem::of(world);
+  engine::Node* camNode = nullptr;
+  engine::OrbitCamera* orbit = nullptr;
+
+  ContentWorld() {
+    engine::register_animation_types();
+    engine::register_audio_types();
+    (void)engine::type_of<engine::AudioSource>();
+    (void)engine::type_of<engine::Body>();
+    (void)engine::type_of<engine::SphereCollider>();
+    (void)engine::type_of<engine::Animator>();
+    (void)engine::type_of<engine::SkinnedMeshRenderer>();
+    engine::Node* t = world.create_node("Terrain");
+    t->set_layer(engine::kLayerWalk);
+    t->transform().set_position({-100.0f, 0.0f, -100.0f});
+    auto* terrain = t->add_component<engine::Terrain>();
+    terrain->set_size({200.0f, 100.0f, 200.0f});
+    terrain->set_resolution(65);
+    t->add_component<engine::TerrainCollider>();
+    camNode = world.create_node("Main Camera");
+    camNode->set_tag(engine::Camera::kMainCameraTag);
+    camNode->add_component<engine::Camera>();
+    camNode->add_component<engine::CameraBrain>()->DefaultBlend = 0.0f;
+    auto* manager = camNode->add_component<Manager>();
+    manager->RealtimeGame = true;
+    manager->WaterAlt = -1000.0f;
+    orbit = world.create_node("Orbit")->add_component<engine::OrbitCamera>();
+    orbit->Orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
+    input.push(engine::InputEvent::mouse_presence(false));
+  }
+
+  template <class Species>
+  Species* Spawn(const std::string& path, engine::Vec3 at, bool player) {
+    (void)engine::type_of<Species>();
+    engine::Node* n = engine::instantiate(world, *engine::assets().load<engine::Template>(path), at,
+                                          engine::Quat::identity());
+    Species* s = n->get_component<Species>();
+    if (!s) return nullptr;
+    s->IsAlwaysVisible = true;
+    if (player) {
+      n->add_component<Player>();
+      orbit->set_follow(n);
+      orbit->set_look_at(n);
+    } else {
+      s->UseAI = true;
+    }
+    return s;
+  }
+  void Seconds(double s) { world.run_for(s, 0.02); }
+};
+
+// The life of an AI animal from its template: it stands, walks and runs forward, attacks, eats and
+// drinks (constrained), sleeps, dies (the death sound sets IsDead) and gets up, in the species' short
+// state names.
+struct LifeStates {
+  const char *stand, *walk, *run, *attack, *eat, *sleep, *die, *up;
+};
+
+template <class Species>
+void check_ai_life(ContentWorld& w, Species* a, const std::string& prefix, const std::vector<std::string>& states,
+                   const LifeStates& n) {
+  ASSERT_NE(a, nullptr);
+  w.Seconds(0.2);
+  ASSERT_TRUE(a->IsSetUp()) << a->SetUp();
+  engine::Animator* anm = a->anm.get();
+  ASSERT_NE(anm, nullptr);
+  // The test holds each state: the same states without transitions, so the AI's parameters cannot
+  // move the animal on; everything else of the template and the frame stays.
+  anm->set_controller(plain_controller(prefix, states));
+  ASSERT_EQ(a->SetUp(), "");
+  auto hold = [&](const char* st, double secs) {
+    anm->play(prefix + "|" + st);
+    bool attack = false, constrained = false;
+    for (int i = 0; i < static_cast<int>(secs / 0.02); ++i) {
+      w.world.step_frame(0.02);
+      attack = attack || a->OnAttack;
+      constrained = constrained || a->IsConstrained;
+    }
+    return std::pair{attack, constrained};
+  };
+  // From rest and upright each time, over a short window: the push of the state, not how far the body
+  // carries on from the previous one.
+  auto moved = [&](const char* st) {
+    engine::Body* b = a->body.get();
+    b->set_velocity({});
+    b->set_angular_velocity({});
+    b->set_rotation(engine::Quat::identity());
+    w.world.step_frame(0.02);
+    const engine::Vec3 p0 = a->transform().position();
+    const engine::Vec3 f0 = a->transform().forward();
+    hold(st, 0.3);
+    const engine::Vec3 d = a->transform().position() - p0;
+    return engine::dot(d, f0);
+  };
+  const engine::Vec3 p0 = a->transform().position();
+  hold(n.stand, 0.5);
+  EXPECT_LT((a->transform().position() - p0).length(), 0.5f) << "stands";
+  EXPECT_TRUE(a->IsOnGround);
+  const float walk = moved(n.walk);
+  const float run = moved(n.run);
+  EXPECT_GT(walk, 0.2f) << "walks";
+  EXPECT_GT(run, walk) << "runs faster than it walks";
+  EXPECT_TRUE(hold(n.attack, 0.3).first) << "attacks";
+  a->body->set_velocity({});  // eating and drinking start from a standstill
+  const engine::Vec3 atEat = a->transform().position();
+  hold(n.eat, 0.3);
+  EXPECT_TRUE(a->OnReset || a->IsConstrained) << "eats and drinks with its head held down";
+  EXPECT_LT((a->transform().position() - atEat).length(), 0.5f);
+  EXPECT_TRUE(hold(n.sleep, 0.3).second) << "sleeps";
+  hold(n.die, 1.2);
+  EXPECT_TRUE(a->IsDead) << "dies";
+  hold(n.up, 1.2);
+  EXPECT_FALSE(a->IsDead) << "gets up";
+}
+
+// The player's animal from its template: set up, controlled, and the stick runs it ahead.
+template <class Species>
+void check_player_runs(ContentWorld& w, Species* p) {
+  ASSERT_NE(p, nullptr);
+  w.Seconds(0.5);
+  ASSERT_TRUE(p->IsSetUp()) << p->SetUp();
+  ASSERT_TRUE(p->IsControlled());
+  const engine::Vec3 start = p->transform().position();
+  const engine::Vec3 ahead = p->transform().forward();
+  w.input.controller().set_stick({0.0f, 1.0f});
+  w.Seconds(3.0);
+  EXPECT_GT(engine::dot(p->transform().position() - start, ahead), 3.0f) << "the player's animal ran ahead";
+  w.input.controller().set_stick({0.0f, 0.0f});
+  w.Seconds(1.0);
+  const engine::Vec3 v = p->body->velocity();
+  EXPECT_LT(std::hypot(v.x, v.z), 0.5f);
+}
+
+}  // namespace zevo_test
