@@ -22,6 +22,7 @@ void Body::describe(TypeBuilder<Body>& t) {
   t.field("detect_collisions", &Body::detect_collisions_);
   t.field("constraints", &Body::constraints_);
   t.field("max_depenetration_velocity", &Body::max_depenetration_velocity_);
+  t.field("friction", &Body::friction_);
 }
 
 Body::Body() = default;
@@ -261,6 +262,15 @@ Vec3 Body::world_centre_of_mass() const { return position() + rotation() * centr
 Vec3 Body::inertia_tensor() const {
   if (registered_ && mass_dirty_) physics_->update_mass(const_cast<Body&>(*this));
   return inertia_;
+}
+
+void Body::set_friction(float f) {
+  if (!std::isfinite(f) || f < 0.0f) {
+    log_warning("body '{}': friction {} is not a finite, non-negative number", name(), f);
+    return;
+  }
+  friction_ = f;
+  if (rigid_) rigid_->setFriction(f);
 }
 
 }  // namespace engine

@@ -84,6 +84,10 @@ class Body : public Component {
   void set_constraints(int flags);
   float max_depenetration_velocity() const { return max_depenetration_velocity_; }
   void set_max_depenetration_velocity(float v);
+  // Friction of the body's solid contacts (a pair uses the smaller of both sides). Animals whose own code
+  // holds them on the ground use 0, so contacts never roll or tip their body.
+  float friction() const { return friction_; }
+  void set_friction(float f);
 
   // --- state ---
   Vec3 velocity() const;
@@ -144,6 +148,7 @@ class Body : public Component {
   bool detect_collisions_ = true;
   int constraints_ = kFreezeNone;
   float max_depenetration_velocity_ = kInfinity;
+  float friction_ = 0.6f;
   float pending_density_ = 0.0f;  // > 0: mass from density at the next mass update
 
   // live state

@@ -27,8 +27,9 @@ constexpr float kTouchDistance = 0.01f;
 constexpr float kLinearSleepSpeed = 0.1f;
 constexpr float kAngularSleepSpeed = 0.1f;
 
-btScalar average_friction(const btCollisionObject* a, const btCollisionObject* b) {
-  return (a->getFriction() + b->getFriction()) * btScalar(0.5);
+// The smaller friction of the two sides: a frictionless body slides on any ground.
+btScalar combined_friction(const btCollisionObject* a, const btCollisionObject* b) {
+  return btMin(a->getFriction(), b->getFriction());
 }
 
 Vec3 abs_scale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
@@ -150,7 +151,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(this)) {
   info.m_splitImpulsePenetrationThreshold = 0.0f;
   gCompoundChildShapePairCallback = &Impl::child_pair;
   gCompoundCompoundChildShapePairCallback = &Impl::child_pair;
-  gCalculateCombinedFrictionCallback = &average_friction;
+  gCalculateCombinedFrictionCallback = &combined_friction;
   pairs_.reserve(64);
   scan_.reserve(64);
   events_.reserve(64);
@@ -424,7 +425,7 @@ void PhysicsWorld::add_body(Body& b) {
   b.compound_ = std::make_unique<btCompoundShape>(true, 4);
   btRigidBody::btRigidBodyConstructionInfo info(b.kinematic_ ? 0.0f : b.mass_, nullptr, b.compound_.get(),
                                                 to_bt(b.kinematic_ ? Vec3::zero() : b.inertia_));
-  info.m_friction = kFriction;
+  info.m_friction = b.friction_;
   info.m_restitution = 0.0f;
   info.m_linearDamping = 0.0f;
   info.m_angularDamping = 0.0f;

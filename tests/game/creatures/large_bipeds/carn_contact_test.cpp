@@ -270,4 +270,8 @@ TEST(CarnRun, MoveTwoThroughTheContentControllerRunsSteadily) {
   EXPECT_GT(v0, 1.0f);
   EXPECT_NEAR(v1, v0, 0.05f * v0);
   EXPECT_GT(engine::dot(f.carn->transform().position() - p0, f.carn->transform().forward()), 0.0f);
+  // Running on flat ground keeps the body upright: contacts never roll it over.
+  frames(300);
+  EXPECT_GT(engine::distance(f.carn->transform().position(), p0), 10.0f);
+  EXPECT_LT(engine::angle(f.carn->transform().up(), engine::Vec3::up()), 10.0f);
 }
