@@ -40,6 +40,31 @@ constexpr float kPathGrowth = 5.0f;
 constexpr float kPathSpreadLimit = 360.0f;
 constexpr float kFlyerLandingDrop = 200.0f;
 
+// Takes over a companion's goal: its hunt (as `hunt`), its fight, or its meal or drink when the own
+// vital runs low. False when the companion has nothing worth copying.
+bool CopyCompanionGoal(Creature& self, const Creature& F, Behavior hunt) {
+  const bool targetsOther = F.objTGT != &self.node();
+  if (F.behavior.EndsWithHunt() && targetsOther) {
+    self.behavior = hunt;
+    self.objTGT = F.objTGT;
+    self.posTGT = F.posTGT;
+  } else if (F.behavior == Behavior::Battle && targetsOther) {
+    self.behavior = Behavior::Battle;
+    self.objTGT = F.objTGT;
+    self.posTGT = F.posTGT;
+  } else if (F.behavior.EndsWithFood() && self.Food < kCopyBelow) {
+    self.behavior = Behavior::ToFood;
+    self.objTGT = F.objTGT;
+    self.posTGT = F.posTGT;
+  } else if (F.behavior.EndsWithWater() && self.Water < kCopyBelow) {
+    self.behavior = Behavior::ToWater;
+    self.posTGT = F.posTGT;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- followers
@@ -269,23 +294,7 @@ bool Creature::FindFriend() {
       if (F->specie != specie || IsDeadAnimal(*F) || n == &node()) continue;
       if (CanSwim ? !F->IsInWater : F->IsInWater) continue;
 
-      const bool targetsOther = F->objTGT != &node();
-      if (F->behavior.EndsWithHunt() && targetsOther) {
-        behavior = Behavior::ToHunt;
-        objTGT = F->objTGT;
-        posTGT = F->posTGT;
-      } else if (F->behavior == Behavior::Battle && targetsOther) {
-        behavior = Behavior::Battle;
-        objTGT = F->objTGT;
-        posTGT = F->posTGT;
-      } else if (F->behavior.EndsWithFood() && Food < kCopyBelow) {
-        behavior = Behavior::ToFood;
-        objTGT = F->objTGT;
-        posTGT = F->posTGT;
-      } else if (F->behavior.EndsWithWater() && Water < kCopyBelow) {
-        behavior = Behavior::ToWater;
-        posTGT = F->posTGT;
-      } else {
+      if (!CopyCompanionGoal(*this, *F, Behavior::ToHunt)) {
         lookTGT = n->transform().position();
         behavior = Behavior::ToHerd;
         objTGT = n;
@@ -409,23 +418,7 @@ bool Creature::FindCustomTarget() {
         continue;
       }
       if (Creature* F = GetCachedCreature(obj)) {
-        const bool targetsOther = F->objTGT != &node();
-        if (F->behavior.EndsWithHunt() && targetsOther) {
-          behavior = Herbivorous ? Behavior::Battle : Behavior::ToHunt;
-          objTGT = F->objTGT;
-          posTGT = F->posTGT;
-        } else if (F->behavior == Behavior::Battle && targetsOther) {
-          behavior = Behavior::Battle;
-          objTGT = F->objTGT;
-          posTGT = F->posTGT;
-        } else if (F->behavior.EndsWithFood() && Food < kCopyBelow) {
-          behavior = Behavior::ToFood;
-          objTGT = F->objTGT;
-          posTGT = F->posTGT;
-        } else if (F->behavior.EndsWithWater() && Water < kCopyBelow) {
-          behavior = Behavior::ToWater;
-          posTGT = F->posTGT;
-        } else {
+        if (!CopyCompanionGoal(*this, *F, Herbivorous ? Behavior::Battle : Behavior::ToHunt)) {
           lookTGT = objPos;
           behavior = Behavior::ToFriend;
           objTGT = obj;
