@@ -121,7 +121,9 @@ void Body::set_constraints(int flags) {
   if (!registered_) return;
   auto factor = [&](int bit) { return (constraints_ & bit) ? 0.0f : 1.0f; };
   rigid_->setLinearFactor(btVector3(factor(kFreezePositionX), factor(kFreezePositionY), factor(kFreezePositionZ)));
-  rigid_->setAngularFactor(btVector3(factor(kFreezeRotationX), factor(kFreezeRotationY), factor(kFreezeRotationZ)));
+  // Held rotation axes are taken out of the inertia before each solve (HeldRigidBody), not scaled
+  // by the solver's angular factor.
+  rigid_->setAngularFactor(btVector3(1, 1, 1));
 }
 
 void Body::set_max_depenetration_velocity(float v) {

@@ -5,6 +5,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+
 #include "engine/core/math.hpp"
 
 namespace engine::bullet {
@@ -20,3 +22,77 @@ inline constexpr int kTagCollider = 1;  // a Collider standing alone (static or 
 inline constexpr int kTagBody = 2;      // a Body's rigid body (its compound holds the parts)
 
 }  // namespace engine::bullet
+
+namespace engine {
+
+// A rigid body whose rotation may be held about some world axes. Scaling the angular response per
+// axis (the solver's angular factor) acts on one side of the inverse inertia only; for a body whose
+// inertia is not diagonal in world axes that makes the contact system unsymmetric, and a packed
+// crowd of such bodies diverges within one step and flings them away. Instead the held axes are
+// taken out of the inertia: the inverse of the free block of the world inertia, zero elsewhere,
+// which keeps the system symmetric and the held axes exactly still under every impulse.
+class HeldRigidBody : public btRigidBody {
+ public:
+  using btRigidBody::btRigidBody;
+
+  // free: 1 for a free world axis, 0 for a held one. Bullet recomputes the world inverse inertia
+  // whenever the body moves, so this is applied again before each solve.
+  void hold_rotation(const btVector3& free) {
+    const bool fx = free.x() != 0, fy = free.y() != 0, fz = free.z() != 0;
+    if (fx && fy && fz) return;
+    const btVector3 inv = getInvInertiaDiagLocal();
+    btMatrix3x3 out(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (inv.x() > 0 && inv.y() > 0 && inv.z() > 0) {
+      const btMatrix3x3& r = getWorldTransform().getBasis();
+      const btMatrix3x3 inertia =
+          r.scaled(btVector3(1 / inv.x(), 1 / inv.y(), 1 / inv.z())) * r.transpose();
+      int axes[3];
+      int n = 0;
+      if (fx) axes[n++] = 0;
+      if (fy) axes[n++] = 1;
+      if (fz) axes[n++] = 2;
+      if (n == 1) {
+        const int a = axes[0];
+        out[a][a] = 1 / inertia[a][a];
+      } else if (n == 2) {
+        const int a = axes[0], b = axes[1];
+        const btScalar det = inertia[a][a] * inertia[b][b] - inertia[a][b] * inertia[b][a];
+        if (det > 0) {
+          out[a][a] = inertia[b][b] / det;
+          out[b][b] = inertia[a][a] / det;
+          out[a][b] = out[b][a] = -inertia[a][b] / det;
+        }
+      }
+    } else {
+      // Infinite inertia about a body axis: project the (finite) inverse instead, still symmetric.
+      const btMatrix3x3& w = getInvInertiaTensorWorld();
+      const btScalar f[3] = {btScalar(fx), btScalar(fy), btScalar(fz)};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out[i][j] = w[i][j] * f[i] * f[j];
+    }
+    set_world_inverse_inertia(out);
+  }
+
+ private:
+  // Bullet computes the world inverse inertia only as basis * diag(local) * basis^T; a symmetric
+  // matrix is written through that by its eigen-decomposition, then the placement and the local
+  // values are put back (neither write recomputes the inertia).
+  void set_world_inverse_inertia(const btMatrix3x3& m) {
+    btMatrix3x3 values = m;
+    btMatrix3x3 axes;
+    values.diagonalize(axes, btScalar(1e-9), 32);
+    if (axes.determinant() < 0) {
+      for (int i = 0; i < 3; ++i) axes[i][2] = -axes[i][2];
+    }
+    const btTransform placement = getWorldTransform();
+    const btVector3 local = getInvInertiaDiagLocal();
+    getWorldTransform().setBasis(axes);
+    setInvInertiaDiagLocal(btVector3(std::max(values[0][0], btScalar(0)), std::max(values[1][1], btScalar(0)),
+                                     std::max(values[2][2], btScalar(0))));
+    updateInertiaTensor();
+    getWorldTransform() = placement;
+    setInvInertiaDiagLocal(local);
+  }
+};
+
+}  // namespace engine

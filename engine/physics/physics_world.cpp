@@ -74,6 +74,20 @@ struct PhysicsWorld::Event {
   Vec3 point, normal, relative_velocity;
 };
 
+namespace {
+
+btVector3 free_rotation_axes(int constraints) {
+  return btVector3((constraints & kFreezeRotationX) ? 0 : 1, (constraints & kFreezeRotationY) ? 0 : 1,
+                   (constraints & kFreezeRotationZ) ? 0 : 1);
+}
+
+void hold_rotation(Body& b, btRigidBody& rb, int constraints) {
+  if ((constraints & kFreezeRotation) == 0 || b.is_kinematic()) return;
+  static_cast<HeldRigidBody&>(rb).hold_rotation(free_rotation_axes(constraints));
+}
+
+}  // namespace
+
 struct PhysicsWorld::Impl {
   // Pairs the broadphase may form: our rules replace Bullet's group and mask bits.
   struct Filter : btOverlapFilterCallback {
@@ -152,6 +166,14 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(this)) {
   gCompoundChildShapePairCallback = &Impl::child_pair;
   gCompoundCompoundChildShapePairCallback = &Impl::child_pair;
   gCalculateCombinedFrictionCallback = &combined_friction;
+  // Bullet resets each body's world inverse inertia when it moves; held rotation axes go back out of
+  // it right before the contacts are solved.
+  w.setInternalTickCallback(
+      [](btDynamicsWorld* world, btScalar) {
+        auto* self = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
+        for (Body* b : self->bodies_) hold_rotation(*b, *b->rigid_, b->constraints_);
+      },
+      this, true);
   pairs_.reserve(64);
   scan_.reserve(64);
   events_.reserve(64);
@@ -431,7 +453,7 @@ void PhysicsWorld::add_body(Body& b) {
   info.m_angularDamping = 0.0f;
   info.m_linearSleepingThreshold = kLinearSleepSpeed;
   info.m_angularSleepingThreshold = kAngularSleepSpeed;
-  b.rigid_ = std::make_unique<btRigidBody>(info);
+  b.rigid_ = std::make_unique<HeldRigidBody>(info);
   btRigidBody& rb = *b.rigid_;
   rb.setUserPointer(&b);
   rb.setUserIndex(kTagBody);
@@ -735,6 +757,7 @@ void PhysicsWorld::integrate(float dt) {
       if (b->use_gravity_) accel += gravity_;
       v += accel * dt + b->impulse_ * inv_mass + b->velocity_change_;
       if (b->has_forces_) {
+        hold_rotation(*b, rb, b->constraints_);
         const Vec3 angular_impulse = b->torque_ * dt + b->angular_impulse_;
         w += from_bt(rb.getInvInertiaTensorWorld() * to_bt(angular_impulse)) + b->angular_acceleration_ * dt +
              b->angular_velocity_change_;
@@ -742,7 +765,7 @@ void PhysicsWorld::integrate(float dt) {
       b->clear_forces();
     }
     v = scale(v, from_bt(rb.getLinearFactor()));
-    w = scale(w, from_bt(rb.getAngularFactor()));
+    w = scale(w, from_bt(free_rotation_axes(b->constraints_)));
     rb.setLinearVelocity(to_bt(v));
     rb.setAngularVelocity(to_bt(w));
     b->pre_step_velocity_ = v;
