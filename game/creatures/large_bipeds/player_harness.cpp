@@ -53,10 +53,12 @@ void PlayerHarness::on_create() {
     for (engine::AudioSource* s : node().get_components<engine::AudioSource>()) source.emplace_back(s);
   locomotion_.clear();
   run_.clear();
+  rest_.clear();
   if (rows_ && harness_) {
     const std::string prefix(rows_->prefix);
     each_word(harness_->locomotion, [&](std::string_view s) { locomotion_.emplace_back(prefix + std::string(s)); });
     each_word(harness_->run, [&](std::string_view s) { run_.emplace_back(prefix + std::string(s)); });
+    each_word(harness_->rest, [&](std::string_view s) { rest_.emplace_back(prefix + std::string(s)); });
   }
   SpeciesFrame::on_create();
 }
@@ -67,13 +69,14 @@ void PlayerHarness::on_start() {
   engine::OrbitCamera* orbit = world().find_first<engine::OrbitCamera>();
   CameraTrans = cam ? engine::Handle<engine::Node>(&cam->node()) : engine::Handle<engine::Node>();
   freeLookCam = engine::Handle<engine::OrbitCamera>(orbit);
-  controlled_ = cam && orbit && orbit->orbit_count() >= 3;
+  // The older form neither zooms nor reads rig 2, so any orbit camera will do for it.
+  controlled_ = cam && orbit && (Older() || orbit->orbit_count() >= 3);
   if (!controlled_) {
     engine::log_error("{} on '{}': the scene has no {}; the animal is left uncontrolled", type().name, node().name(),
-                      !cam ? "main camera" : "orbit camera with three rigs");
-  } else {
-    maxZoomDistance = orbit->radius(2);
+                      !cam ? "main camera" : Older() ? "orbit camera" : "orbit camera with three rigs");
   }
+  if (Older()) return;
+  if (controlled_) maxZoomDistance = orbit->radius(2);
   RefreshCameraValue();
   sensitivity_ = PlayerPrefsKey::OnSensitivityChanged().connect([this] { RefreshCameraValue(); });
 }
@@ -99,17 +102,27 @@ Vec2 PlayerHarness::Stick() { return engine::InputSystem::of(world()).controller
 
 bool PlayerHarness::MousePlatform() { return engine::InputSystem::of(world()).mouse_present(); }
 
+void PlayerHarness::MoveStep(const engine::StateInfo& CurrAnm) {
+  MoveFixedUpdate(CurrAnm);
+  // The older form turns the body here, before the state chain, at the physics rate.
+  if (Older()) UpdateRotate();
+}
+
 void PlayerHarness::MoveFixedUpdate(const engine::StateInfo& CurrAnm) {
   engine::Body* b = body.get();
   if (!b || !harness_ || !controlled_) return;
   const Vec2 stick = Stick();
   const float X = stick.x, Y = stick.y;
-  if (InList(locomotion_, CurrAnm) && (X != 0.0f || Y != 0.0f)) {
+  const bool older = harness_->older;
+  const bool moving = older ? !InList(rest_, CurrAnm) : InList(locomotion_, CurrAnm);
+  if (moving && (X != 0.0f || Y != 0.0f)) {
     const species::HarnessRow& h = *harness_;
     float s = Player::Instance ? Player::Instance->Speed() : 0.0f;
     if (!IsOnGround) s *= h.off_ground;
-    const bool run = InList(run_, CurrAnm);
-    if (PlayerPrefsKey::MoveControlType != 0) {
+    const bool run = !older && InList(run_, CurrAnm);
+    // The older form knows no run states: a stick pushed far forward gives the full push anywhere.
+    const bool full_forward = older || run;
+    if (!older && PlayerPrefsKey::MoveControlType != 0) {
       engine::Node* cam = CameraTrans.get();
       const float camYaw = cam ? cam->transform().euler_angles().y : 0.0f;
       const Vec3 dir = heading(std::atan2(X, Y) * engine::kRad2Deg + camYaw);
@@ -125,7 +138,7 @@ void PlayerHarness::MoveFixedUpdate(const engine::StateInfo& CurrAnm) {
       if (Y < 0.0f) {
         MoveVec = f * (Y * s * ((!run || Y > -0.5f) ? h.backward : h.backward_run));
       } else if (Y > 0.0f) {
-        MoveVec = (!run || Y < 0.5f) ? f * (s * h.forward_slow) : f * s;
+        MoveVec = (!full_forward || Y < 0.5f) ? f * (s * h.forward_slow) : f * s;
       } else {
         // Only X is off centre: re-applying the last vector would push with a stale vertical velocity.
         return;
@@ -160,11 +173,13 @@ void PlayerHarness::UpdateRotate() {
     float yaw = 0.0f;
     engine::Node* cam = CameraTrans.get();
     const float camYaw = cam ? cam->transform().euler_angles().y : 0.0f;
-    if (PlayerPrefsKey::MoveControlType != 0) {
+    if (!Older() && PlayerPrefsKey::MoveControlType != 0) {
       yaw = std::atan2(X, Y) * engine::kRad2Deg + camYaw;
     } else {
+      // The older form has no gains: stick X swings the camera at the default rate.
+      const float gain = Older() ? 2.0f : xAxisSpeed;
       if (X != 0.0f)
-        if (engine::OrbitCamera* o = freeLookCam.get()) o->add_x_axis(X * xAxisSpeed);
+        if (engine::OrbitCamera* o = freeLookCam.get()) o->add_x_axis(X * gain);
       yaw = camYaw;
       CanXValue = false;
     }
@@ -177,7 +192,7 @@ void PlayerHarness::UpdateRotate() {
 }
 
 void PlayerHarness::on_frame() {
-  UpdateRotate();
+  if (!Older()) UpdateRotate();
   if (!controlled_) return;
   engine::InputSystem& input = engine::InputSystem::of(world());
   if (MousePlatform()) {
@@ -232,6 +247,16 @@ void PlayerHarness::TouchMove(int touchIndex) {
   touchDeltaPosition = d;
   engine::OrbitCamera* o = freeLookCam.get();
   if (!o) return;
+  if (Older()) {
+    // Fixed gains; a vertical drag only moves the rig blend.
+    if (CanXValue) {
+      _move_value = d.x * 0.3f;
+      o->add_x_axis(_move_value);
+    }
+    _move_value2 = d.y;
+    o->set_y_axis(o->y_axis() + d.y * -0.002f);
+    return;
+  }
   if (CanXValue) {
     touchDeltaX = d.x * xAxisSpeed2;
     o->add_x_axis(touchDeltaX);

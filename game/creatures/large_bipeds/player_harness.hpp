@@ -30,6 +30,11 @@ struct HarnessRow {
   float backward_run = 0.5f;
   float forward_slow = 0.3f;
   bool fills_source = false;  // the creation step takes the object's audio sources when `source` is empty
+  // The older form: body-relative pushes only, in every state but the `rest` ones, full forward at
+  // Y >= 0.5 without a run test; the body turns in the physics step; fixed camera gains, no zoom and no
+  // sensitivity setting. `locomotion`, `run`, `gate` and `camera_slow` are unused there.
+  bool older = false;
+  std::string_view rest;
 };
 
 // The walker states of the theropods' locomotion rows.
@@ -63,6 +68,9 @@ class PlayerHarness : public SpeciesFrame {
   bool CanXValue = false;
   float touchDeltaX = 0.0f;
   float touchDeltaY = 0.0f;
+  // The older form's names for the last horizontal orbit step and the last vertical drag delta.
+  float _move_value = 0.0f;
+  float _move_value2 = 0.0f;
 
   void on_create() override;
   void on_start() override;
@@ -85,17 +93,18 @@ class PlayerHarness : public SpeciesFrame {
   PlayerHarness(const species::SpeciesRows* rows = nullptr, const species::HarnessRow* harness = nullptr)
       : SpeciesFrame(rows), harness_(harness) {}
 
-  void MoveStep(const engine::StateInfo& CurrAnm) override { MoveFixedUpdate(CurrAnm); }
+  void MoveStep(const engine::StateInfo& CurrAnm) override;
   bool HandlesTriggers() const override { return false; }
 
  private:
   bool InList(const std::vector<engine::Name>& names, const engine::StateInfo& s) const;
+  bool Older() const { return harness_ && harness_->older; }
   // The window build has a mouse; touch screens (and headless runs that drive touches) have none.
   bool MousePlatform();
   engine::Vec2 Stick();
 
   const species::HarnessRow* harness_ = nullptr;
-  std::vector<engine::Name> locomotion_, run_;
+  std::vector<engine::Name> locomotion_, run_, rest_;
   engine::Connection sensitivity_;
   bool controlled_ = false;
 };
