@@ -8,6 +8,8 @@
 
 #include "engine/input/input.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/terrain/navigation.hpp"
+#include "engine/ui/ui_events.hpp"
 
 namespace RPGTool {
 
@@ -35,6 +37,45 @@ float Utils::GetPinch() {
   const float now = engine::distance(t0.position, t1.position);
   const float before = engine::distance(t0.position - t0.delta_position, t1.position - t1.delta_position);
   return now - before;
+}
+
+float Utils::GetZoomUniversal() {
+  if (engine::Input::mouse_present()) return GetAxisRawScrollUniversal();
+  return GetPinch();
+}
+
+bool Utils::IsCursorOverUserInterface() {
+  engine::World* world = engine::World::current();
+  if (!world) return false;
+  const engine::UiEvents* events = world->system<engine::UiEvents>();
+  if (!events) return false;
+  if (events->is_pointer_over_ui()) return true;
+  const engine::InputSystem* input = world->system<engine::InputSystem>();
+  if (!input) return false;
+  for (const engine::Touch& touch : input->touches()) {
+    if (events->is_pointer_over_ui(touch.finger_id)) return true;
+  }
+  return false;
+}
+
+engine::Vec3 Utils::RandomUnitCircleOnNavMesh(engine::Vec3 position, float radiusMultiplier) {
+  engine::World* world = engine::World::current();
+  float x = 0.0f, z = 0.0f;
+  if (world) world->random().inside_unit_circle(x, z);
+  const engine::Vec3 probe{position.x + x * radiusMultiplier, position.y, position.z + z * radiusMultiplier};
+  engine::NavHit hit;
+  if (engine::nav_sample_position(probe, hit, 2.0f * radiusMultiplier)) return hit.position;
+  return position;
+}
+
+engine::Vec3 Utils::ReachableRandomUnitCircleOnNavMesh(engine::Vec3 position, float radiusMultiplier,
+                                                       int solverAttempts) {
+  for (int attempt = 0; attempt < solverAttempts; ++attempt) {
+    const engine::Vec3 candidate = RandomUnitCircleOnNavMesh(position, radiusMultiplier);
+    engine::NavHit edge;
+    if (!engine::nav_raycast(position, candidate, edge)) return candidate;
+  }
+  return position;
 }
 
 float Utils::ClosestDistance(const engine::Collider& a, const engine::Collider& b) {

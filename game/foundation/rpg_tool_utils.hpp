@@ -26,6 +26,21 @@ class Utils {
   // With exactly two touches, how much farther apart they are than one frame earlier, in pixels;
   // otherwise 0.
   static float GetPinch();
+  // The zoom input of the platform: the wheel's sign with a mouse, else the two-finger pinch (0
+  // without touches).
+  static float GetZoomUniversal();
+
+  // Whether the mouse pointer, or any current touch, lies over a user-interface element. The engine
+  // has no immediate-mode controls, so none can be active.
+  static bool IsCursorOverUserInterface();
+
+  // A random point within `radiusMultiplier` of `position` in the horizontal plane, moved to the
+  // nearest walkable point within twice that distance; `position` itself when there is none.
+  static engine::Vec3 RandomUnitCircleOnNavMesh(engine::Vec3 position, float radiusMultiplier);
+  // Up to `solverAttempts` such points; the first that a straight walk from `position` reaches
+  // without leaving walkable ground, else `position`.
+  static engine::Vec3 ReachableRandomUnitCircleOnNavMesh(engine::Vec3 position, float radiusMultiplier,
+                                                         int solverAttempts);
 
   // 0 when the bounding boxes overlap; else the distance between the point of `a` closest to b's
   // position and the point of `b` closest to a's position.

@@ -6,6 +6,8 @@
 #include "engine/core/handle.hpp"
 #include "game/ui/ui_scene_base.hpp"
 
+class Creature;
+
 namespace Home {
 
 class UIHomeScene : public GameUI::UISceneBase {
@@ -14,6 +16,9 @@ class UIHomeScene : public GameUI::UISceneBase {
 
   // The home scene's screen, from its creation step to its disabling step.
   static inline engine::Handle<UIHomeScene> Instance;
+
+  // The partner the family spawner placed in the home scene (none while the partner is wild).
+  engine::Handle<Creature> PartnerCreature;
 
   void on_create() override;
   void on_disable() override;

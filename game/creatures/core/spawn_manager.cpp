@@ -14,7 +14,11 @@
 #include "engine/ui/ui_sprite.hpp"
 #include "engine/ui/ui_text.hpp"
 #include "game/creatures/core/creature.hpp"
+#include "game/creatures/core/manager.hpp"
 #include "game/foundation/effect_move.hpp"
+#include "game/foundation/player_prefs_key.hpp"
+#include "game/home/child.hpp"
+#include "game/home/ui_home_scene.hpp"
 #include "game/rpg/player.hpp"
 #include "game/ui/ui_main_scene.hpp"
 
@@ -70,6 +74,8 @@ void SpawnManager::describe(engine::TypeBuilder<SpawnManager>& t) {
   t.field("CoinPos", &SpawnManager::CoinPos);
   t.field("ZevoPos", &SpawnManager::ZevoPos);
   t.field("PlayerTrans", &SpawnManager::PlayerTrans);
+  t.field("PartnerDinos", &SpawnManager::PartnerDinos);
+  t.field("YoungDinos", &SpawnManager::YoungDinos);
   t.field("MinPos", &SpawnManager::MinPos);
   t.field("MaxPos", &SpawnManager::MaxPos);
   DescribePopulation(t);
@@ -362,6 +368,102 @@ engine::Vec3 SpawnManager::GetSpawnPos(engine::Vec3 center, float range) {
   point.x = engine::clamp(point.x, MinPos, MaxPos);
   point.z = engine::clamp(point.z, MinPos, MaxPos);
   return point;
+}
+
+// ---------------------------------------------------------------- family
+
+engine::Node* SpawnManager::PlayerObject() const {
+  if (engine::Node* n = Player::player.get()) return n;
+  return PlayerTrans.get();
+}
+
+bool SpawnManager::InGameScene() const {
+  const Manager* m = mainManager.get();
+  return m && m->environmentState == Manager::EnvironmentState::GameScene;
+}
+
+void SpawnManager::SpawnFamily() {
+  const Manager* manager = mainManager.get();
+  if (!manager) return;
+  const Manager::EnvironmentState scene = manager->environmentState;
+  const bool game = scene == Manager::EnvironmentState::GameScene;
+  const bool home = scene == Manager::EnvironmentState::HomeScene;
+  engine::Node* centre = PlayerTrans.get();
+  if (!centre) {
+    engine::log_warning_once("SpawnManager:no-player-trans", "SpawnManager: no PlayerTrans; the family is not spawned");
+    return;
+  }
+  engine::Node* playerObject = PlayerObject();
+
+  // Partner: in a game scene wild until recruited (and then only while it follows), at home only
+  // once found.
+  const bool found = PlayerPrefsKey::FoundPartner();
+  if ((game && (!found || PlayerPrefsKey::PartnerFollow())) || (home && found)) {
+    const engine::Vec3 at = GetSpawnPos(centre->transform().position(), found ? 50.0f : 500.0f);
+    if (engine::Node* partner = engine::instantiate("Family/Partner", at, engine::Quat::identity(), nullptr)) {
+      Creature* c = partner->get_component<Creature>();
+      if (c) c->IsAutoHide = false;
+      // TODO(G-skin): PlayerSkin::LoadFamilyColor(PartnerDinos) once the skin loader exists.
+      if (found) {
+        if (c) c->IsFollower = true;
+        if (home) {
+          if (Home::UIHomeScene* screen = Home::UIHomeScene::Instance.get()) screen->PartnerCreature = c;
+        } else if (c && playerObject) {
+          c->AddFriend(playerObject);
+        }
+      } else {
+        if (c) c->IsFollower = false;
+        if (game) {
+          if (engine::Node* marker = partner->find("HUD Element Pivot")) marker->set_active(true);
+        }
+        if (engine::Node* trigger = partner->find("Collider")) trigger->set_active(true);
+      }
+    }
+  }
+
+  // Children: bought and hatched; in a game scene only those that follow.
+  Player* player = Player::Instance.get();
+  for (const engine::AssetRef<Home::ChildData>& ref : YoungDinos) {
+    const Home::ChildData* data = ref.get();
+    if (!data || !data->IsBought() || data->IsEgg() || (game && !data->IsFollow())) continue;
+    engine::Transform* t = SpawnChild(*data);
+    if (!t) continue;
+    if (Child* child = t->node().get_component<Child>()) {
+      child->Data = ref;
+      child->Init();
+      if (player) {
+        player->ChildList.emplace_back(child);
+      } else {
+        engine::log_warning_once("SpawnManager:child-no-player",
+                                 "SpawnManager: no Player; spawned children do not grow with its experience");
+      }
+    } else {
+      engine::log_warning("SpawnManager: \"Family/Child\" has no Child component");
+    }
+  }
+}
+
+engine::Transform* SpawnManager::SpawnChild(const Home::ChildData& data) {
+  engine::Node* centre = PlayerTrans.get() ? PlayerTrans.get() : PlayerObject();
+  const engine::Vec3 around = centre ? centre->transform().position() : engine::Vec3{};
+  return SpawnChild(data, GetSpawnPos(around, 20.0f));
+}
+
+engine::Transform* SpawnManager::SpawnChild(const Home::ChildData& data, engine::Vec3 pos) {
+  engine::Node* n = engine::instantiate("Family/Child", pos, engine::Quat::identity(), nullptr);
+  if (!n) return nullptr;
+  if (Creature* c = n->get_component<Creature>()) {
+    if (InGameScene()) {
+      if (engine::Node* playerObject = PlayerObject()) c->AddFriend(playerObject);
+    }
+    c->IsFollower = true;
+    c->IsAutoHide = false;
+  }
+  if (engine::Node* label = n->find("Canvas/NameText")) {
+    if (engine::UiText* text = label->get_component<engine::UiText>()) text->set_text(data.ChildName());
+  }
+  // TODO(G-skin): PlayerSkin::LoadFamilyColor(data) once the skin loader exists.
+  return &n->transform();
 }
 
 // ---------------------------------------------------------------- population

@@ -10,14 +10,17 @@
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
 #include "engine/kits/pool.hpp"
+#include "engine/scene/asset_ref.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/routine.hpp"
 #include "engine/ui/ui_canvas.hpp"
+#include "game/home/family_data.hpp"
 
 class Creature;
 class Manager;
+class SpawnManager;
 
 // Where a species may appear.
 enum class MoveType : int { Walk = 0, Swim = 1, Both = 2 };
@@ -43,6 +46,18 @@ struct DinosState {
   std::vector<engine::Handle<engine::Node>> SpawnerPoints;
 };
 
+// Which population record a spawned animal counts in: set when the population spawns it, cleared
+// when it is counted down, so an animal is counted down once per spawn and only in its own record,
+// whatever its name holds.
+class SpawnedZevo : public engine::Component {
+  ZEVO_COMPONENT(SpawnedZevo, engine::Component)
+  static void describe(engine::TypeBuilder<SpawnedZevo>& t);
+
+  engine::Handle<SpawnManager> Owner;
+  int Index = -1;  // into Owner's Dinos
+  bool Counted = false;
+};
+
 class SpawnManager : public engine::Component {
   ZEVO_COMPONENT(SpawnManager, engine::Component)
   static void describe(engine::TypeBuilder<SpawnManager>& t);
@@ -64,6 +79,9 @@ class SpawnManager : public engine::Component {
   engine::Handle<engine::Node> CoinPos;
   engine::Handle<engine::Node> ZevoPos;
   engine::Handle<engine::Node> PlayerTrans;
+  // The player's family: the partner and the children, spawned around PlayerTrans at the start.
+  engine::AssetRef<Home::FamilyData> PartnerDinos;
+  std::vector<engine::AssetRef<Home::ChildData>> YoungDinos;
   // Every spawn point's x and z lie in [MinPos, MaxPos].
   float MinPos = 100.0f;
   float MaxPos = 1945.0f;
@@ -132,8 +150,18 @@ class SpawnManager : public engine::Component {
   void SpawnInventoryItems(float health);
   // A point on the ground or the water within `range` of `center` (x and z), clamped into the map.
   engine::Vec3 GetSpawnPos(engine::Vec3 center, float range);
-  // Returns a spawned animal to its pool and counts its own species down.
+  // Returns a spawned animal to its pool and counts it down in the record it was spawned for.
   void DespawnCall(engine::Transform* obj);
+
+  // ---- family ----
+  // The partner and the children by the scene kind and the stored family state; run by the start
+  // step.
+  void SpawnFamily();
+  // A child near the player (within 20), or at `pos`: a follower of the player, never auto-hidden,
+  // named and coloured after `data`. Its Child component is left to the caller. Null when the child
+  // template cannot be made.
+  engine::Transform* SpawnChild(const Home::ChildData& data);
+  engine::Transform* SpawnChild(const Home::ChildData& data, engine::Vec3 pos);
 
   // ---- population ----
   // The refill, every SpawnTime seconds in a game scene.
@@ -163,4 +191,7 @@ class SpawnManager : public engine::Component {
   // A spawn point for the species, or false after 5 failed tries.
   bool FindSpawnPoint(const DinosState& state, engine::Vec3& out);
   engine::Vec3 AroundCamera(float distance, float yaw) const;
+  // The player's object: what family members befriend and gather around.
+  engine::Node* PlayerObject() const;
+  bool InGameScene() const;
 };

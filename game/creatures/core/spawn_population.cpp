@@ -53,6 +53,8 @@ void DinosState::describe(engine::TypeBuilder<DinosState>& t) {
   t.field("SpawnerPoints", &DinosState::SpawnerPoints);
 }
 
+void SpawnedZevo::describe(engine::TypeBuilder<SpawnedZevo>&) {}
+
 void SpawnManager::DescribePopulation(engine::TypeBuilder<SpawnManager>& t) {
   t.field("StartSpawnTime", &SpawnManager::StartSpawnTime);
   t.field("SpawnTime", &SpawnManager::SpawnTime);
@@ -79,6 +81,7 @@ void SpawnManager::on_start() {
     CreatureManager = manager;
     call_every("RespawnRange", static_cast<double>(StartSpawnTime), static_cast<double>(SpawnTime));
   }
+  if (manager) SpawnFamily();
   IsInit = true;
 }
 
@@ -154,19 +157,20 @@ void SpawnManager::ResetDinosNumber(std::string_view zevoName) {
 void SpawnManager::DespawnCall(engine::Transform* obj) {
   if (!obj) return;
   engine::Node* n = &obj->node();
-  engine::Pool* pool = EffectPoolNow();
-  // The animal's own sub-pool names its species: an object name holding two species' names does
-  // not count the wrong one down.
-  const engine::SubPool* sub = pool ? pool->sub_pool_of(n) : nullptr;
-  if (sub) {
-    for (DinosState& d : Dinos) {
-      if (d.ZevoName != sub->name()) continue;
-      d.CurrentNumber = std::max(0, d.CurrentNumber - 1);
-      break;
-    }
+  // Counted down by the record the animal was spawned for, once per spawn: an object name holding
+  // two species' names, or a second return of the same body, never counts the wrong record down.
+  if (SpawnedZevo* record = n->get_component<SpawnedZevo>();
+      record && record->Counted && record->Owner.get() == this && record->Index >= 0 &&
+      static_cast<std::size_t>(record->Index) < Dinos.size()) {
+    DinosState& d = Dinos[static_cast<std::size_t>(record->Index)];
+    d.CurrentNumber = std::max(0, d.CurrentNumber - 1);
+    record->Counted = false;
   }
+  engine::Pool* pool = EffectPoolNow();
   if (pool && pool->is_spawned(n)) {
     pool->despawn(n);
+  } else if (pool && pool->sub_pool_of(n)) {
+    // Already parked: the pool keeps it for the next spawn.
   } else {
     engine::log_warning("SpawnManager: '{}' did not come from the pool; removed instead", n->name());
     world().destroy(n);
@@ -280,6 +284,11 @@ engine::Routine SpawnManager::SpawnerDinos(int index, bool isQuest, int questNum
     if (Creature* c = n->get_component<Creature>()) c->ResetSize();
   }
   ++d.CurrentNumber;
+  SpawnedZevo* record = n->get_component<SpawnedZevo>();
+  if (!record) record = n->add_component<SpawnedZevo>();
+  record->Owner = this;
+  record->Index = index;
+  record->Counted = true;
   start_routine(SetZevoState(d.ZevoName, engine::Handle<engine::Node>(n), index));
 }
 
@@ -310,8 +319,8 @@ engine::Routine SpawnManager::SetZevoState(std::string zevoName, engine::Handle<
 
   if (Creature* c = creature()) {
     c->ResetTarget();
-    // TODO(G-quest): a flyer whose species is named in an open quest's title targets the player,
-    // once the quest registry exists.
+    // TODO(G-quest): a flyer (CanFly) whose species is named in the title of a quest registered in
+    // PlayerPrefsQuest::QuestDict calls AddPlayerToTarget, once that registry exists.
     c->Water = 100.0f;
     c->Food = 100.0f;
     c->Stamina = 100.0f;

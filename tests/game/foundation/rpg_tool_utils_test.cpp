@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/input/input.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/terrain/navigation.hpp"
+#include "engine/terrain/terrain.hpp"
+#include "engine/ui/ui.hpp"
+#include "tests/support/fresh_app.hpp"
 
 namespace {
 
@@ -170,6 +176,111 @@ TEST(RpgToolUtils, ReachableVerticallyNeedsAClearLineWithinReach) {
   EXPECT_FALSE(Utils::IsReachableVertically(*me, *ledge, 8.0f));  // the near face is 9 away
   EXPECT_FALSE(Utils::IsReachableVertically(*me, *behind, 50.0f));  // the wall is hit instead
   EXPECT_TRUE(Utils::IsReachableVertically(*me, *wall, 50.0f));
+}
+
+TEST(RpgToolUtils, ZoomIsTheWheelWithAMouseElseThePinch) {
+  engine::World world;
+  engine::InputSystem& input = engine::InputSystem::of(world);
+  using RPGTool::Utils;
+  input.push(engine::InputEvent::scroll({0.0f, -3.0f}));
+  input.push(engine::InputEvent::touch_down(1, {100.0f, 100.0f}));
+  input.push(engine::InputEvent::touch_down(2, {200.0f, 100.0f}));
+  world.step_frame(0.02);
+  input.push(engine::InputEvent::touch_move(2, {150.0f, 100.0f}));
+  input.push(engine::InputEvent::scroll({0.0f, 1.0f}));
+  world.step_frame(0.02);
+  EXPECT_EQ(Utils::GetZoomUniversal(), 1.0f);  // the mouse wins over a pinch
+
+  input.push(engine::InputEvent::mouse_presence(false));
+  input.push(engine::InputEvent::touch_move(2, {130.0f, 100.0f}));
+  world.step_frame(0.02);
+  EXPECT_NEAR(Utils::GetZoomUniversal(), -20.0f, 1e-3f);  // 50 apart, now 30
+
+  input.push(engine::InputEvent::touch_up(1, {100.0f, 100.0f}));
+  input.push(engine::InputEvent::touch_up(2, {130.0f, 100.0f}));
+  world.step_frame(0.02);
+  world.step_frame(0.02);
+  EXPECT_EQ(Utils::GetZoomUniversal(), 0.0f);
+}
+
+TEST(RpgToolUtils, CursorOverUserInterfaceByTheMouseOrAnyTouch) {
+  zevo_test::FreshApp app;
+  engine::app().set_screen_size(1280, 720);
+  engine::World world;
+  engine::InputSystem& input = engine::InputSystem::of(world);
+  using RPGTool::Utils;
+  world.step_frame(0.02);
+  EXPECT_FALSE(Utils::IsCursorOverUserInterface());  // no event system: nothing is over UI
+
+  engine::UiEvents::of(world);
+  engine::Node* canvas = world.create_node("Canvas");
+  canvas->add_component<engine::UiCanvas>();
+  engine::Node* button = world.create_node("Button", canvas);
+  auto* rect = button->add_component<engine::UiRect>();
+  rect->set_anchors({0.0f, 0.0f}, {0.0f, 0.0f});
+  rect->set_pivot({0.0f, 0.0f});
+  rect->set_anchored_position({100.0f, 100.0f});
+  rect->set_size_delta({200.0f, 100.0f});
+  button->add_component<engine::UiImage>();
+
+  input.push(engine::InputEvent::mouse_move({150.0f, 150.0f}));
+  world.step_frame(0.02);
+  EXPECT_TRUE(Utils::IsCursorOverUserInterface());
+
+  input.push(engine::InputEvent::mouse_move({900.0f, 500.0f}));
+  input.push(engine::InputEvent::touch_down(4, {800.0f, 600.0f}));
+  world.step_frame(0.02);
+  EXPECT_FALSE(Utils::IsCursorOverUserInterface());
+
+  input.push(engine::InputEvent::touch_down(7, {250.0f, 120.0f}));  // a second finger, on the button
+  world.step_frame(0.02);
+  EXPECT_TRUE(Utils::IsCursorOverUserInterface());
+}
+
+// A flat walkable field with a plateau 2 high from x = 62.5 on, whose edge is too steep to walk.
+struct NavField {
+  engine::World world;
+  NavField() {
+    engine::navigation_settings().max_slope = 20.0f;
+    auto* terrain = world.create_node("Terrain")->add_component<engine::Terrain>();
+    terrain->set_size({100.0f, 40.0f, 100.0f});
+    terrain->set_resolution(65);
+    const std::vector<float> plateau(25 * 65, 0.05f);
+    terrain->set_heights(40, 0, 25, 65, plateau);
+    world.step_frame(0.02);
+  }
+  ~NavField() { engine::navigation_settings() = {}; }
+};
+
+TEST(RpgToolUtils, RandomNavMeshPointsNearAPositionAndTheReachableOnes) {
+  NavField field;
+  using RPGTool::Utils;
+  const engine::Vec3 from{50.0f, 0.0f, 50.0f};
+  constexpr float kRadius = 20.0f;
+  int onPlateau = 0;
+  for (int i = 0; i < 100; ++i) {
+    const engine::Vec3 p = Utils::RandomUnitCircleOnNavMesh(from, kRadius);
+    EXPECT_LE(engine::distance(engine::Vec2{p.x, p.z}, engine::Vec2{from.x, from.z}), kRadius + 2.0f);
+    EXPECT_TRUE(engine::nav_is_walkable(p));
+    if (p.y > 1.0f) ++onPlateau;
+  }
+  EXPECT_GT(onPlateau, 0);  // the plain draw does not care whether the point can be walked to
+
+  int moved = 0;
+  for (int i = 0; i < 100; ++i) {
+    const engine::Vec3 p = Utils::ReachableRandomUnitCircleOnNavMesh(from, kRadius, 10);
+    engine::NavHit edge;
+    EXPECT_FALSE(engine::nav_raycast(from, p, edge)) << p.x << " " << p.z;
+    EXPECT_LT(p.y, 1.0f);
+    if (p != from) ++moved;
+  }
+  EXPECT_GT(moved, 90);
+
+  EXPECT_EQ(Utils::ReachableRandomUnitCircleOnNavMesh(from, kRadius, 0), from);
+  const engine::Vec3 outside{-5.0f, 0.0f, 50.0f};  // off the field: nothing is reachable from there
+  EXPECT_EQ(Utils::ReachableRandomUnitCircleOnNavMesh(outside, kRadius, 10), outside);
+  engine::navigation_settings().min_height = 100.0f;  // nothing walkable
+  EXPECT_EQ(Utils::RandomUnitCircleOnNavMesh(from, kRadius), from);
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ struct BarScene {
   CreatureScene scene;
   engine::Node* canvas = nullptr;
   BloodProgressControl* factory = nullptr;
+  // The bar template lives in this test's own content folder; later tests read the project's.
+  std::filesystem::path previousRoot = engine::assets().root();
+
+  ~BarScene() { engine::assets().set_root(previousRoot); }
 
   explicit BarScene(bool withFactory = true) {
     engine::Screen::set_size(1280, 720);
