@@ -1,17 +1,65 @@
-// zevo: the game. Opens a window where there is a display; --headless (or no display) runs the same
-// loop without one for --seconds of simulated time and prints a summary.
+// zevo: the game. Opens a window on the game scene where there is a display; --headless (or no
+// display) runs the same scene without one for --seconds of simulated time, printing a line per
+// simulated minute and a JSON summary at the end.
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "engine/app/headless.hpp"
+#include "app/game_run.hpp"
 #include "engine/app/options.hpp"
 #include "engine/app/session.hpp"
-#include "engine/data/scenes.hpp"
+#include "engine/input/input_log.hpp"
 #include "engine/platform/application.hpp"
-#include "engine/window/window.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/window/window.hpp"
+
+namespace {
+
+constexpr const char* kGameScene = "GameScene";
+
+// A headless run without --data-dir starts from a fresh store in a folder of its own, removed at the
+// end: runs are then reproducible and never touch the player's own progress.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("zevo-headless-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+int run_headless_game(engine::World& world, const engine::AppOptions& options, engine::InputPlayer* replay) {
+  RunMonitor monitor(world);
+  GameRunOptions run;
+  run.seconds = options.seconds;
+  run.replay = replay;
+  run.on_minute = [](const RunSummary& s) {
+    std::printf("%s\n", summary_line(s).c_str());
+    std::fflush(stdout);
+  };
+  const RunSummary s = run_game(world, monitor, run);
+  std::printf("%s\n", summary_json(s).c_str());
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,36 +73,77 @@ int main(int argc, char** argv) {
     std::printf("%s", engine::app_usage().c_str());
     return 0;
   }
-  if (!engine::app().configure(options->app_id, options->data_dir)) {
+
+  std::optional<engine::InputLog> log;
+  if (!options->replay.empty()) {
+    log = engine::InputLog::load(options->replay, &error);
+    if (!log) {
+      std::fprintf(stderr, "zevo: cannot replay '%s': %s\n", options->replay.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  const bool windowed = !options->headless && engine::display_available();
+  std::unique_ptr<ScratchFolder> scratch;
+  std::filesystem::path data_dir = options->data_dir;
+  if (!windowed && data_dir.empty()) {
+    scratch = std::make_unique<ScratchFolder>();
+    data_dir = scratch->path();
+  }
+  if (!engine::app().configure(options->app_id, data_dir)) {
     std::fprintf(stderr, "zevo: cannot use the application identifier '%s'\n", options->app_id.c_str());
     return 2;
   }
-  engine::World world(engine::WorldSettings{.seed = options->seed});
-  engine::AppSession session(world);
-  // Until the game scene is assembled the executable shows the first map's terrain, lake and trees.
-  if (engine::scenes(world).build_index("MapTest") >= 0) engine::scenes(world).load("MapTest");
-  if (!options->headless && engine::display_available()) {
-    engine::WindowOptions w;
-    if (options->seconds_given || !options->screenshot.empty()) w.seconds = options->seconds;
-    w.screenshot = options->screenshot;
-    w.paced = options->screenshot.empty();
-    const engine::WindowRun run = engine::run_window(world, w);
-    if (run.status != engine::WindowStatus::Unavailable) {
-      std::printf("{\"window\": \"%s\", \"frames\": %lld, \"fixed_steps\": %lld, \"game_seconds\": %.3f, "
-                  "\"wall_seconds\": %.3f}\n",
-                  engine::to_string(run.status), static_cast<long long>(run.frames),
-                  static_cast<long long>(run.fixed_steps), run.game_seconds, run.wall_seconds);
-      if (run.status == engine::WindowStatus::Failed) {
-        std::fprintf(stderr, "zevo: %s\n", run.error.c_str());
-        return 1;
-      }
-      return 0;
-    }
-    std::fprintf(stderr, "zevo: no window (%s); running headless\n", run.error.c_str());
+
+  // A replay runs in a world built as the recorded one was.
+  engine::WorldSettings settings{.seed = options->seed};
+  if (log) {
+    settings.seed = log->seed;
+    settings.fixed_delta = log->fixed_delta;
   }
-  const engine::HeadlessRun run = engine::run_headless(world, options->seconds);
-  std::printf("{\"frames\": %lld, \"fixed_steps\": %lld, \"game_seconds\": %.3f, \"wall_seconds\": %.3f}\n",
-              static_cast<long long>(run.frames), static_cast<long long>(run.fixed_steps), run.game_seconds,
-              run.wall_seconds);
-  return 0;
+  int status = 0;
+  {
+    engine::World world(settings);
+    engine::AppSession session(world);
+    prepare_game_content();
+    if (!load_game_scene(world, kGameScene, &error)) {
+      std::fprintf(stderr, "zevo: %s\n", error.c_str());
+      return 1;
+    }
+    std::unique_ptr<engine::InputPlayer> replay;
+    if (log) replay = std::make_unique<engine::InputPlayer>(world, *log);
+    std::unique_ptr<engine::InputRecorder> recorder;
+    if (!options->record.empty()) recorder = std::make_unique<engine::InputRecorder>(world);
+
+    bool ran = false;
+    if (windowed) {
+      engine::WindowOptions w;
+      if (options->seconds_given || !options->screenshot.empty()) w.seconds = options->seconds;
+      w.screenshot = options->screenshot;
+      w.paced = options->screenshot.empty();
+      const engine::WindowRun run = engine::run_window(world, w);
+      if (run.status != engine::WindowStatus::Unavailable) {
+        ran = true;
+        std::printf("{\"window\": \"%s\", \"frames\": %lld, \"fixed_steps\": %lld, \"game_seconds\": %.3f, "
+                    "\"wall_seconds\": %.3f}\n",
+                    engine::to_string(run.status), static_cast<long long>(run.frames),
+                    static_cast<long long>(run.fixed_steps), run.game_seconds, run.wall_seconds);
+        if (run.status == engine::WindowStatus::Failed) {
+          std::fprintf(stderr, "zevo: %s\n", run.error.c_str());
+          status = 1;
+        }
+      } else {
+        std::fprintf(stderr, "zevo: no window (%s); running headless\n", run.error.c_str());
+      }
+    }
+    if (!ran) status = run_headless_game(world, *options, replay.get());
+
+    if (recorder) {
+      recorder->stop();
+      if (!recorder->log().save(options->record, &error)) {
+        std::fprintf(stderr, "zevo: cannot write the input log '%s': %s\n", options->record.c_str(), error.c_str());
+        status = status ? status : 1;
+      }
+    }
+  }
+  return status;
 }

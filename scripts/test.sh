@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test suite: the debug build (warnings as errors),
-# g++ with address and undefined-behaviour sanitizers, clang with the same, and the thread sanitizer
-# over the tests that use threads.
+# g++ with address and undefined-behaviour sanitizers, clang with the same, the thread sanitizer
+# over the tests that use threads, and the optimised build for the long end-to-end runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
-suites=(${ZEVO_SUITES:-dev asan clang-asan tsan})
+suites=(${ZEVO_SUITES:-dev asan clang-asan tsan release})
 failed=()
 mkdir -p build
 for preset in "${suites[@]}"; do
@@ -23,6 +23,14 @@ for preset in "${suites[@]}"; do
     failed+=("$preset")
   fi
 done
+
+# The benchmarks keep building and running: a seconds-long scenario in the optimised build.
+if [[ " ${suites[*]} " == *" release "* ]]; then
+  echo "=== bench smoke ==="
+  if ! ZEVO_BENCH_JOBS="$jobs" bash bench/run.sh --smoke; then
+    failed+=("bench-smoke")
+  fi
+fi
 
 if ((${#failed[@]})); then
   echo "FAILED suites: ${failed[*]}"

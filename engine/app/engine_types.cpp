@@ -1,6 +1,8 @@
 #include "engine/app/engine_types.hpp"
 
 #include "engine/animation/animation_types.hpp"
+#include "engine/data/assets.hpp"
+#include "engine/data/template.hpp"
 #include "engine/audio/audio_types.hpp"
 #include "engine/kits/camera_rig.hpp"
 #include "engine/kits/effects.hpp"
@@ -46,6 +48,12 @@ void register_engine_types() {
   (void)type_of<CameraBrain>();
   (void)type_of<CameraStateSwitch>();
   (void)type_of<Pool>();
+  // Pools named in content make their instances from templates by path.
+  Pool::set_template_factory([](std::string_view path) -> NodeFactory {
+    std::shared_ptr<const Template> t = assets().load<Template>(path);
+    if (!t) return {};
+    return [t](Vec3 p, Quat r, Node* parent) { return instantiate(*t, p, r, parent); };
+  });
   (void)type_of<ParticleSystem>();
   register_quest_types();
   register_sky_types();

@@ -167,6 +167,8 @@ bool Terrain::contains(Vec3 p) const {
 float Terrain::sample_height(Vec3 p) const {
   if (heights_.empty()) return 0.0f;
   const Vec2 uv = normalised(p);
+  // A point that is not a number has no cell (and would index outside the grid).
+  if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return 0.0f;
   const float last = static_cast<float>(resolution_ - 1);
   const float fx = clamp(uv.x * last, 0.0f, last);
   const float fz = clamp(uv.y * last, 0.0f, last);

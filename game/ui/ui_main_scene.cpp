@@ -20,6 +20,8 @@ void UIMainScene::on_create() {
   Instance = this;
 }
 
+void UIMainScene::on_start() { SetCoin(); }
+
 void UIMainScene::on_disable() {
   UISceneBase::on_disable();
   if (Instance.get() == this) Instance.reset();
@@ -44,7 +46,9 @@ void UIMainScene::UpdateData(std::string_view dataName, float currentValue, floa
   } else if (dataName == "Mana") {
     bar = PlayerMana.get();
   }
-  if (bar) bar->set_fill_amount(currentValue / maxValue);
+  if (!bar) return;
+  // A maximum of 0 (an animal not set up yet) would put infinity or NaN into the bar: it reads as empty.
+  bar->set_fill_amount(maxValue > 0.0f ? currentValue / maxValue : 0.0f);
 }
 
 void UIMainScene::UpdateScripts(std::string_view valueName) {

@@ -32,6 +32,7 @@ class UIMainScene : public GameUI::UISceneBase {
   bool isGliding = false;
 
   void on_create() override;
+  void on_start() override;
   void on_disable() override;
   void on_destroy() override;
 

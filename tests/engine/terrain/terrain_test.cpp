@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "engine/core/log.hpp"
@@ -87,6 +89,17 @@ TEST(Terrain, PlanarSlopeGivesExactHeightsAndNormals) {
   EXPECT_TRUE(near(n, normalize(Vec3{-20.0f / 64.0f, 1.0f, 0.0f}), 1e-5f));
   EXPECT_NEAR(f.terrain->steepness(0.5f, 0.5f), std::atan(20.0f / 64.0f) * kRad2Deg, 1e-3f);
   EXPECT_TRUE(near(f.terrain->interpolated_normal(0.5f, 0.5f), f.terrain->interpolated_normal(0.5f, 0.9f), 1e-6f));
+}
+
+TEST(Terrain, PointsThatAreNotNumbersSampleTheBaseHeight) {
+  Field f;
+  f.fill([](int, int) { return 0.5f; });
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (Vec3 p : {Vec3{nan, 0, 0}, Vec3{0, 0, nan}, Vec3{inf, 0, -inf}}) {
+    EXPECT_EQ(f.terrain->sample_height(p), 0.0f);
+  }
+  EXPECT_EQ(f.terrain->interpolated_normal(nan, 0.5f), Vec3::up());
 }
 
 TEST(Terrain, RaysFromUnderTheSurfaceDoNotHitIt) {

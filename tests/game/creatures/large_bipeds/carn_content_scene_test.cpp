@@ -36,6 +36,9 @@ struct ContentScene {
     (void)engine::type_of<engine::AudioSource>();
     (void)engine::type_of<engine::Body>();
     (void)engine::type_of<engine::SphereCollider>();
+    (void)engine::type_of<engine::CapsuleCollider>();
+    (void)engine::type_of<engine::MeshRenderer>();
+    (void)engine::type_of<engine::Material>();
     (void)engine::type_of<engine::Animator>();
     (void)engine::type_of<engine::SkinnedMeshRenderer>();
     (void)engine::type_of<Carn>();

@@ -155,19 +155,23 @@ struct ContentWorld {
   engine::Node* camNode = nullptr;
   engine::OrbitCamera* orbit = nullptr;
 
-  ContentWorld() {
+  // extent: the side of the flat terrain square centred on the origin.
+  explicit ContentWorld(float extent = 200.0f) {
     engine::register_animation_types();
     engine::register_audio_types();
     (void)engine::type_of<engine::AudioSource>();
     (void)engine::type_of<engine::Body>();
     (void)engine::type_of<engine::SphereCollider>();
+    (void)engine::type_of<engine::CapsuleCollider>();
+    (void)engine::type_of<engine::MeshRenderer>();
+    (void)engine::type_of<engine::Material>();
     (void)engine::type_of<engine::Animator>();
     (void)engine::type_of<engine::SkinnedMeshRenderer>();
     engine::Node* t = world.create_node("Terrain");
     t->set_layer(engine::kLayerWalk);
-    t->transform().set_position({-100.0f, 0.0f, -100.0f});
+    t->transform().set_position({-extent * 0.5f, 0.0f, -extent * 0.5f});
     auto* terrain = t->add_component<engine::Terrain>();
-    terrain->set_size({200.0f, 100.0f, 200.0f});
+    terrain->set_size({extent, 100.0f, extent});
     terrain->set_resolution(65);
     t->add_component<engine::TerrainCollider>();
     camNode = world.create_node("Main Camera");
@@ -245,9 +249,12 @@ void check_ai_life(ContentWorld& w, Species* a, const std::string& prefix, const
     const engine::Vec3 d = a->transform().position() - p0;
     return engine::dot(d, f0);
   };
+  // The body first settles: the first physics step runs before any ground sensing (the animal falls
+  // until it knows where the ground is) and the AI may have set off walking meanwhile.
+  hold(n.stand, 1.0);
   const engine::Vec3 p0 = a->transform().position();
   hold(n.stand, 0.5);
-  EXPECT_LT((a->transform().position() - p0).length(), 0.5f) << "stands";
+  EXPECT_LT((a->transform().position() - p0).length(), 0.1f) << "stands";
   EXPECT_TRUE(a->IsOnGround);
   const float walk = moved(n.walk);
   const float run = moved(n.run);

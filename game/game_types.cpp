@@ -1,0 +1,74 @@
+#include "game/game_types.hpp"
+
+#include "engine/scene/type.hpp"
+#include "game/creatures/core/blood_bar_follow.hpp"
+#include "game/creatures/core/blood_progress_control.hpp"
+#include "game/creatures/core/combat_state_manager.hpp"
+#include "game/creatures/core/creature.hpp"
+#include "game/creatures/core/get_follow_blood.hpp"
+#include "game/creatures/core/manager.hpp"
+#include "game/creatures/core/spawn_manager.hpp"
+#include "game/creatures/core/zevo_spawn_manager.hpp"
+#include "game/creatures/large_bipeds/bary.hpp"
+#include "game/creatures/large_bipeds/carn.hpp"
+#include "game/creatures/large_bipeds/pachy.hpp"
+#include "game/creatures/large_bipeds/player_harness.hpp"
+#include "game/creatures/large_bipeds/rex.hpp"
+#include "game/creatures/large_bipeds/species_frame.hpp"
+#include "game/creatures/large_bipeds/spino_move_no_swim.hpp"
+#include "game/creatures/large_bipeds/spino_no_swim.hpp"
+#include "game/foundation/auto_destroy.hpp"
+#include "game/foundation/auto_destroy_particle.hpp"
+#include "game/foundation/cloud_behav.hpp"
+#include "game/foundation/cloud_self.hpp"
+#include "game/foundation/data_assets.hpp"
+#include "game/foundation/effect_auto_trigger.hpp"
+#include "game/foundation/effect_move.hpp"
+#include "game/foundation/fade_in_pixel_lights.hpp"
+#include "game/foundation/hide_image.hpp"
+#include "game/foundation/hide_show_buttons.hpp"
+#include "game/foundation/sprite_adapter.hpp"
+#include "game/home/child.hpp"
+#include "game/home/ui_home_scene.hpp"
+#include "game/rpg/buff_manager.hpp"
+#include "game/rpg/equipment.hpp"
+#include "game/rpg/player.hpp"
+#include "game/rpg/player_equipment.hpp"
+#include "game/rpg/rotate_player.hpp"
+#include "game/rpg/rotate_ui_player.hpp"
+#include "game/rpg/rotate_zevo.hpp"
+#include "game/services/analytics_manager.hpp"
+#include "game/ui/ui_main_scene.hpp"
+#include "game/ui/ui_manager.hpp"
+#include "game/ui/ui_position_banner.hpp"
+#include "game/ui/ui_scene_base.hpp"
+
+namespace {
+
+template <class... T>
+void add() {
+  (static_cast<void>(engine::type_of<T>()), ...);
+}
+
+}  // namespace
+
+void register_game_types() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // Foundation: data assets and the small effect and interface helpers.
+  add<ZevoInfo, MapData, ZevoSceneData, SkinData, SkinDataBase, BodyColorData>();
+  add<AutoDestroy, AutoDestroyParticle, cloud_behav, cloud_self, EffectAutoTrigger, EffectMove, FadeInPixelLights,
+      HideImage, HideShowButtons, SpriteAdapter, SpriteAdapter::SpriteInfo>();
+  // Creature core: the animal base, the scene settings, the population and combat directors, health bars.
+  add<Creature, Creature::_PathEditor, Creature::_TargetEditor, Manager, DinosState, SpawnManager, SpawnedZevo,
+      ZevoSpawnManager, CombatStateManager, GetFollowBlood, BloodProgressControl, BloodBarFollow>();
+  // Large bipeds: the species frame, the player-control harness and each species' AI and player class.
+  add<SpeciesFrame, PlayerHarness, Bary, BaryMove, Carn, CarnMove, Pachy, PachyMove, Rex, RexMove, Spino_NoSwim,
+      SpinoMove_NoSwim>();
+  // Player character.
+  add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
+  // Interface, home base, services.
+  add<GameUI::UISceneBase, GameUI::UIManager, UIMainScene, UIPositionBanner, Home::UIHomeScene, Child,
+      AnalyticsManager>();
+}

@@ -1,0 +1,147 @@
+// The game scene played end to end without a display: ten simulated minutes of the default
+// population, and a driver that steers the player's Carnotaurus by the stick to a Pachycephalosaurus
+// and bites it until it dies.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "engine/input/input.hpp"
+#include "engine/kits/camera_rig.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/ui/ui_text.hpp"
+#include "game/creatures/core/creature.hpp"
+#include "game/creatures/core/spawn_manager.hpp"
+#include "game/rpg/player.hpp"
+#include "tests/app/game_scene_fixture.hpp"
+
+namespace {
+
+using zevo_test::GameScene;
+
+RunSummary RunTenMinutes(std::uint64_t seed) {
+  GameScene g(seed);
+  EXPECT_TRUE(g.loaded) << g.error;
+  if (!g.loaded) return {};
+  RunMonitor monitor(*g.world);
+  GameRunOptions options;
+  options.seconds = 600.0;
+  return run_game(*g.world, monitor, options);
+}
+
+TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
+  const RunSummary a = RunTenMinutes(7);
+  SCOPED_TRACE(summary_json(a));
+  EXPECT_GE(a.game_seconds, 600.0);
+  EXPECT_GT(a.drinks, 0) << "animals drink";
+  EXPECT_GT(a.meals, 0) << "animals eat";
+  EXPECT_GT(a.hunts, 0) << "animals hunt";
+  EXPECT_GT(a.deaths, 0) << "animals die";
+  EXPECT_GT(a.spawns_after_death, 0) << "the population is refilled";
+  EXPECT_GE(a.peak_alive, 20);
+  EXPECT_LE(a.peak_alive, 30) << "the population keeps to its targets";
+  EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
+  EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
+  EXPECT_EQ(a.bad_poses, 0);
+
+  const RunSummary b = RunTenMinutes(7);
+  EXPECT_EQ(summary_json(a, false), summary_json(b, false)) << "the same seed plays the same game";
+}
+
+// Heading of a direction in degrees, as the orbit camera's X axis counts it (0 along +Z, 90 along +X).
+float Heading(engine::Vec3 d) { return std::atan2(d.x, d.z) * 57.29578f; }
+float Wrap(float a) {
+  while (a > 180.0f) a -= 360.0f;
+  while (a <= -180.0f) a += 360.0f;
+  return a;
+}
+
+// Counts each kill toast once, from the frame it appears.
+struct ToastWatch {
+  std::map<std::uint64_t, bool> shown;
+  int kills = 0;
+  void Sample() {
+    const SpawnManager* spawner = SpawnManager::Instance.get();
+    const engine::Node* holder = spawner ? spawner->PickUps.get() : nullptr;
+    if (!holder) return;
+    for (int i = 0; i < holder->child_count(); ++i) {
+      const engine::Node* toast = holder->child(i);
+      const engine::Node* header = toast->find("Header");
+      const engine::UiText* text = header ? header->get_component<engine::UiText>() : nullptr;
+      const bool now = toast->active_in_hierarchy() && header->active_self() && text && text->text() == "OneKill";
+      const engine::ObjectId id = toast->object_id();
+      bool& was = shown[(static_cast<std::uint64_t>(id.generation) << 32) | id.index];
+      if (now && !was) ++kills;
+      was = now;
+    }
+  }
+};
+
+TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
+  GameScene g(3);
+  ASSERT_TRUE(g.loaded) << g.error;
+  engine::World& w = *g.world;
+  engine::ControllerLayer& stick = engine::InputSystem::of(w).controller();
+  g.Seconds(15.0);  // the volumes fire and the population comes in, 0.5 s apart
+
+  Player* player = Player::Instance.get();
+  ASSERT_NE(player, nullptr);
+  Creature* me = player->PlayerCreature.get();
+  ASSERT_NE(me, nullptr);
+  auto* orbit = w.find_first<engine::OrbitCamera>();
+  ASSERT_NE(orbit, nullptr);
+  const int coins0 = PlayerPrefsKey::GameCoins();
+
+  ToastWatch toasts;
+  engine::Handle<Creature> prey;
+  std::string preyName;
+  float closest = 1e9f;
+  bool killed = false;
+  for (int frame = 0; frame < 60 * 240 && !killed; ++frame) {
+    // The nearest live Pachycephalosaurus, kept until it dies.
+    if (!prey || prey->behavior == Behavior::Dead || !prey->node().active_in_hierarchy()) {
+      prey.reset();
+      float best = 1e9f;
+      for (const auto& h : g.manager()->creaturesList) {
+        engine::Node* n = h.get();
+        Creature* c = n ? n->get_component<Creature>() : nullptr;
+        if (!c || !n->active_in_hierarchy() || c->IsPlayer || c->behavior == Behavior::Dead) continue;
+        if (n->name().find("Pachy") == std::string::npos) continue;
+        const float d = engine::distance(n->transform().position(), me->transform().position());
+        if (d < best) best = d, prey = c;
+      }
+      ASSERT_TRUE(prey) << "no Pachycephalosaurus in the scene";
+      preyName = prey->CreatureName;
+    }
+    const engine::Vec3 to = prey->transform().position() - me->transform().position();
+    const float dist = std::hypot(to.x, to.z);
+    closest = std::min(closest, dist);
+    // Stick X swings the camera round the animal and the body follows the camera.
+    const float turn = Wrap(Heading(to) - orbit->x_axis());
+    stick.set_stick({engine::clamp(turn / 20.0f, -1.0f, 1.0f), dist > 4.0f ? 1.0f : 0.3f});
+    if (dist < 12.0f) {
+      stick.press_action(1);
+    } else {
+      stick.release_action(1);
+    }
+    w.step_frame(1.0 / 60.0);
+    toasts.Sample();
+    killed = prey && prey->behavior == Behavior::Dead && prey->IsPlayerAttack;
+  }
+  stick.set_stick({0.0f, 0.0f});
+  stick.release_action(1);
+  ASSERT_TRUE(killed) << "closest approach " << closest << ", player health " << me->Health;
+  for (int i = 0; i < 30; ++i) {
+    w.step_frame(1.0 / 60.0);
+    toasts.Sample();
+  }
+
+  EXPECT_EQ(PlayerPrefsKey::GameCoins() - coins0, 7)
+      << "the kill pays 1.5 times the species' coin value, here " << prey->Coins;
+  EXPECT_EQ(engine::app().store().get_int("Game_Kill_" + preyName), 1);
+  EXPECT_EQ(toasts.kills, 1);
+}
+
+}  // namespace

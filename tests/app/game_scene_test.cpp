@@ -1,0 +1,225 @@
+// The game scene as content: every type content may name is registered, the scene loads with the
+// pieces the game's systems look for, and the species volumes bring the default population in.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/app/engine_types.hpp"
+#include "engine/data/assets.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_log.hpp"
+#include "engine/kits/camera_rig.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/kits/localization.hpp"
+#include "engine/kits/pool.hpp"
+#include "engine/scene/layers.hpp"
+#include "engine/scene/type.hpp"
+#include "game/creatures/core/blood_progress_control.hpp"
+#include "game/creatures/core/combat_state_manager.hpp"
+#include "game/creatures/core/creature.hpp"
+#include "game/creatures/core/spawn_manager.hpp"
+#include "game/creatures/core/zevo_spawn_manager.hpp"
+#include "game/creatures/large_bipeds/carn.hpp"
+#include "game/foundation/data_assets.hpp"
+#include "game/game_types.hpp"
+#include "game/rpg/player.hpp"
+#include "game/ui/ui_main_scene.hpp"
+#include "tests/app/game_scene_fixture.hpp"
+
+namespace {
+
+using zevo_test::GameScene;
+
+const engine::Vec3 kFallbackPosition{902.5703f, 105.8839f, 1245.922f};
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A type added to the game without registering it would make every scene naming it fail to load.
+TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
+  engine::register_engine_types();
+  register_game_types();
+  const std::filesystem::path game = engine::assets().root().parent_path() / "game";
+  ASSERT_TRUE(std::filesystem::is_directory(game)) << game;
+  const std::regex declared(R"(ZEVO_(?:COMPONENT|RECORD)\(\s*([A-Za-z_][A-Za-z0-9_]*))");
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(game)) {
+    if (e.path().extension() != ".hpp") continue;
+    const std::string text = read_file(e.path());
+    for (std::sregex_iterator m(text.begin(), text.end(), declared), end; m != end; ++m) names.insert((*m)[1]);
+  }
+  ASSERT_GT(names.size(), 40u);
+  for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
+}
+
+TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
+  GameScene g;
+  ASSERT_TRUE(g.loaded) << g.error;
+  engine::World& w = *g.world;
+
+  // Scene creature settings on the main camera.
+  Manager* m = g.manager();
+  ASSERT_NE(m, nullptr);
+  EXPECT_FLOAT_EQ(m->WaterAlt, 55.0f);
+  EXPECT_EQ(m->waterLayer, engine::kLayerWater);
+  EXPECT_EQ(m->treeLayer, 1 << 9) << "the creation step turns the layer number into its mask";
+  EXPECT_EQ(m->environmentState, Manager::EnvironmentState::GameScene);
+  EXPECT_TRUE(m->T) << "the terrain was taken";
+  EXPECT_TRUE(m->blood) << "blood effect";
+
+  // The player's Carnotaurus at the fallback position, controlled, on the player layer.
+  ASSERT_TRUE(Player::Instance);
+  engine::Node& player = Player::Instance->node();
+  EXPECT_EQ(player.layer(), engine::kLayerPlayer);
+  EXPECT_NE(player.get_component<CarnMove>(), nullptr);
+  ASSERT_TRUE(Player::Instance->PlayerCreature);
+  EXPECT_TRUE(Player::Instance->PlayerCreature->IsPlayer);
+  EXPECT_LT(engine::distance(player.transform().position(), kFallbackPosition), 1.0f);
+  EXPECT_GT(m->T->world_height(kFallbackPosition), m->WaterAlt) << "dry ground";
+  int colliders = 0;
+  for (const engine::Collider* c : player.get_components_in_children<engine::Collider>()) {
+    ++colliders;
+    EXPECT_EQ(c->node().layer(), engine::kLayerPlayer) << c->node().name();
+  }
+  EXPECT_GT(colliders, 0);
+
+  // The orbit rig follows the player with the three orbits the harness reads.
+  auto* orbit = w.find_first<engine::OrbitCamera>();
+  ASSERT_NE(orbit, nullptr);
+  EXPECT_GE(orbit->orbit_count(), 3);
+  EXPECT_EQ(orbit->follow(), &player);
+  EXPECT_EQ(orbit->look_at(), &player);
+
+  // The population director, its species rows and their volumes.
+  ASSERT_TRUE(SpawnManager::Instance);
+  const SpawnManager& spawner = *SpawnManager::Instance;
+  ASSERT_EQ(spawner.Dinos.size(), 5u);
+  int total = 0, most = 0;
+  std::string mostNumerous;
+  for (const DinosState& d : spawner.Dinos) {
+    SCOPED_TRACE(d.ZevoName);
+    EXPECT_NE(engine::assets().load<engine::Template>("Dinos/" + d.ZevoName), nullptr);
+    EXPECT_LE(d.MinNumber, d.MaxNumber);
+    total += d.MinNumber;
+    if (d.MinNumber > most) most = d.MinNumber, mostNumerous = d.ZevoName;
+  }
+  EXPECT_GE(total, 20);
+  EXPECT_LE(total, 30);
+  EXPECT_EQ(mostNumerous, "Pachy");
+  std::set<int> volumes;
+  for (ZevoSpawnManager* v : w.find_all<ZevoSpawnManager>(true)) {
+    EXPECT_EQ(v->Manager.get(), &spawner);
+    volumes.insert(v->SpawnIndex);
+  }
+  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(spawner.PlayerTrans.get(), &player);
+
+  // Combat director, heads-up display, health-bar factory and the shared effect pool.
+  EXPECT_TRUE(CombatStateManager::Instance);
+  EXPECT_TRUE(UIMainScene::Instance);
+  EXPECT_TRUE(BloodProgressControl::Instance);
+  engine::Pool* pool = engine::Pool::find("EffectPool");
+  ASSERT_NE(pool, nullptr);
+  for (const char* served : {"PickUp", "BloodDecreased", "Pickeffect", "Pickeffect2", "Blood"}) {
+    EXPECT_NE(pool->sub_pool(served), nullptr) << served;
+  }
+
+  // The map's records.
+  auto map = engine::assets().load<MapData>("Scene/Map1");
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->SceneId, 1);
+  auto placement = engine::assets().load<ZevoSceneData>("SceneData/SceneData1");
+  ASSERT_NE(placement, nullptr);
+  EXPECT_LT(engine::distance(placement->Postion, kFallbackPosition), 0.01f);
+}
+
+TEST(GameSceneContent, EveryTextTheGameShowsHasEnglish) {
+  GameScene g;
+  ASSERT_TRUE(g.loaded) << g.error;
+  const engine::Localization& texts = engine::Localization::instance();
+  EXPECT_EQ(texts.language(), "English");
+  for (const char* term : {"UIPrompt_KillNumber", "UIPrompt_LevelExp", "UIPrompt_SkillExp", "UIPrompt_Close",
+                           "UIPrompt_LevelUp", "UIPrompt_LevelUpDes", "MapName_1"}) {
+    EXPECT_TRUE(texts.lookup(term).usable()) << term;
+  }
+}
+
+// The volumes around the player's start fire at once, so the refill has every species to work on.
+TEST(GameSceneContent, TheDefaultPopulationComesIn) {
+  GameScene g;
+  ASSERT_TRUE(g.loaded) << g.error;
+  g.Seconds(20.0);
+  const SpawnManager& spawner = *SpawnManager::Instance;
+  int spawned = 0, target = 0;
+  for (const DinosState& d : spawner.Dinos) {
+    SCOPED_TRACE(d.ZevoName);
+    EXPECT_TRUE(d.IsPoolCreated);
+    EXPECT_EQ(d.CurrentNumber, d.MinNumber);
+    spawned += d.CurrentNumber;
+    target += d.MinNumber;
+  }
+  EXPECT_EQ(spawned, target);
+  for (ZevoSpawnManager* v : g.world->find_all<ZevoSpawnManager>(true)) EXPECT_FALSE(v->node().active_self());
+  int listed = 0;
+  for (const auto& h : g.manager()->creaturesList) {
+    const engine::Node* n = h.get();
+    if (!n || !n->active_in_hierarchy()) continue;
+    const Creature* c = n->get_component<Creature>();
+    ASSERT_NE(c, nullptr);
+    if (!c->IsSpawned) continue;  // the player and the family
+    ++listed;
+    EXPECT_TRUE(c->UseAI) << n->name();
+  }
+  EXPECT_EQ(listed, target);
+}
+
+// What zevo --record writes, zevo --replay plays back: the same game, frame for frame.
+TEST(GameSceneRun, AReplayedInputLogReplaysTheRun) {
+  auto drive = [](engine::World& w, std::int64_t frame) {
+    engine::ControllerLayer& stick = engine::InputSystem::of(w).controller();
+    stick.set_stick({frame < 300 ? 0.4f : -0.2f, frame % 400 < 250 ? 1.0f : 0.0f});
+    if (frame % 200 == 100) stick.press_action(1);
+    if (frame % 200 == 150) stick.release_action(1);
+  };
+  std::string first;
+  engine::Vec3 where;
+  std::optional<engine::InputLog> log;
+  {
+    GameScene g(11);
+    ASSERT_TRUE(g.loaded) << g.error;
+    engine::InputRecorder recorder(*g.world);
+    RunMonitor monitor(*g.world);
+    GameRunOptions run;
+    run.seconds = 15.0;
+    run.before_frame = drive;
+    first = summary_json(run_game(*g.world, monitor, run), false);
+    where = Player::Instance->node().transform().position();
+    recorder.stop();
+    log = recorder.log();
+  }
+  ASSERT_GT(log->frames.size(), 800u);
+  GameScene g(log->seed);
+  ASSERT_TRUE(g.loaded) << g.error;
+  engine::InputPlayer player(*g.world, *log);
+  RunMonitor monitor(*g.world);
+  GameRunOptions run;
+  run.seconds = 15.0;
+  run.replay = &player;
+  EXPECT_EQ(summary_json(run_game(*g.world, monitor, run), false), first);
+  EXPECT_EQ(Player::Instance->node().transform().position(), where);
+  EXPECT_GT(engine::distance(where, kFallbackPosition), 5.0f) << "the recorded stick moved the player";
+}
+
+}  // namespace
