@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -53,12 +54,20 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   register_game_types();
   const std::filesystem::path game = engine::assets().root().parent_path() / "game";
   ASSERT_TRUE(std::filesystem::is_directory(game)) << game;
-  const std::regex declared(R"(ZEVO_(?:COMPONENT|RECORD)\(\s*([A-Za-z_][A-Za-z0-9_]*))");
   std::set<std::string> names;
+  auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   for (const auto& e : std::filesystem::recursive_directory_iterator(game)) {
     if (e.path().extension() != ".hpp") continue;
     const std::string text = read_file(e.path());
-    for (std::sregex_iterator m(text.begin(), text.end(), declared), end; m != end; ++m) names.insert((*m)[1]);
+    for (const std::string_view macro : {"ZEVO_COMPONENT(", "ZEVO_RECORD("}) {
+      for (std::size_t at = text.find(macro); at != std::string::npos; at = text.find(macro, at + 1)) {
+        std::size_t b = at + macro.size();
+        while (b < text.size() && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+        std::size_t end = b;
+        while (end < text.size() && is_name_char(text[end])) ++end;
+        if (end > b) names.insert(text.substr(b, end - b));
+      }
+    }
   }
   ASSERT_GT(names.size(), 40u);
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
