@@ -298,4 +298,13 @@ Bounds ParticleSystem::local_bounds() const {
   return transform_bounds(transform().world_to_local(), bounds());
 }
 
+int ParticleSystem::blobs(std::span<Blob> out) const {
+  const std::size_t n = std::min(out.size(), particles_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Particle& p = particles_[i];
+    out[i] = {to_world(p.position), p.size, p.color};
+  }
+  return static_cast<int>(n);
+}
+
 }  // namespace engine

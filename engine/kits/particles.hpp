@@ -104,6 +104,7 @@ class ParticleSystem : public Renderer {
 
   Bounds bounds() const override;
   Bounds local_bounds() const override;
+  int blobs(std::span<Blob> out) const override;
 
   // Content fields.
   float Duration = 5.0f;

@@ -7,6 +7,7 @@
 // renderer; writes to shared_material() reach every renderer sharing it that has no copy of its own.
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/handle.hpp"
@@ -31,6 +32,18 @@ class Renderer : public Component {
   virtual Bounds bounds() const;
   // The box in the renderer's own space (its node, or the root bone for skinned meshes).
   virtual Bounds local_bounds() const = 0;
+
+  // Round blobs drawn besides any mesh (particles), in world space.
+  struct Blob {
+    Vec3 position;
+    float diameter = 1.0f;
+    Color color = Color::white();
+  };
+  // Writes up to out.size() blobs and returns how many were written.
+  virtual int blobs(std::span<Blob> out) const {
+    (void)out;
+    return 0;
+  }
 
   // --- materials ---
   int material_count() const { return static_cast<int>(slots_.size()); }

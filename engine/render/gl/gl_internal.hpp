@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
 #include "engine/render/gl/gl_renderer.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace engine {
 
@@ -142,6 +144,7 @@ struct GlRenderer::Impl {
   GLuint empty_vao = 0;
   GLuint white_texture = 0;
   gl::MeshBuffers unit_sphere, unit_cylinder, unit_plane;
+  std::array<Renderer::Blob, 512> blobs;  // a renderer's blobs of the current draw
 
   std::unordered_map<const Mesh*, gl::MeshBuffers> meshes;
   std::unordered_map<const Texture*, gl::TextureEntry> textures;
@@ -204,6 +207,8 @@ struct GlRenderer::Impl {
   void draw_mesh(const gl::MeshBuffers& b, const Mat4& model);
   void draw_bone(Vec3 from, Vec3 to, float radius);
   void draw_skeleton(const SkinnedMeshRenderer& r);
+  // Draws the renderer's blobs (particles) as shaded balls; false when it has none.
+  bool draw_blobs(const Renderer& r);
 
   // --- UI (gl_ui.cpp) ---
   void draw_ui(World& world);

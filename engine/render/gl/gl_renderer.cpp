@@ -173,6 +173,19 @@ void GlRenderer::Impl::draw_bone(Vec3 from, Vec3 to, float radius) {
   ++stats.bones;
 }
 
+bool GlRenderer::Impl::draw_blobs(const Renderer& r) {
+  const int n = r.blobs(blobs);
+  if (n == 0) return false;
+  gl::SurfaceLook look;
+  for (int i = 0; i < n; ++i) {
+    const Renderer::Blob& b = blobs[static_cast<std::size_t>(i)];
+    look.color1 = b.color;
+    set_look(look);
+    draw_mesh(unit_sphere, Mat4::trs(b.position, Quat::identity(), Vec3::one() * (b.diameter * 0.5f)));
+  }
+  return true;
+}
+
 void GlRenderer::Impl::draw_skeleton(const SkinnedMeshRenderer& r) {
   const Node* root = r.root_bone() ? r.root_bone() : &r.node();
   const Transform& root_t = root->transform();
@@ -318,6 +331,7 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   s.translucent.clear();
   for (Renderer* r : drawn) {
     const Material* m = r->drawn_material(0);
+    if (s.draw_blobs(*r)) continue;
     if (dynamic_cast<const WaterPlane*>(r) || translucent_material(m)) {
       s.translucent.emplace_back((r->bounds().center - eye).sqr_length(), r);
       continue;

@@ -1,5 +1,5 @@
 // Renders a small scene in a real window (a private Xvfb, Mesa's software GL) to a PNG and checks
-// what lands at known pixels: sky, terrain, water, a skeleton, a camera rendered on demand into a
+// what lands at known pixels: sky, terrain, water, a skeleton, a particle, a camera rendered on demand into a
 // texture shown by the UI, and UI images, text, fill, masks and group alpha.
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/kits/particles.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/camera.hpp"
@@ -64,7 +65,7 @@ UiImage* ui_image(World& w, Node* parent, const char* name, Vec2 corner, Vec2 si
 struct Scene {
   Camera* camera = nullptr;
   std::shared_ptr<RenderTexture> mirror_target;
-  Vec3 skeleton_mid, water_point, terrain_point;
+  Vec3 skeleton_mid, water_point, terrain_point, particle_point;
 };
 
 Scene build(World& w) {
@@ -115,6 +116,15 @@ Scene build(World& w) {
   s.skeleton_mid = {-7.0f, 3.0f, 8.0f};
   s.water_point = {8.0f, 1.5f, 14.0f};
   s.terrain_point = {3.0f, 1.0f, 2.0f};
+
+  // One particle held still in the air: a magenta ball.
+  Node* sparks = w.create_node("Sparks");
+  sparks->transform().set_position({4.0f, 4.0f, 6.0f});
+  auto* ps = sparks->add_component<ParticleSystem>();
+  ps->PlayOnAwake = false;
+  ps->emit(EmitParams{.position = Vec3::zero(), .velocity = Vec3::zero(), .size = 1.5f, .lifetime = 100.0f,
+                      .color = Color{1.0f, 0.0f, 1.0f, 1.0f}});
+  s.particle_point = {4.0f, 4.0f, 6.0f};
 
   // A camera that only renders on demand, into a 64 x 64 texture, clearing to magenta.
   Node* mirror = w.create_node("Mirror Camera");
@@ -219,6 +229,16 @@ TEST(WindowRender, SceneAndUiLandWhereTheyShould) {
     // Beside the capsule the sky or the terrain shows, not yellow.
     const Color side = at(*img, to_vec2(p) + Vec2{40.0f, 0.0f});
     EXPECT_FALSE(side.r > 0.5f && side.b < 0.2f) << side;
+  }
+  {
+    SCOPED_TRACE("particle: a magenta ball where it floats, nothing of it beside");
+    const Vec3 p = s.camera->world_to_screen_point(s.particle_point);
+    const Color c = at(*img, to_vec2(p));
+    EXPECT_GT(c.r, 0.4f) << c;
+    EXPECT_GT(c.b, 0.4f) << c;
+    EXPECT_LT(c.g, 0.2f) << c;
+    const Color side = at(*img, to_vec2(p) + Vec2{60.0f, 0.0f});
+    EXPECT_FALSE(side.r > 0.4f && side.b > 0.4f && side.g < 0.2f) << side;
   }
   {
     SCOPED_TRACE("button: its colour, with white text pixels in the middle");
