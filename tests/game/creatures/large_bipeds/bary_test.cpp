@@ -97,8 +97,22 @@ TEST(BaryContent, AiTemplateLivesItsWholeCycle) {
                            {"Idle1A", "Walk", "Run", "IdleAtk1", "EatA", "Sleep", "Die1", "Die1-"});
 }
 
-TEST(BaryContent, PlayerTemplateRunsOnTheStick) {
+TEST(BaryContent, PlayerTemplateRunsOnTheStickAndLivesItsCycle) {
   zevo_test::ContentWorld w;
   BaryMove* p = w.Spawn<BaryMove>("Dinos/BaryMove", {0.0f, 0.0f, 0.0f}, true);
-  zevo_test::check_player_runs(w, p);
+  zevo_test::check_player_life(w, p, "Bary", zevo_test::two_set_states(),
+                               {"Idle1A", "Walk", "Run", "IdleAtk1", "EatA", "Sleep", "Die1", "Die1-"});
+}
+
+// The Carnotaurus's templates through the same life as the other walking theropods.
+TEST(CarnContent, AiAndPlayerTemplatesLiveTheirWholeCycle) {
+  const zevo_test::LifeStates life{"Idle1A", "Walk", "Run", "IdleAtk1", "EatA", "Sleep", "Die1", "Die1-"};
+  {
+    zevo_test::ContentWorld w;
+    Carn* a = w.Spawn<Carn>("Dinos/Carn", {30.0f, 0.0f, 30.0f}, false);
+    zevo_test::check_ai_life(w, a, "Carn", zevo_test::two_set_states(), life);
+  }
+  zevo_test::ContentWorld w;
+  CarnMove* p = w.Spawn<CarnMove>("Dinos/CarnMove", {0.0f, 0.0f, 0.0f}, true);
+  zevo_test::check_player_life(w, p, "Carn", zevo_test::two_set_states(), life);
 }

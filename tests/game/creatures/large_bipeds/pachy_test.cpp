@@ -193,10 +193,11 @@ TEST(PachyContent, AiTemplateLivesItsWholeCycleAndBacksUp) {
   EXPECT_LT(engine::dot(a->transform().position() - p0, engine::Vec3{0.0f, 0.0f, 1.0f}), -0.2f);
 }
 
-TEST(PachyContent, PlayerTemplateRunsOnTheStickAndTheChainNeverPushesIt) {
+TEST(PachyContent, PlayerTemplateLivesItsCycleAndTheChainNeverPushesIt) {
   zevo_test::ContentWorld w;
   PachyMove* p = w.Spawn<PachyMove>("Dinos/PachyMove", {0.0f, 0.0f, 0.0f}, true);
-  zevo_test::check_player_runs(w, p);
+  zevo_test::check_player_life(w, p, "Pachy", one_set_states(),
+                               {"IdleA", "Walk", "Run", "IdleAtk", "EatC", "Sleep", "Die", "Die-"});
   p->anm->set_controller(zevo_test::plain_controller("Pachy", one_set_states()));
   ASSERT_EQ(p->SetUp(), "");
   p->anm->play("Pachy|Walk-");

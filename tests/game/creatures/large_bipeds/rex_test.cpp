@@ -137,8 +137,8 @@ TEST(RexContent, AiTemplateLivesItsWholeCycle) {
                            {"Idle1A", "Walk", "Run", "WalkAtk1", "EatA", "Sleep", "Die2", "Die2-"});
 }
 
-TEST(RexContent, PlayerTemplateRunsOnTheStick) {
+TEST(RexContent, PlayerTemplateRunsOnTheStickAndLivesItsCycle) {
   zevo_test::ContentWorld w;
   RexMove* p = w.Spawn<RexMove>("Dinos/RexMove", {0.0f, 0.0f, 0.0f}, true);
-  zevo_test::check_player_runs(w, p);
+  zevo_test::check_player_life(w, p, "Rex", zevo_test::two_set_states(), {"Idle1A", "Walk", "Run", "WalkAtk1", "EatA", "Sleep", "Die2", "Die2-"});
 }

@@ -213,6 +213,37 @@ struct LifeStates {
   const char *stand, *walk, *run, *attack, *eat, *sleep, *die, *up;
 };
 
+// Plays one state of the animal's (transition-free) controller for `secs`: whether the state chain
+// attacked and held the body (constrained) meanwhile.
+inline std::pair<bool, bool> hold_state(ContentWorld& w, Creature& a, const std::string& prefix, const char* st,
+                                        double secs) {
+  a.anm->play(prefix + "|" + st);
+  bool attack = false, constrained = false;
+  for (int i = 0; i < static_cast<int>(secs / 0.02); ++i) {
+    w.world.step_frame(0.02);
+    attack = attack || a.OnAttack;
+    constrained = constrained || a.IsConstrained;
+  }
+  return {attack, constrained};
+}
+
+// Attacks, eats and drinks (head held down), sleeps, dies (the death sound sets IsDead) and gets up,
+// each state held by the test.
+inline void check_held_states(ContentWorld& w, Creature& a, const std::string& prefix, const LifeStates& n) {
+  auto hold = [&](const char* st, double secs) { return hold_state(w, a, prefix, st, secs); };
+  EXPECT_TRUE(hold(n.attack, 0.3).first) << "attacks";
+  a.body->set_velocity({});  // eating and drinking start from a standstill
+  const engine::Vec3 atEat = a.transform().position();
+  hold(n.eat, 0.3);
+  EXPECT_TRUE(a.OnReset || a.IsConstrained) << "eats and drinks with its head held down";
+  EXPECT_LT((a.transform().position() - atEat).length(), 0.5f);
+  EXPECT_TRUE(hold(n.sleep, 0.3).second) << "sleeps";
+  hold(n.die, 1.2);
+  EXPECT_TRUE(a.IsDead) << "dies";
+  hold(n.up, 1.2);
+  EXPECT_FALSE(a.IsDead) << "gets up";
+}
+
 template <class Species>
 void check_ai_life(ContentWorld& w, Species* a, const std::string& prefix, const std::vector<std::string>& states,
                    const LifeStates& n) {
@@ -225,16 +256,7 @@ void check_ai_life(ContentWorld& w, Species* a, const std::string& prefix, const
   // move the animal on; everything else of the template and the frame stays.
   anm->set_controller(plain_controller(prefix, states));
   ASSERT_EQ(a->SetUp(), "");
-  auto hold = [&](const char* st, double secs) {
-    anm->play(prefix + "|" + st);
-    bool attack = false, constrained = false;
-    for (int i = 0; i < static_cast<int>(secs / 0.02); ++i) {
-      w.world.step_frame(0.02);
-      attack = attack || a->OnAttack;
-      constrained = constrained || a->IsConstrained;
-    }
-    return std::pair{attack, constrained};
-  };
+  auto hold = [&](const char* st, double secs) { return hold_state(w, *a, prefix, st, secs); };
   // From rest and upright each time, over a short window: the push of the state, not how far the body
   // carries on from the previous one.
   auto moved = [&](const char* st) {
@@ -260,17 +282,7 @@ void check_ai_life(ContentWorld& w, Species* a, const std::string& prefix, const
   const float run = moved(n.run);
   EXPECT_GT(walk, 0.2f) << "walks";
   EXPECT_GT(run, walk) << "runs faster than it walks";
-  EXPECT_TRUE(hold(n.attack, 0.3).first) << "attacks";
-  a->body->set_velocity({});  // eating and drinking start from a standstill
-  const engine::Vec3 atEat = a->transform().position();
-  hold(n.eat, 0.3);
-  EXPECT_TRUE(a->OnReset || a->IsConstrained) << "eats and drinks with its head held down";
-  EXPECT_LT((a->transform().position() - atEat).length(), 0.5f);
-  EXPECT_TRUE(hold(n.sleep, 0.3).second) << "sleeps";
-  hold(n.die, 1.2);
-  EXPECT_TRUE(a->IsDead) << "dies";
-  hold(n.up, 1.2);
-  EXPECT_FALSE(a->IsDead) << "gets up";
+  check_held_states(w, *a, prefix, n);
 }
 
 // The player's animal from its template: set up, controlled, and the stick runs it ahead.
@@ -289,6 +301,19 @@ void check_player_runs(ContentWorld& w, Species* p) {
   w.Seconds(1.0);
   const engine::Vec3 v = p->body->velocity();
   EXPECT_LT(std::hypot(v.x, v.z), 0.5f);
+}
+
+// The player's animal from its template: it runs on the stick (above), then lives the held states
+// through the same state chain the AI's animal uses.
+template <class Species>
+void check_player_life(ContentWorld& w, Species* p, const std::string& prefix, const std::vector<std::string>& states,
+                       const LifeStates& n) {
+  check_player_runs(w, p);
+  if (::testing::Test::HasFatalFailure()) return;
+  p->anm->set_controller(plain_controller(prefix, states));
+  ASSERT_EQ(p->SetUp(), "");
+  hold_state(w, *p, prefix, n.stand, 0.5);
+  check_held_states(w, *p, prefix, n);
 }
 
 }  // namespace zevo_test

@@ -206,7 +206,7 @@ TEST(SpinoMoveNoSwim, CreationFillsAnEmptySourceList) {
   for (std::size_t i = 0; i < attached.size(); ++i) EXPECT_EQ(f.animal->source[i].get(), attached[i]);
 }
 
-TEST(SpinoMoveNoSwimContent, PlayerTemplateStandsWalksAndRunsOnTheStick) {
+TEST(SpinoMoveNoSwimContent, PlayerTemplateStandsWalksRunsAndLivesItsCycle) {
   zevo_test::ContentWorld w;
   SpinoMove_NoSwim* p = w.Spawn<SpinoMove_NoSwim>("Dinos/SpinoMove_NoSwim", {0.0f, 0.0f, 0.0f}, true);
   ASSERT_NE(p, nullptr);
@@ -228,5 +228,6 @@ TEST(SpinoMoveNoSwimContent, PlayerTemplateStandsWalksAndRunsOnTheStick) {
   const float walk = ahead(0.3f);
   EXPECT_GT(walk, 0.5f) << "walks";
   EXPECT_GT(ahead(1.0f), walk) << "runs faster than it walks";
-  zevo_test::check_player_runs(w, p);
+  zevo_test::check_player_life(w, p, "Spino", zevo_test::two_set_states(),
+                               {"Idle2A", "WalkGrowl", "RunGrowl", "IdleAtk2", "EatB", "Sleep", "Die1", "Die1-"});
 }
