@@ -11,22 +11,14 @@
 #include "game/creatures/large_bipeds/species_frame.hpp"
 
 #define ZEVO_REX_FIELDS                                                                                \
-  engine::Handle<engine::Node> Spine0, Spine1, Spine2, Neck0, Neck1, Neck2;                             \
-  engine::Handle<engine::Node> Tail2, Tail3, Tail4, Tail5, Tail6;                                       \
-  engine::Handle<engine::Node> Left_Hips, Right_Hips, Left_Leg, Right_Leg, Left_Foot0, Right_Foot0;     \
+  ZEVO_LARGE_BIPED_BONES                                                                                \
   engine::AssetRef<engine::AudioClip> Waterflush, Hit_jaw, Hit_head, Hit_tail;                          \
   engine::AssetRef<engine::AudioClip> Bigstep, Largesplash, Largestep, Idlecarn, Bite, Swallow, Sniff1; \
   engine::AssetRef<engine::AudioClip> Rex1, Rex2, Rex3, Rex4, Rex5;
 
 template <class T>
 void DescribeRexFields(engine::TypeBuilder<T>& t) {
-  t.field("Spine0", &T::Spine0).field("Spine1", &T::Spine1).field("Spine2", &T::Spine2);
-  t.field("Neck0", &T::Neck0).field("Neck1", &T::Neck1).field("Neck2", &T::Neck2);
-  t.field("Tail2", &T::Tail2).field("Tail3", &T::Tail3).field("Tail4", &T::Tail4);
-  t.field("Tail5", &T::Tail5).field("Tail6", &T::Tail6);
-  t.field("Left_Hips", &T::Left_Hips).field("Right_Hips", &T::Right_Hips);
-  t.field("Left_Leg", &T::Left_Leg).field("Right_Leg", &T::Right_Leg);
-  t.field("Left_Foot0", &T::Left_Foot0).field("Right_Foot0", &T::Right_Foot0);
+  DescribeLargeBipedBones(t);
   t.field("Waterflush", &T::Waterflush).field("Hit_jaw", &T::Hit_jaw);
   t.field("Hit_head", &T::Hit_head).field("Hit_tail", &T::Hit_tail);
   t.field("Bigstep", &T::Bigstep).field("Largesplash", &T::Largesplash).field("Largestep", &T::Largestep);
