@@ -49,7 +49,7 @@ std::optional<std::string> normalize(std::string_view path, bool allow_empty = f
 }
 
 LoadError bad_path(std::string_view path) {
-  return LoadError{"", "", fmt::format("'{}' is not an asset path (names separated by '/')", path)};
+  return LoadError{"", "", fmt::format("'{}' is not an asset path (names separated by '/')", quoted_excerpt(path))};
 }
 
 // The type a parsed asset file declares, or the reason it declares none.
@@ -63,7 +63,7 @@ LoadResult<const TypeInfo*> type_declared_by(const json& j, const std::string& l
   if (!it->is_string()) return LoadError{label, "/type", fmt::format("expected a type name, got {}", detail::json_kind(*it))};
   const std::string& name = it->get_ref<const std::string&>();
   const TypeInfo* type = TypeRegistry::instance().find(name);
-  if (!type) return LoadError{label, "/type", fmt::format("unknown type '{}'", name)};
+  if (!type) return LoadError{label, "/type", fmt::format("unknown type '{}'", quoted_excerpt(name))};
   if (type == &type_of<Template>()) return LoadError{label, "/type", "a template is written {\"template\": {...}}"};
   return type;
 }
@@ -72,20 +72,147 @@ LoadResult<const TypeInfo*> type_declared_by(const json& j, const std::string& l
 
 namespace detail {
 
+namespace {
+
+// Builds the parsed value as the library's own reader does, and knows where in the file it is: a
+// reader error names that place, and nesting deeper than kMaxContentDepth stops the read there
+// (everything after the reader goes one call deeper per level).
+class ContentReader final : public json::json_sax_t {
+ public:
+  explicit ContentReader(json& root) : root_(root) {}
+
+  bool null() override { return value(json(nullptr)); }
+  bool boolean(bool v) override { return value(json(v)); }
+  bool number_integer(number_integer_t v) override { return value(json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return value(json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return value(json(v)); }
+  bool string(string_t& v) override { return value(json(std::move(v))); }
+  bool binary(binary_t& v) override { return value(json::binary(std::move(v))); }  // never in JSON text
+
+  bool start_object(std::size_t) override { return open(json::value_t::object); }
+  bool start_array(std::size_t) override { return open(json::value_t::array); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    Frame& f = frames_.back();
+    auto& members = f.value->get_ref<json::object_t&>();
+    auto it = members.find(k);
+    if (it == members.end()) {
+      it = members.emplace(std::move(k), nullptr).first;
+    } else {
+      it->second = nullptr;  // a repeated key: the last value wins, as in the library's reader
+    }
+    f.key = &it->first;
+    f.slot = &it->second;
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string& last_token, const json::exception& ex) override {
+    if (ex.id == 406) {  // the library's number overflow
+      reason_ = fmt::format("the number {} is out of range", quoted_excerpt(last_token));
+    } else {
+      std::string what = ex.what();
+      if (const auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) {
+        what.erase(0, close + 2);
+      }
+      // The text read last is part of the library's message; a long one is quoted short.
+      if (last_token.size() > kQuotedTextLimit) {
+        if (const auto at = what.find(last_token); at != std::string::npos) {
+          what.replace(at, last_token.size(), quoted_excerpt(last_token));
+        }
+      }
+      reason_ = "bad JSON: " + what;
+    }
+    where_ = place();
+    return false;
+  }
+
+  const std::string& reason() const { return reason_; }
+  const std::string& where() const { return where_; }
+
+ private:
+  struct Frame {
+    json* value;                     // the object or array being read
+    const std::string* key = nullptr;  // objects: the key whose value is being read
+    json* slot = nullptr;              // objects: that value
+  };
+
+  json* add(json v) {
+    if (frames_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Frame& f = frames_.back();
+    if (f.value->is_array()) {
+      auto& items = f.value->get_ref<json::array_t&>();
+      items.push_back(std::move(v));
+      return &items.back();
+    }
+    *f.slot = std::move(v);
+    return f.slot;
+  }
+
+  // A value is complete: the object holding it waits for its next key.
+  void done() {
+    if (!frames_.empty()) frames_.back().key = nullptr;
+  }
+
+  bool value(json v) {
+    add(std::move(v));
+    done();
+    return true;
+  }
+
+  bool open(json::value_t type) {
+    if (frames_.size() >= static_cast<std::size_t>(detail::kMaxContentDepth)) {
+      reason_ = fmt::format("nested deeper than {} levels", detail::kMaxContentDepth);
+      where_ = place();
+      return false;
+    }
+    frames_.push_back({add(json(type))});
+    return true;
+  }
+
+  bool close() {
+    frames_.pop_back();
+    done();
+    return true;
+  }
+
+  // The JSON pointer of the value being read.
+  std::string place() const {
+    std::string out;
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+      const Frame& f = frames_[i];
+      const bool last = i + 1 == frames_.size();
+      if (f.value->is_object()) {
+        if (f.key) out += detail::json_step(*f.key);
+      } else {
+        const std::size_t n = f.value->size();
+        out += '/';
+        out += std::to_string(last ? n : n - 1);
+      }
+    }
+    return out;
+  }
+
+  json& root_;
+  std::vector<Frame> frames_;
+  std::string reason_;
+  std::string where_;
+};
+
+}  // namespace
+
 LoadResult<json> read_json_file(const fs::path& file, const std::string& label) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return LoadError{label, "", "cannot read the file"};
   std::ostringstream text;
   text << in.rdbuf();
-  try {
-    return json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    if (const auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) {
-      what = what.substr(close + 2);
-    }
-    return LoadError{label, "", "bad JSON: " + what};
-  }
+  json parsed;
+  ContentReader reader(parsed);
+  if (!json::sax_parse(text.str(), &reader)) return LoadError{label, reader.where(), reader.reason()};
+  return parsed;
 }
 
 std::shared_ptr<const void> upcast(std::shared_ptr<const void> asset, const TypeInfo& from, const TypeInfo& to) {
@@ -114,9 +241,11 @@ LoadResult<void> AssetLoadContext::read_fields(const TypeInfo& type, void* self,
   ctx.file = file_;
   try {
     if (!object.is_object()) detail::fail(ctx, json_path, fmt::format("expected an object, got {}", detail::json_kind(object)));
+    const detail::JsonPath at(json_path);
     std::vector<FieldWrite> writes;
-    detail::compile_writes(type, object, json_path, ctx, skip, writes);
+    detail::compile_writes(type, object, at, ctx, skip, writes);
     detail::apply_writes(type, self, writes, {});
+    if (detail::has_checks(type)) detail::check_value(type, self, at, ctx);
   } catch (const detail::ContentFailure& f) {
     return f.error;
   }
@@ -247,10 +376,15 @@ LoadResult<std::shared_ptr<const void>> Assets::load_reference(std::string_view 
   }
   Entry& e = load_entry(*norm, type);
   reported_.insert(*norm);  // the referring file's message carries this failure
-  if (e.missing) return LoadError{"", "", fmt::format("no asset '{}' ({} does not exist)", *norm, file_label(*norm))};
-  if (!e.object) return LoadError{"", "", fmt::format("asset '{}' failed to load: {}", *norm, e.error.message())};
+  if (e.missing) {
+    return LoadError{"", "", fmt::format("no asset '{}' ({} does not exist)", quoted_excerpt(*norm),
+                                         file_label(quoted_excerpt(*norm)))};
+  }
+  if (!e.object) {
+    return LoadError{"", "", fmt::format("asset '{}' failed to load: {}", quoted_excerpt(*norm), e.error.message())};
+  }
   if (!e.type->is_a(type)) {
-    return LoadError{"", "", fmt::format("asset '{}' is a {}, not a {}", *norm, e.type->name, type.name)};
+    return LoadError{"", "", fmt::format("asset '{}' is a {}, not a {}", quoted_excerpt(*norm), e.type->name, type.name)};
   }
   return detail::upcast(e.object, *e.type, type);
 }
@@ -311,7 +445,8 @@ Assets::Entry Assets::load_uncached(const std::string& path, const TypeInfo& req
     } else if (type == &type_of<Template>()) {
       for (auto it = parsed->begin(); it != parsed->end(); ++it) {
         if (it.key() != "template") {
-          detail::fail({this, label}, detail::json_child("", it.key()), fmt::format("unknown key '{}' in a template file", it.key()));
+          detail::fail({this, label}, detail::json_child("", it.key()),
+                       fmt::format("unknown key '{}' in a template file", quoted_excerpt(it.key())));
         }
       }
       NodeTree tree = detail::compile_template_tree(*this, label, (*parsed)["template"], "/template");
@@ -323,12 +458,14 @@ Assets::Entry Assets::load_uncached(const std::string& path, const TypeInfo& req
       ctx.file = label;
       static constexpr std::string_view kReserved[] = {"type", "fields"};
       std::vector<FieldWrite> writes;
-      detail::compile_writes(*type, *parsed, "", ctx, kReserved, writes);
+      const detail::JsonPath at;
+      detail::compile_writes(*type, *parsed, at, ctx, kReserved, writes);
       if (auto it = parsed->find("fields"); it != parsed->end()) {
         if (!it->is_object()) detail::fail(ctx, "/fields", fmt::format("expected an object of fields, got {}", detail::json_kind(*it)));
-        detail::compile_writes(*type, *it, "/fields", ctx, {}, writes);
+        detail::compile_writes(*type, *it, detail::JsonPath(at, "fields"), ctx, {}, writes);
       }
       detail::apply_writes(*type, object.get(), writes, {});
+      if (detail::has_checks(*type)) detail::check_value(*type, object.get(), at, ctx);
       e.object = std::move(object);
     } else {
       e.error = LoadError{label, "/type", fmt::format("'{}' is not a data asset type (no record, no loader)", type->name)};

@@ -45,8 +45,12 @@
 //   null or "" for none; AssetReference (loaded on demand) "UI/Panels/Settings" or {"path": ...}.
 //
 // Bad content (unknown type, field, enum value, layer or path, a wrong JSON type, a reference that
-// does not resolve, a cycle of template instances or asset references) fails the load with one
-// message: "<file>: <JSON pointer>: <reason>". Nothing is silently ignored.
+// does not resolve, a cycle of template instances or asset references, a value a type's own check
+// refuses (TypeBuilder::check), any error of the JSON reader, a number the reader cannot hold or a
+// float field, vector, colour or scale beyond float range, objects and arrays nested more than 256
+// deep) fails the load with one message: "<file>: <JSON pointer>: <reason>". Nothing is silently
+// ignored. Messages quote at most 60 characters of a key or value ("..." marks the cut), in the
+// pointer as in the reason.
 // ---------------------------------------------------------------------------------------------------
 
 #include <nlohmann/json.hpp>

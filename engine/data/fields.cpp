@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/data/asset_reference.hpp"
 #include "engine/data/assets.hpp"
@@ -15,46 +17,53 @@ namespace {
 
 using nlohmann::json;
 
-std::string short_value(const json& j) {
-  std::string s = j.dump();
-  if (s.size() > 40) s = s.substr(0, 37) + "...";
-  return s;
+[[noreturn]] void wrong(const CompileContext& ctx, const JsonPath& at, const char* expected, const json& j) {
+  std::string got = quoted_value(j);
+  fail(ctx, at, fmt::format("expected {}, got {}{}{}", expected, json_kind(j), got.empty() ? "" : " ", got));
 }
 
-[[noreturn]] void wrong(const CompileContext& ctx, const std::string& jp, const char* expected, const json& j) {
-  fail(ctx, jp, fmt::format("expected {}, got {} {}", expected, json_kind(j), short_value(j)));
-}
-
-float number_at(const CompileContext& ctx, const json& j, const std::string& jp) {
-  if (!j.is_number()) wrong(ctx, jp, "a number", j);
+double double_at(const CompileContext& ctx, const json& j, const JsonPath& at) {
+  if (!j.is_number()) wrong(ctx, at, "a number", j);
   const double d = j.get<double>();
-  if (!std::isfinite(d)) fail(ctx, jp, "the number is not finite");
+  if (!std::isfinite(d)) fail(ctx, at, "the number is not finite");
+  return d;
+}
+
+// A float's range is checked here: a cast of a larger double would quietly make it infinite.
+float float_at(const CompileContext& ctx, const json& j, const JsonPath& at) {
+  const double d = double_at(ctx, j, at);
+  if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+    fail(ctx, at, fmt::format("{} does not fit a float", quoted_value(j)));
+  }
   return static_cast<float>(d);
 }
 
 // [x, y, ...] with exactly `n` numbers, or {"x": .., "y": ..} with any of the named axes.
-void read_floats(const CompileContext& ctx, const json& j, const std::string& jp, int n, const char* axes,
+void read_floats(const CompileContext& ctx, const json& j, const JsonPath& at, int n, const char* axes,
                  const char* expected, float* out) {
   if (j.is_array()) {
     if (static_cast<int>(j.size()) != n) {
-      fail(ctx, jp, fmt::format("expected {} (an array of {} numbers), got {} numbers", expected, n, j.size()));
+      fail(ctx, at, fmt::format("expected {} (an array of {} numbers), got {} numbers", expected, n, j.size()));
     }
-    for (int i = 0; i < n; ++i) out[i] = number_at(ctx, j[static_cast<std::size_t>(i)], json_child(jp, i));
+    for (int i = 0; i < n; ++i) {
+      out[i] = float_at(ctx, j[static_cast<std::size_t>(i)], JsonPath(at, static_cast<std::size_t>(i)));
+    }
     return;
   }
   if (j.is_object()) {
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& key = it.key();
-      const char* at = key.size() == 1 ? std::strchr(axes, key[0]) : nullptr;
-      if (!at || key[0] == '\0' || at - axes >= n) {
-        fail(ctx, json_child(jp, key), fmt::format("unknown axis '{}' (expected one of {})", key,
-                                                    std::string_view(axes, static_cast<std::size_t>(n))));
+      const JsonPath key_at(at, key);
+      const char* axis = key.size() == 1 ? std::strchr(axes, key[0]) : nullptr;
+      if (!axis || key[0] == '\0' || axis - axes >= n) {
+        fail(ctx, key_at, fmt::format("unknown axis '{}' (expected one of {})", quoted_excerpt(key),
+                                      std::string_view(axes, static_cast<std::size_t>(n))));
       }
-      out[at - axes] = number_at(ctx, it.value(), json_child(jp, key));
+      out[axis - axes] = float_at(ctx, it.value(), key_at);
     }
     return;
   }
-  wrong(ctx, jp, expected, j);
+  wrong(ctx, at, expected, j);
 }
 
 int hex_digit(char c) {
@@ -64,7 +73,7 @@ int hex_digit(char c) {
   return -1;
 }
 
-void read_color(const CompileContext& ctx, const json& j, const std::string& jp, float* out) {
+void read_color(const CompileContext& ctx, const json& j, const JsonPath& jp, float* out) {
   out[0] = out[1] = out[2] = 0.0f;
   out[3] = 1.0f;
   if (j.is_string()) {
@@ -78,7 +87,9 @@ void read_color(const CompileContext& ctx, const json& j, const std::string& jp,
       if (hi < 0 || lo < 0) digits_ok = false;
       channels[(i - 1) / 2] = hi * 16 + lo;
     }
-    if (!digits_ok) fail(ctx, jp, fmt::format("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"{}\"", s));
+    if (!digits_ok) {
+      fail(ctx, jp, fmt::format("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"{}\"", quoted_excerpt(s)));
+    }
     for (int i = 0; i < 4; ++i) out[i] = static_cast<float>(channels[i]) / 255.0f;
     return;
   }
@@ -86,7 +97,7 @@ void read_color(const CompileContext& ctx, const json& j, const std::string& jp,
     if (j.size() != 3 && j.size() != 4) {
       fail(ctx, jp, fmt::format("expected a colour [r, g, b] or [r, g, b, a], got {} numbers", j.size()));
     }
-    for (std::size_t i = 0; i < j.size(); ++i) out[i] = number_at(ctx, j[i], json_child(jp, i));
+    for (std::size_t i = 0; i < j.size(); ++i) out[i] = float_at(ctx, j[i], JsonPath(jp, i));
     return;
   }
   if (j.is_object()) {
@@ -139,9 +150,11 @@ void apply_value(const FieldType& t, const FieldValue& v, void* addr, std::span<
       break;
     }
     case FieldKind::NodeRef:
+      if (nodes.empty()) break;
       t.node_set(addr, v.integer >= 0 ? nodes[static_cast<std::size_t>(v.integer)] : nullptr);
       break;
     case FieldKind::ComponentRef: {
+      if (nodes.empty()) break;
       Component* c = nullptr;
       if (v.integer >= 0) {
         c = nodes[static_cast<std::size_t>(v.integer)]->components()[static_cast<std::size_t>(v.component)].get();
@@ -153,16 +166,72 @@ void apply_value(const FieldType& t, const FieldValue& v, void* addr, std::span<
   }
 }
 
+// Whether a type reachable from `type` (through bases, records and lists of them) has checks.
+bool reaches_checks(const TypeInfo& type, std::unordered_set<const TypeInfo*>& seen) {
+  if (!seen.insert(&type).second) return false;
+  for (const TypeInfo* t = &type; t; t = t->upcast ? t->base : nullptr) {
+    if (!t->checks.empty()) return true;
+    for (const FieldInfo& f : t->fields) {
+      const FieldType* ft = &f.type;
+      while (ft->kind == FieldKind::List) ft = ft->element.get();
+      if (ft->kind == FieldKind::Record && reaches_checks(*ft->type, seen)) return true;
+    }
+  }
+  return false;
+}
+
+void check_field(const FieldType& t, void* addr, const JsonPath& at, const CompileContext& ctx) {
+  if (t.kind == FieldKind::Record) {
+    if (has_checks(*t.type)) check_value(*t.type, addr, at, ctx);
+    return;
+  }
+  if (t.kind != FieldKind::List) return;
+  const FieldType* inner = &t;
+  while (inner->kind == FieldKind::List) inner = inner->element.get();
+  if (inner->kind != FieldKind::Record || !has_checks(*inner->type)) return;
+  const std::size_t n = t.list_size(addr);
+  for (std::size_t i = 0; i < n; ++i) check_field(*t.element, t.list_at(addr, i), JsonPath(at, i), ctx);
+}
+
 }  // namespace
 
 void fail(const CompileContext& ctx, std::string json_path, std::string reason) {
   throw ContentFailure{LoadError{ctx.file, std::move(json_path), std::move(reason)}};
 }
 
-std::string json_child(const std::string& parent, std::string_view key) {
-  std::string out = parent;
-  out += '/';
-  for (char c : key) {
+void fail(const CompileContext& ctx, const JsonPath& at, std::string reason) {
+  throw ContentFailure{LoadError{ctx.file, at.str(), std::move(reason)}};
+}
+
+void check_depth(const CompileContext& ctx, const JsonPath& at) {
+  if (at.depth() > kMaxContentDepth) fail(ctx, at, fmt::format("nested deeper than {} levels", kMaxContentDepth));
+}
+
+std::string JsonPath::str() const {
+  // Walked from the end, since each step knows only its parent; a message needs this once.
+  std::vector<const JsonPath*> steps;
+  steps.reserve(static_cast<std::size_t>(depth_) + 1);
+  for (const JsonPath* p = this; p; p = p->parent_) steps.push_back(p);
+  std::string out;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    const JsonPath& p = **it;
+    switch (p.kind_) {
+      case Kind::Start: out += p.text_; break;
+      case Kind::Key: out += json_step(p.text_); break;
+      case Kind::Index:
+        out += '/';
+        out += std::to_string(p.index_);
+        break;
+    }
+  }
+  return out;
+}
+
+std::string json_step(std::string_view key) {
+  const std::string shown = quoted_excerpt(key);  // a cut key ends in "...", which needs no escape
+  std::string out = "/";
+  out.reserve(shown.size() + 1);
+  for (char c : shown) {
     if (c == '~') {
       out += "~0";
     } else if (c == '/') {
@@ -173,6 +242,8 @@ std::string json_child(const std::string& parent, std::string_view key) {
   }
   return out;
 }
+
+std::string json_child(const std::string& parent, std::string_view key) { return parent + json_step(key); }
 
 std::string json_child(const std::string& parent, std::size_t index) { return parent + "/" + std::to_string(index); }
 
@@ -190,7 +261,14 @@ const char* json_kind(const json& j) {
   }
 }
 
-FieldValue compile_value(const FieldType& t, const json& j, const std::string& jp, const CompileContext& ctx) {
+std::string quoted_value(const json& j) {
+  // Objects and arrays are left out: their kind is named beside, and writing them out is unbounded.
+  if (j.is_string()) return "\"" + quoted_excerpt(j.get_ref<const std::string&>()) + "\"";
+  if (j.is_structured()) return {};
+  return quoted_excerpt(j.dump());
+}
+
+FieldValue compile_value(const FieldType& t, const json& j, const JsonPath& jp, const CompileContext& ctx) {
   FieldValue v;
   switch (t.kind) {
     case FieldKind::Bool:
@@ -203,17 +281,13 @@ FieldValue compile_value(const FieldType& t, const json& j, const std::string& j
       if (j.is_number_float() && std::trunc(d) != d) wrong(ctx, jp, "an integer", j);
       if (j.is_number_unsigned() ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
                                  : (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())) {
-        fail(ctx, jp, fmt::format("{} does not fit an int", short_value(j)));
+        fail(ctx, jp, fmt::format("{} does not fit an int", quoted_value(j)));
       }
       v.integer = j.is_number_float() ? static_cast<int>(d) : static_cast<int>(j.get<std::int64_t>());
       break;
     }
-    case FieldKind::Float:
-    case FieldKind::Double:
-      if (!j.is_number()) wrong(ctx, jp, "a number", j);
-      v.number = j.get<double>();
-      if (!std::isfinite(v.number)) fail(ctx, jp, "the number is not finite");
-      break;
+    case FieldKind::Float: v.number = float_at(ctx, j, jp); break;
+    case FieldKind::Double: v.number = double_at(ctx, j, jp); break;
     case FieldKind::String:
       if (!j.is_string()) wrong(ctx, jp, "a string", j);
       v.text = j.get<std::string>();
@@ -223,8 +297,8 @@ FieldValue compile_value(const FieldType& t, const json& j, const std::string& j
       if (j.is_string()) {
         const auto* found = e.find(std::string_view(j.get_ref<const std::string&>()));
         if (!found) {
-          fail(ctx, jp, fmt::format("unknown value \"{}\" of {} (expected one of {})", j.get<std::string>(), e.name,
-                                    enum_names(e)));
+          fail(ctx, jp, fmt::format("unknown value \"{}\" of {} (expected one of {})",
+                                    quoted_excerpt(j.get_ref<const std::string&>()), e.name, enum_names(e)));
         }
         v.integer = found->second;
       } else if (j.is_number_integer()) {
@@ -263,13 +337,15 @@ FieldValue compile_value(const FieldType& t, const json& j, const std::string& j
         break;
       }
       if (!j.is_object()) wrong(ctx, jp, fmt::format("an object of {}", t.type->name).c_str(), j);
+      check_depth(ctx, jp);
       compile_writes(*t.type, j, jp, ctx, {}, v.fields);
       break;
     }
     case FieldKind::List: {
       if (!j.is_array()) wrong(ctx, jp, "an array", j);
+      check_depth(ctx, jp);
       v.items.reserve(j.size());
-      for (std::size_t i = 0; i < j.size(); ++i) v.items.push_back(compile_value(*t.element, j[i], json_child(jp, i), ctx));
+      for (std::size_t i = 0; i < j.size(); ++i) v.items.push_back(compile_value(*t.element, j[i], JsonPath(jp, i), ctx));
       break;
     }
     case FieldKind::NodeRef:
@@ -290,7 +366,7 @@ FieldValue compile_value(const FieldType& t, const json& j, const std::string& j
       }
       p->path = std::move(s);
       p->base = ctx.ref_base;
-      p->json_path = jp;
+      p->source = &j;
       v.pending = std::move(p);
       break;
     }
@@ -308,17 +384,17 @@ FieldValue compile_value(const FieldType& t, const json& j, const std::string& j
   return v;
 }
 
-void compile_writes(const TypeInfo& type, const json& object, const std::string& jp, const CompileContext& ctx,
+void compile_writes(const TypeInfo& type, const json& object, const JsonPath& jp, const CompileContext& ctx,
                     std::span<const std::string_view> reserved, std::vector<FieldWrite>& out) {
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string& key = it.key();
     bool skip = false;
     for (std::string_view r : reserved) skip = skip || key == r;
     if (skip) continue;
-    const std::string at = json_child(jp, key);
+    const JsonPath at(jp, key);
     FieldWrite w;
     w.field = find_field(type, key, w.hops);
-    if (!w.field) fail(ctx, at, fmt::format("unknown field '{}' on {}", key, type.name));
+    if (!w.field) fail(ctx, at, fmt::format("unknown field '{}' on {}", quoted_excerpt(key), type.name));
     w.value = compile_value(w.field->type, it.value(), at, ctx);
     add_write(out, std::move(w));
   }
@@ -345,6 +421,37 @@ void apply_writes(const TypeInfo& type, void* self, std::span<const FieldWrite> 
       t = t->base;
     }
     apply_value(w.field->type, w.value, w.field->at(p), nodes);
+  }
+}
+
+bool has_checks(const TypeInfo& type) {
+  // Types are described once, on the main thread, before content is read; the answer stays.
+  static std::unordered_map<const TypeInfo*, bool> known;
+  auto [it, inserted] = known.try_emplace(&type, false);
+  if (inserted) {
+    std::unordered_set<const TypeInfo*> seen;
+    it->second = reaches_checks(type, seen);
+  }
+  return it->second;
+}
+
+void check_value(const TypeInfo& type, const void* self, const JsonPath& at, const CompileContext& ctx) {
+  check_depth(ctx, at);
+  // The chain of the type and its bases, each with the object seen as that type.
+  std::vector<std::pair<const TypeInfo*, void*>> chain;
+  void* p = const_cast<void*>(self);
+  for (const TypeInfo* t = &type; t; t = t->base) {
+    chain.emplace_back(t, p);
+    if (!t->upcast) break;
+    p = t->upcast(p);
+  }
+  for (auto& [t, obj] : chain) {
+    for (const FieldInfo& f : t->fields) check_field(f.type, f.at(obj), JsonPath(at, f.name), ctx);
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    for (const auto& check : it->first->checks) {
+      if (std::optional<std::string> why = check(it->second)) fail(ctx, at, std::move(*why));
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 // The outcome of reading content: a value, or one error that names the file, the place inside it and
 // the reason.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -18,6 +20,11 @@ struct LoadError {
   // (empty parts left out)
   std::string message() const;
 };
+
+// Content text quoted in a message: at most `max` bytes (cut on a character boundary) and "..." when
+// there is more, so a huge key or value cannot make a huge message.
+inline constexpr std::size_t kQuotedTextLimit = 60;
+std::string quoted_excerpt(std::string_view text, std::size_t max = kQuotedTextLimit);
 
 template <class T>
 class [[nodiscard]] LoadResult {

@@ -139,7 +139,7 @@ bool Scenes::read(SceneLoad& op) {
   const json& j = parsed.value();
   if (!j.is_object()) return fail({label, "", fmt::format("expected an object, got {}", detail::json_kind(j))});
   for (auto it = j.begin(); it != j.end(); ++it) {
-    if (it.key() != "nodes") return fail({label, detail::json_child("", it.key()), fmt::format("unknown scene key '{}'", it.key())});
+    if (it.key() != "nodes") return fail({label, detail::json_child("", it.key()), fmt::format("unknown scene key '{}'", quoted_excerpt(it.key()))});
   }
   try {
     static const json kEmpty = json::array();

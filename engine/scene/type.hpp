@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -135,6 +136,8 @@ struct TypeInfo {
   std::function<std::shared_ptr<void>()> make_record;
   void* (*upcast)(void*) = nullptr;         // pointer to this type -> pointer to its base
   void* (*from_object)(Object*) = nullptr;  // components: the object as a pointer to this type
+  // Checks of a whole value (TypeBuilder::check); each gets a pointer to an object of this type.
+  std::vector<std::function<std::optional<std::string>(const void*)>> checks;
 
   const MethodInfo* find_method(Name name) const;
   const MethodInfo* find_method(std::string_view name) const { return find_method(Name(name)); }
@@ -219,6 +222,28 @@ class TypeBuilder {
       return &(static_cast<C*>(self)->*ptr);
     };
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A check of a whole value, for what the fields alone cannot say (a range, fields that must agree):
+  //   t.check([](const Item& v) -> std::optional<std::string> {
+  //     if (v.price < 0) return "price must not be negative";
+  //     return std::nullopt;
+  //   });
+  // The data layer runs it once content has set the fields: on a data asset, on a record inside one
+  // (in place or in a list), on a component in a template or scene (after the overrides of the file
+  // that holds it), and on what AssetLoadContext::read_fields sets. A reason fails the load with the
+  // file and the place of the value: "assets/Items/Axe.json: /price_range: price must not be negative".
+  // Records inside a value are checked before the value, a base type's checks before the type's own.
+  // On a component, node and component references are still unset (they point into a copy that is
+  // made only when the template is instantiated); asset references are loaded. Quote content in a
+  // reason with engine::quoted_excerpt (engine/data/load_result.hpp).
+  template <class F>
+    requires std::is_invocable_r_v<std::optional<std::string>, const F&, const T&>
+  TypeBuilder& check(F fn) {
+    info_.checks.push_back([fn = std::move(fn)](const void* self) -> std::optional<std::string> {
+      return fn(*static_cast<const T*>(self));
+    });
     return *this;
   }
 

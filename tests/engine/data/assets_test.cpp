@@ -1,6 +1,11 @@
 // Assets by path: the cache, missing assets, folders, registered loaders and bad content.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/scene/layers.hpp"
@@ -123,6 +128,7 @@ TEST_F(Assets, BadContentFailsWithOneClearMessage) {
   const engine::TypeInfo* tpl = &engine::type_of<engine::Template>();
   const engine::TypeInfo* skin = &engine::type_of<HideSkin>();
   const engine::TypeInfo* item = &engine::type_of<LootItem>();
+  const engine::TypeInfo* kinds = &engine::type_of<AllKinds>();
   const BadCase cases[] = {
       {"Bad/UnknownType", item, "assets/Bad/UnknownType.json: /type: unknown type 'Nope'"},
       {"Bad/NoType", item,
@@ -167,8 +173,23 @@ TEST_F(Assets, BadContentFailsWithOneClearMessage) {
        "assets/Bad/CycleB.json: /template/children/0/instance: cycle of template instances: "
        "Bad/CycleA -> Bad/CycleB -> Bad/CycleA"},
       {"Bad/Syntax", item,
-       "assets/Bad/Syntax.json: bad JSON: parse error at line 1, column 31: syntax error while parsing value - "
+       "assets/Bad/Syntax.json: /Title: bad JSON: parse error at line 1, column 31: syntax error while parsing value - "
        "unexpected '}'; expected '[', '{', or a literal"},
+      // Numbers the reader cannot hold, and numbers a float cannot hold.
+      {"Bad/NumberOverflow", kinds, "assets/Bad/NumberOverflow.json: /ratio: the number 1e400 is out of range"},
+      {"Bad/OverflowInList", tpl,
+       "assets/Bad/OverflowInList.json: /template/components/0/Legs/1/length: the number -1e400 is out of range"},
+      {"Bad/FloatRange", kinds, "assets/Bad/FloatRange.json: /ratio: 1e+39 does not fit a float"},
+      {"Bad/VecRange", tpl, "assets/Bad/VecRange.json: /template/position/1: 3.5e+38 does not fit a float"},
+      {"Bad/ColorRange", skin, "assets/Bad/ColorRange.json: /Tint/g: -1e+300 does not fit a float"},
+      {"Bad/ScaleRange", tpl, "assets/Bad/ScaleRange.json: /template/scale: 1e+39 does not fit a float"},
+      // Checks registered with the fields: a data asset (its base type's check), a record inside
+      // one, records in a component's list, a component, and a nested component an override changed.
+      {"Bad/NegativePrice", item, "assets/Bad/NegativePrice.json: Price must not be negative"},
+      {"Bad/ShortLeg", kinds, "assets/Bad/ShortLeg.json: /leg: length must not be negative"},
+      {"Bad/ShortLegs", tpl, "assets/Bad/ShortLegs.json: /template/components/0/Legs/1: length must not be negative"},
+      {"Bad/FlatJaw", tpl, "assets/Bad/FlatJaw.json: /template/components/0: radius must be positive"},
+      {"Bad/FlatFang", tpl, "assets/Bad/FlatFang.json: /template/children/0/overrides/FangBone: radius must be positive"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.path);
@@ -186,3 +207,84 @@ TEST_F(Assets, BadContentFailsWithOneClearMessage) {
 }
 
 }  // namespace
+
+// Content written by the test into a folder of its own: cases too big or too deep to keep as files.
+class GeneratedContent : public ContentTest {
+ protected:
+  void SetUp() override {
+    ContentTest::SetUp();
+    root_ = std::filesystem::temp_directory_path() / ("zevo_data_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_ / "assets" / "Gen");
+    engine::assets().set_root(root_);
+  }
+  void TearDown() override {
+    ContentTest::TearDown();
+    std::filesystem::remove_all(root_);
+  }
+  void write(const std::string& path, const std::string& text) const {
+    std::ofstream(root_ / "assets" / (path + ".json"), std::ios::binary) << text;
+  }
+  std::filesystem::path root_;
+};
+
+std::string repeat(std::string_view part, int n) {
+  std::string out;
+  out.reserve(part.size() * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out += part;
+  return out;
+}
+
+struct GeneratedCase {
+  const char* path;
+  const engine::TypeInfo* type;
+  std::string text;
+  std::string message;  // the whole message, or its start when `ends` is set
+  std::string ends;
+};
+
+TEST_F(GeneratedContent, DeepAndHugeContentFailsWithAShortMessage) {
+  const engine::TypeInfo* tpl = &engine::type_of<engine::Template>();
+  const engine::TypeInfo* kinds = &engine::type_of<AllKinds>();
+  const engine::TypeInfo* item = &engine::type_of<LootItem>();
+  constexpr int kDeep = 100000;
+  const std::string big(1'000'000, 'x');  // a key or value of 1 MB
+  const std::string shown = std::string(60, 'x') + "...";
+  const GeneratedCase cases[] = {
+      // Nesting stops at the reader, at the place of the value that goes too deep.
+      {"Gen/DeepField", kinds, "{\"type\": \"AllKinds\", \"grid\": " + repeat("[", kDeep) + repeat("]", kDeep) + "}",
+       "assets/Gen/DeepField.json: /grid" + repeat("/0", 255) + ": nested deeper than 256 levels", ""},
+      {"Gen/DeepChildren", tpl,
+       "{\"template\": " + repeat("{\"children\": [", kDeep) + "{}" + repeat("]}", kDeep) + "}",
+       "assets/Gen/DeepChildren.json: /template" + repeat("/children/0", 127) + "/children: nested deeper than 256 levels",
+       ""},
+      // Huge keys and values are quoted short, in the path as in the reason.
+      {"Gen/LongKey", kinds, "{\"type\": \"AllKinds\", \"" + big + "\": 1}",
+       "assets/Gen/LongKey.json: /" + shown + ": unknown field '" + shown + "' on AllKinds", ""},
+      {"Gen/LongValue", item, "{\"type\": \"LootItem\", \"Price\": \"" + big + "\"}",
+       "assets/Gen/LongValue.json: /Price: expected an integer, got a string \"" + shown + "\"", ""},
+      {"Gen/LongPath", kinds, "{\"type\": \"AllKinds\", \"skin\": \"" + big + "\"}",
+       "assets/Gen/LongPath.json: /skin: no asset '" + shown + "' (assets/" + shown + ".json does not exist)", ""},
+      {"Gen/LongNumber", kinds, "{\"type\": \"AllKinds\", \"ratio\": 1" + std::string(1'000'000, '0') + "}",
+       "assets/Gen/LongNumber.json: /ratio: the number 1" + std::string(59, '0') + "... is out of range", ""},
+      {"Gen/Unterminated", item, "{\"type\": \"LootItem\", \"Title\": \"" + big,
+       "assets/Gen/Unterminated.json: /Title: bad JSON: parse error at line 1, column ",
+       "missing closing quote; last read: '\"" + std::string(59, 'x') + "...'"},
+  };
+  for (const GeneratedCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    write(c.path, c.text);
+    engine::assets().clear();
+    engine::LogCapture log;
+    auto r = engine::assets().try_load(c.path, *c.type);
+    ASSERT_FALSE(r);
+    const std::string message = r.error().message();
+    EXPECT_LT(message.size(), 2000u);  // bounded by the depth limit, whatever the size
+    if (c.ends.empty()) {
+      EXPECT_EQ(message, c.message);
+    } else {
+      EXPECT_TRUE(message.starts_with(c.message) && message.ends_with(c.ends)) << message;
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].text, message);
+  }
+}

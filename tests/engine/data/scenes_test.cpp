@@ -131,7 +131,7 @@ TEST_F(Scenes, HeldAsyncLoadSwitchesOnlyWhenAllowedAndRaisesEachEventOnce) {
 TEST_F(Scenes, BlockingLoadsResolveByPathOrNameAndBadScenesLeaveTheCurrentOne) {
   engine::World world;
   auto& s = engine::scenes(world);
-  EXPECT_EQ(s.scene_count(), 5);
+  EXPECT_EQ(s.scene_count(), 7);
   EXPECT_EQ(s.build_index("GameScene"), 3);
   EXPECT_EQ(s.build_index("GameAsset/Scenes/Scene_3/GameScene"), 4);
   EXPECT_EQ(s.build_index("Scene_4/GameScene"), -1);
@@ -156,6 +156,11 @@ TEST_F(Scenes, BlockingLoadsResolveByPathOrNameAndBadScenesLeaveTheCurrentOne) {
   engine::LogCapture log;
   EXPECT_FALSE(s.load("Broken"));
   EXPECT_TRUE(log.contains("scenes/Broken.json: /nodes/1/components/0/bogus: unknown field 'bogus' on SceneProbe"));
+  // A number the reader cannot hold and a component's own check fail the same way.
+  EXPECT_FALSE(s.load("Overflow"));
+  EXPECT_TRUE(log.contains("scenes/Overflow.json: /nodes/0/position/2: the number 1e400 is out of range"));
+  EXPECT_FALSE(s.load("BadCheck"));
+  EXPECT_TRUE(log.contains("scenes/BadCheck.json: /nodes/1/components/0: radius must be positive"));
   EXPECT_FALSE(s.load("Nope"));
   auto failed = s.load_async("Broken");  // read at the end of the frame, then failed
   world.step_frame(kFrame);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct LegShape {
   static void describe(engine::TypeBuilder<LegShape>& t) {
     t.field("bone", &LegShape::bone);
     t.field("length", &LegShape::length);
+    t.check([](const LegShape& v) -> std::optional<std::string> {
+      if (v.length < 0.0f) return "length must not be negative";
+      return std::nullopt;
+    });
   }
   std::string bone;
   float length = 1.0f;
@@ -46,6 +51,10 @@ struct LootItem {
   static void describe(engine::TypeBuilder<LootItem>& t) {
     t.field("Title", &LootItem::Title);
     t.field("Price", &LootItem::Price);
+    t.check([](const LootItem& v) -> std::optional<std::string> {
+      if (v.Price < 0) return "Price must not be negative";
+      return std::nullopt;
+    });
   }
   std::string Title;
   int Price = 1;
@@ -119,7 +128,13 @@ struct ClipInfo {
 
 class JawBone : public engine::Component {
   ZEVO_COMPONENT(JawBone, engine::Component)
-  static void describe(engine::TypeBuilder<JawBone>& t) { t.field("radius", &JawBone::radius); }
+  static void describe(engine::TypeBuilder<JawBone>& t) {
+    t.field("radius", &JawBone::radius);
+    t.check([](const JawBone& v) -> std::optional<std::string> {
+      if (v.radius <= 0.0f) return "radius must be positive";
+      return std::nullopt;
+    });
+  }
   float radius = 0.1f;
 };
 
