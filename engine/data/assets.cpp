@@ -211,7 +211,9 @@ LoadResult<json> read_json_file(const fs::path& file, const std::string& label) 
   text << in.rdbuf();
   json parsed;
   ContentReader reader(parsed);
-  if (!json::sax_parse(text.str(), &reader)) return LoadError{label, reader.where(), reader.reason()};
+  if (!json::sax_parse(text.str(), &reader)) {
+    return LoadError{label, reader.where(), reader.reason().empty() ? "bad JSON" : reader.reason()};
+  }
   return parsed;
 }
 
@@ -333,6 +335,7 @@ LoadResult<std::shared_ptr<const void>> Assets::try_load(std::string_view path, 
   if (std::find(loading_.begin(), loading_.end(), *norm) != loading_.end()) {
     return LoadError{file_label(*norm), "", fmt::format("'{}' is requested while it is loading", *norm)};
   }
+  if (auto deep = refuse_nesting(*norm)) return LoadError{file_label(*norm), "", std::move(deep->reason)};
   Entry& e = load_entry(*norm, type);
   auto r = answer(*norm, e, type);
   if (!r && outermost) {
@@ -374,6 +377,7 @@ LoadResult<std::shared_ptr<const void>> Assets::load_reference(std::string_view 
     chain += *norm;
     return LoadError{"", "", fmt::format("cycle of {}: {}", what, chain)};
   }
+  if (auto deep = refuse_nesting(*norm)) return std::move(*deep);
   Entry& e = load_entry(*norm, type);
   reported_.insert(*norm);  // the referring file's message carries this failure
   if (e.missing) {
@@ -387,6 +391,14 @@ LoadResult<std::shared_ptr<const void>> Assets::load_reference(std::string_view 
     return LoadError{"", "", fmt::format("asset '{}' is a {}, not a {}", quoted_excerpt(*norm), e.type->name, type.name)};
   }
   return detail::upcast(e.object, *e.type, type);
+}
+
+std::optional<LoadError> Assets::refuse_nesting(const std::string& path) const {
+  // Each asset loading inside another is a few calls deeper, on top of its own file's nesting; the
+  // cached ones cost nothing and are still answered.
+  if (loading_.size() < static_cast<std::size_t>(kMaxLoadNesting) || cache_.count(path)) return std::nullopt;
+  return LoadError{"", "", fmt::format("assets nest more than {} deep ('{}' loads '{}' through {} others)", kMaxLoadNesting,
+                                       quoted_excerpt(loading_.front()), quoted_excerpt(path), loading_.size() - 1)};
 }
 
 Assets::Entry& Assets::load_entry(const std::string& path, const TypeInfo& requested) {

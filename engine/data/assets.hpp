@@ -59,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -174,6 +175,9 @@ class Assets {
                                                         const char* what = "asset references");
   // "assets/<path>.json" (the name of a file in messages).
   static std::string file_label(std::string_view path);
+  // Assets loading inside one another (template instances, asset references) to more than this
+  // depth fail the innermost reference; content needs a handful.
+  static constexpr int kMaxLoadNesting = 64;
 
  private:
   struct Entry {
@@ -183,6 +187,7 @@ class Assets {
     LoadError error;
   };
   Entry& load_entry(const std::string& path, const TypeInfo& requested);
+  std::optional<LoadError> refuse_nesting(const std::string& path) const;
   Entry load_uncached(const std::string& path, const TypeInfo& requested);
   const TypeInfo* declared_type(const std::string& path);
   LoadResult<std::shared_ptr<const void>> answer(const std::string& path, const Entry& e, const TypeInfo& type);

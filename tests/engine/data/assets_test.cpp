@@ -288,3 +288,27 @@ TEST_F(GeneratedContent, DeepAndHugeContentFailsWithAShortMessage) {
     EXPECT_EQ(log.lines()[0].text, message);
   }
 }
+
+TEST_F(GeneratedContent, AssetsInsideAssetsStopAtTheNestingLimit) {
+  // Each template holds the next at the bottom of a deep chain of nodes, so the longest chain of
+  // files allowed also runs the compilers at their deepest.
+  constexpr int kFiles = engine::Assets::kMaxLoadNesting + 6;
+  constexpr int kLevels = 120;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string inner = i + 1 < kFiles ? "{\"instance\": \"Gen/Chain" + std::to_string(i + 1) + "\"}" : "{}";
+    write("Gen/Chain" + std::to_string(i),
+          "{\"template\": " + repeat("{\"children\": [", kLevels) + inner + repeat("]}", kLevels) + "}");
+  }
+  engine::LogCapture log;
+  auto r = engine::assets().try_load<engine::Template>("Gen/Chain0");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message().ends_with(
+      "/instance: assets nest more than 64 deep ('Gen/Chain0' loads 'Gen/Chain64' through 63 others)"))
+      << r.error().message().substr(0, 300);
+
+  // A shorter chain of the same files loads whole.
+  engine::assets().clear();
+  auto shorter = engine::assets().try_load<engine::Template>("Gen/Chain10");
+  ASSERT_TRUE(shorter) << shorter.error().message().substr(0, 300);
+  EXPECT_EQ(shorter.value()->node_count(), static_cast<std::size_t>((kFiles - 10) * kLevels + 1));
+}
