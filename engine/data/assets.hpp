@@ -177,7 +177,7 @@ class Assets {
   static std::string file_label(std::string_view path);
   // Assets loading inside one another (template instances, asset references) to more than this
   // depth fail the innermost reference; content needs a handful.
-  static constexpr int kMaxLoadNesting = 64;
+  static constexpr int kMaxLoadNesting = 16;
 
  private:
   struct Entry {

@@ -293,7 +293,7 @@ TEST_F(GeneratedContent, AssetsInsideAssetsStopAtTheNestingLimit) {
   // Each template holds the next at the bottom of a deep chain of nodes, so the longest chain of
   // files allowed also runs the compilers at their deepest.
   constexpr int kFiles = engine::Assets::kMaxLoadNesting + 6;
-  constexpr int kLevels = 120;
+  constexpr int kLevels = 127;  // as deep as a file may nest nodes
   for (int i = 0; i < kFiles; ++i) {
     const std::string inner = i + 1 < kFiles ? "{\"instance\": \"Gen/Chain" + std::to_string(i + 1) + "\"}" : "{}";
     write("Gen/Chain" + std::to_string(i),
@@ -303,7 +303,7 @@ TEST_F(GeneratedContent, AssetsInsideAssetsStopAtTheNestingLimit) {
   auto r = engine::assets().try_load<engine::Template>("Gen/Chain0");
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().message().ends_with(
-      "/instance: assets nest more than 64 deep ('Gen/Chain0' loads 'Gen/Chain64' through 63 others)"))
+      "/instance: assets nest more than 16 deep ('Gen/Chain0' loads 'Gen/Chain16' through 15 others)"))
       << r.error().message().substr(0, 300);
 
   // A shorter chain of the same files loads whole.
