@@ -1,6 +1,6 @@
 #pragma once
 // The visual effects kit: the settings every effect carries, the material an effect lays over the body
-// it hit (frost), and the image effects a camera can switch on.
+// it hit (frost), and the image-effect settings a camera carries.
 
 #include <functional>
 #include <memory>
@@ -98,7 +98,9 @@ class MaterialOnHit : public Component {
 };
 
 // Camera image effects: components on a camera's node, switched on and off by their enabled flag
-// (quality levels do this per camera). The renderer applies the enabled ones in component order.
+// (quality levels do this per camera). Today they are settings only: image_effects() lists the enabled
+// ones in component order and ColorCorrectionEffect::apply() computes its correction, but no renderer
+// draws them yet.
 class ImageEffect : public Component {
   ZEVO_COMPONENT(ImageEffect, Component)
 };

@@ -1,6 +1,8 @@
 #pragma once
-// Scene-wide render state (fog, ambient light, sky) and the process-wide quality settings. The
-// renderer reads them every frame; game code writes them.
+// Scene-wide render state (fog, ambient light) and the process-wide quality settings; game code writes
+// them. The window renderer reads the fog and the ambient light every frame; reflection_intensity and
+// the quality values other than vsync_count are kept for the graphics options but not yet honoured by
+// any renderer.
 
 #include <string>
 #include <vector>
