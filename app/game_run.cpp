@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
 
 #include "engine/app/engine_types.hpp"
 #include "engine/data/assets.hpp"
@@ -10,7 +11,22 @@
 #include "engine/input/input_log.hpp"
 #include "engine/kits/localization.hpp"
 #include "engine/kits/pool.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/standins.hpp"
 #include "game/game_types.hpp"
+
+std::unique_ptr<engine::StandInPlatform> start_desktop_services(bool open_urls, std::string* error) {
+  std::unique_ptr<engine::StandInPlatform> services;
+  try {
+    services = std::make_unique<engine::StandInPlatform>(engine::app().data_folder());
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+  engine::app().set_url_opener(open_urls ? engine::Application::UrlOpener(engine::open_url_in_desktop_browser)
+                                         : engine::Application::UrlOpener());
+  return services;
+}
 
 void prepare_game_content() {
   engine::register_engine_types();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,16 @@
 
 namespace engine {
 class InputPlayer;
-}
+class StandInPlatform;
+}  // namespace engine
+
+// The desktop's platform services for the application's data folder: ads, analytics (written as JSON
+// lines to the data folder once started), notifications, review and HTTP, registered in
+// engine::platform_services() for as long as the returned object lives. With `open_urls` the
+// application opens http(s) URLs in the desktop's browser; without it nothing can open them and
+// open_url says so. Made once, after the application is configured and before the first scene.
+// Nothing, with the reason, when the folder's settings file for the services is unreadable or bad.
+std::unique_ptr<engine::StandInPlatform> start_desktop_services(bool open_urls, std::string* error = nullptr);
 
 // Registers the engine's and the game's types and loads the English texts (content/assets/Localization/).
 // Safe to call more than once.

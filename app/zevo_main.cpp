@@ -16,6 +16,7 @@
 #include "engine/app/session.hpp"
 #include "engine/input/input_log.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/standins.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/window/window.hpp"
 
@@ -99,6 +100,11 @@ int main(int argc, char** argv) {
   if (log) {
     settings.seed = log->seed;
     settings.fixed_delta = log->fixed_delta;
+  }
+  const std::unique_ptr<engine::StandInPlatform> services = start_desktop_services(windowed, &error);
+  if (!services) {
+    std::fprintf(stderr, "zevo: cannot start the platform services: %s\n", error.c_str());
+    return 2;
   }
   int status = 0;
   {

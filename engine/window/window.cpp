@@ -287,9 +287,11 @@ WindowRun run_window(World& world, const WindowOptions& options) {
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !timed && focused) {
             focused = false;
             world.notify_focus(false);
+            report_window_focus(false);
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !timed && !focused) {
             focused = true;
             world.notify_focus(true);
+            report_window_focus(true);
             last = Clock::now();  // the pause is not a frame
           } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             close = true;
