@@ -174,8 +174,8 @@ Vec3 OrbitCamera::clear_of_terrain(Vec3 look_point, Vec3 camera) const {
   // The sight line at fraction s of the way to the camera must stand clearance * s above the ground:
   // from.y + s * (camera.y - from.y) >= ground + clearance * s. Samples close to the look-at point
   // are left out: there the target's own body stands between, and a division by a small s would
-  // throw the camera up for a bump at the target's feet.
-  // Samples a quarter of a terrain cell apart, so no ridge of the height field falls between two.
+  // throw the camera up for a bump at the target's feet. The samples lie a quarter of a terrain
+  // cell apart, so no ridge of the height field falls between two.
   constexpr float kNearest = 0.15f;
   const Terrain* under = Terrain::at(camera);
   if (!under) under = Terrain::at(look_point);
