@@ -30,7 +30,7 @@ std::unique_ptr<engine::StandInPlatform> start_desktop_services(bool open_urls, 
 void prepare_game_content();
 
 // Loads a scene by name or path and activates it (one frame). False with the reason when the build
-// has no such scene or it fails to load.
+// has no such scene (naming the content folder looked in) or it fails to load.
 bool load_game_scene(engine::World& world, std::string_view scene, std::string* error = nullptr);
 
 struct GameRunOptions {
@@ -38,6 +38,10 @@ struct GameRunOptions {
   double frame_dt = 1.0 / 60.0;
   // Replays logged input frames (with their own deltas) until the log ends; then frames of frame_dt.
   engine::InputPlayer* replay = nullptr;
+  // Ends when the replay's log does, whatever `seconds` says.
+  bool replay_to_end = false;
+  // Asked before every frame; true ends the run there (an interrupted run).
+  std::function<bool()> stop;
   // Before every frame (a scripted driver); the frame index counts from 0.
   std::function<void(engine::World&, std::int64_t frame)> before_frame;
   // After each full simulated minute.
