@@ -676,10 +676,29 @@ void KeyValueStore::load() {
     }
   }
 
+  auto load_previous = [&](FileRead older) {
+    if (older.read == Read::Whole || older.read == Read::Damaged) {
+      log_warning("key-value store '{}': loaded the previous generation '{}' ({} entries)", path_.string(),
+                  prev.string(), older.values.size());
+      values_ = std::move(older.values);
+      if (older.read == Read::Damaged) keep_damaged_copy(prev, older.text);
+      rewrite_ = true;
+      return;
+    }
+    if (older.read == Read::Unreadable) set_file_aside(prev);
+    log_warning("key-value store '{}': no previous generation to load; starting from defaults", path_.string());
+  };
+
   FileRead current = read_store_file(path_);
   switch (current.read) {
-    case Read::Missing:  // first run
-      return;
+    case Read::Missing: {
+      // No file at all is the first run, unless a run that fell back to the previous generation ended
+      // before it saved: that generation is still the newest good state.
+      FileRead older = read_store_file(prev);
+      if (older.read == Read::Missing) return;
+      load_previous(std::move(older));
+      break;
+    }
     case Read::Whole:
       values_ = std::move(current.values);
       file_is_good_ = true;
@@ -698,17 +717,7 @@ void KeyValueStore::load() {
       } else {
         log_error("key-value store '{}' could not be kept aside; the next save replaces it", path_.string());
       }
-      FileRead older = read_store_file(prev);
-      if (older.read == Read::Whole || older.read == Read::Damaged) {
-        log_warning("key-value store '{}': loaded the previous generation '{}' ({} entries)", path_.string(),
-                    prev.string(), older.values.size());
-        values_ = std::move(older.values);
-        if (older.read == Read::Damaged) keep_damaged_copy(prev, older.text);
-        rewrite_ = true;
-      } else {
-        if (older.read == Read::Unreadable) set_file_aside(prev);
-        log_warning("key-value store '{}': no previous generation to load; starting from defaults", path_.string());
-      }
+      load_previous(read_store_file(prev));
       break;
     }
   }

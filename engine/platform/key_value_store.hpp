@@ -34,7 +34,9 @@
 // Each successful flush first keeps the file it replaces as "<file>.prev" (when that file was read
 // whole or written by us). A file that cannot be read at all (unreadable, over the size limit, not a
 // store, nothing recoverable) is renamed to "<file>.corrupt-<n>" and the previous generation is
-// loaded instead; without one the store starts empty. Nothing damaged is ever deleted.
+// loaded instead; without one the store starts empty. A missing file with a previous generation beside
+// it (a run that fell back to it ended before saving) loads that generation too. Nothing damaged is
+// ever deleted.
 //
 // Reading a key with the wrong kind's getter returns the default and changes nothing. Setting a key
 // replaces its value whatever kind it had. Keys are any non-empty valid UTF-8 text; a set with another

@@ -668,6 +668,9 @@ TEST(KeyValueStoreDamage, AnUnreadableFileFallsBackToThePreviousGeneration) {
       // The unreadable one is kept aside, not deleted.
       EXPECT_TRUE(fs::exists(dir.path() / "prefs.json.corrupt-1"));
       EXPECT_FALSE(fs::exists(file));
+      // A run killed before it saved again still finds that generation next time.
+      KeyValueStore killed_before_saving(dir.path());
+      EXPECT_EQ(killed_before_saving.get_int("Coins"), 100);
       store.set_int("Gems", 7);
       ASSERT_TRUE(store.flush());
     }
