@@ -380,8 +380,7 @@ FileRead read_store_file(const fs::path& file) {
         return r;
       }
       for (const std::string& k : seen_twice) {
-        log_warning("key-value store '{}': key '{}' appears more than once; the last one is kept", name,
-                    short_key(k));
+        log_warning("key-value store '{}': key '{}' appears more than once; the last one is kept", name, short_key(k));
       }
       std::size_t dropped = 0;
       for (auto it = entries->begin(); it != entries->end(); ++it) {
@@ -462,8 +461,7 @@ FileRead read_store_file(const fs::path& file) {
     }
     auto [it, inserted] = out.try_emplace(key, *value);
     if (!inserted) {
-      log_warning("key-value store '{}': key '{}' appears more than once; the last one is kept", name,
-                  short_key(key));
+      log_warning("key-value store '{}': key '{}' appears more than once; the last one is kept", name, short_key(key));
       it->second = std::move(*value);
     }
   }
@@ -473,8 +471,7 @@ FileRead read_store_file(const fs::path& file) {
     log_warning("key-value store '{}': {} of the {} entries its header counts are not in it", name,
                 missing - damaged_lines, *declared);
   }
-  const bool damaged = !header_ok || damaged_lines > 0 || missing > 0 ||
-                       (header_ok && intact_entries > *declared);
+  const bool damaged = !header_ok || damaged_lines > 0 || missing > 0 || (header_ok && intact_entries > *declared);
   if (!damaged) {
     r.read = Read::Whole;
     return r;
@@ -553,9 +550,9 @@ bool KeyValueStore::set(std::string_view key, Value value) {
   }
   if (it != values_.end()) {
     const Value& old = it->second;
-    const bool unchanged = old.index() == value.index() && (std::holds_alternative<float>(old)
-                                                                ? same_bits(std::get<float>(old), std::get<float>(value))
-                                                                : old == value);
+    const bool unchanged =
+        old.index() == value.index() &&
+        (std::holds_alternative<float>(old) ? same_bits(std::get<float>(old), std::get<float>(value)) : old == value);
     if (unchanged) return true;
   }
   // Refused here rather than at flush: a file the loader would refuse must never be written, and

@@ -27,9 +27,9 @@
 //
 // Loading keeps every entry whose line is intact. Lines that fail their checksum and lines missing
 // against the header's count (a file cut short) lose only their own entries; a damaged header loses
-// nothing but the count. The rest loads, a copy of the damaged file is kept as "<file>.corrupt-<n>" and the next flush writes a whole
-// file again. An intact line that is not a valid entry is dropped with a warning naming the key. A key
-// found twice is reported; the later line wins.
+// nothing but the count. The rest loads, a copy of the damaged file is kept as "<file>.corrupt-<n>"
+// and the next flush writes a whole file again. An intact line that is not a valid entry is dropped
+// with a warning naming the key. A key found twice is reported; the later line wins.
 //
 // Each successful flush first keeps the file it replaces as "<file>.prev" (when that file was read
 // whole or written by us). A file that cannot be read at all (unreadable, over the size limit, not a

@@ -204,7 +204,9 @@ struct NotificationService::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void add_item(std::string_view list, const json& item, int& highest) {
-    auto dropped = [&] { log_warning("notifications: dropped a malformed entry of \"{}\" in {}", list, file.string()); };
+    auto dropped = [&] {
+      log_warning("notifications: dropped a malformed entry of \"{}\" in {}", list, file.string());
+    };
     if (list == "group") {
       if (auto g = group_from_json(item)) return groups.push_back(std::move(*g));
     } else if (list == "channel") {

@@ -362,7 +362,8 @@ void put_file(const fs::path& path, std::string_view bytes) {
 }
 
 bool holds(const KeyValueStore& store, const std::string& key, const StoredValue& value) {
-  if (const int* i = std::get_if<int>(&value)) return store.kind(key) == KeyValueStore::Kind::Int && store.get_int(key) == *i;
+  if (const int* i = std::get_if<int>(&value))
+    return store.kind(key) == KeyValueStore::Kind::Int && store.get_int(key) == *i;
   if (const float* f = std::get_if<float>(&value)) {
     return store.kind(key) == KeyValueStore::Kind::Float && same_bits(store.get_float(key), *f);
   }
@@ -419,8 +420,9 @@ struct WrittenStore {
     }
     EXPECT_EQ(lines.size(), entries.size() + 1);
     for (std::size_t i = 1; i < lines.size() && i <= entries.size(); ++i) {
-      EXPECT_NE(text.substr(lines[i].begin, lines[i].end - lines[i].begin).find("\"k\":\"" + entries[i - 1].first + "\""),
-                std::string::npos)
+      EXPECT_NE(
+          text.substr(lines[i].begin, lines[i].end - lines[i].begin).find("\"k\":\"" + entries[i - 1].first + "\""),
+          std::string::npos)
           << "line " << i;
     }
   }
@@ -491,7 +493,8 @@ std::vector<Damage> damage_table(const WrittenStore& w) {
   edit("a bad escape", line_with("\\n"), [](std::string& b) { b[b.find("\\n") + 1] = 'q'; });
   edit("a byte that is not UTF-8", line_with("漢"), [](std::string& b) { b[b.find("漢")] = '\xff'; });
   edit("a byte too many", 40, [](std::string& b) { b.insert(20, "x"); });
-  edit("the value retyped", line_with("\"t\":\"i\""), [](std::string& b) { b.replace(b.find("\"t\":\"i\""), 7, "\"t\":\"s\""); });
+  edit("the value retyped", line_with("\"t\":\"i\""),
+       [](std::string& b) { b.replace(b.find("\"t\":\"i\""), 7, "\"t\":\"s\""); });
 
   auto cut = [&](std::string name, std::size_t from, std::size_t to) {
     Damage d{std::move(name), t.substr(0, from) + t.substr(to), {}};
@@ -505,8 +508,8 @@ std::vector<Damage> damage_table(const WrittenStore& w) {
 
   Damage zeroed{"a block of zero bytes", t, {}};
   const std::size_t z0 = t.size() / 3, z1 = z0 + 512;
-  std::fill(zeroed.bytes.begin() + static_cast<std::ptrdiff_t>(z0), zeroed.bytes.begin() + static_cast<std::ptrdiff_t>(z1),
-            '\0');
+  std::fill(zeroed.bytes.begin() + static_cast<std::ptrdiff_t>(z0),
+            zeroed.bytes.begin() + static_cast<std::ptrdiff_t>(z1), '\0');
   for (std::size_t i = 1; i < n_lines; ++i) {
     if (w.lines[i].end >= z0 && w.lines[i].begin < z1) zeroed.lost.insert(i);
   }
@@ -514,10 +517,11 @@ std::vector<Damage> damage_table(const WrittenStore& w) {
 
   const std::size_t at = w.lines[70].begin;
   cases.push_back({"a garbage line inserted", t.substr(0, at) + "12345678 {\"k\":\"x\"}\n" + t.substr(at), {}});
-  cases.push_back({"two lines swapped",
-                   t.substr(0, w.lines[10].begin) + t.substr(w.lines[11].begin, w.lines[11].end + 1 - w.lines[11].begin) +
-                       t.substr(w.lines[10].begin, w.lines[10].end + 1 - w.lines[10].begin) + t.substr(w.lines[12].begin),
-                   {}});
+  cases.push_back(
+      {"two lines swapped",
+       t.substr(0, w.lines[10].begin) + t.substr(w.lines[11].begin, w.lines[11].end + 1 - w.lines[11].begin) +
+           t.substr(w.lines[10].begin, w.lines[10].end + 1 - w.lines[10].begin) + t.substr(w.lines[12].begin),
+       {}});
   return cases;
 }
 
@@ -575,8 +579,8 @@ TEST(KeyValueStoreDamage, LosesOnlyTheEntriesItTouches) {
 
 TEST(KeyValueStoreDamage, AKeyFoundTwiceIsReportedAndTheLaterLineWins) {
   const std::pair<std::string, std::string> files[] = {
-      {"format 2", header_of(3) + line_of(R"({"k":"Coins","t":"i","v":1})") + line_of(R"({"k":"Other","t":"s","v":"x"})") +
-                       line_of(R"({"k":"Coins","t":"i","v":2})")},
+      {"format 2", header_of(3) + line_of(R"({"k":"Coins","t":"i","v":1})") +
+                       line_of(R"({"k":"Other","t":"s","v":"x"})") + line_of(R"({"k":"Coins","t":"i","v":2})")},
       {"format 1", R"({"version": 1, "entries": {"Coins": {"t": "i", "v": 1}, "Other": {"t": "s", "v": "x"},)"
                    R"( "Coins": {"t": "i", "v": 2}}})"},
   };
@@ -607,10 +611,9 @@ TEST(KeyValueStoreFormat, TheFileIsChecksummedLinesAndFormatOneFilesMoveToIt) {
     ASSERT_TRUE(store.flush());
   }
   // Exactly the documented format, with the standard CRC-32.
-  EXPECT_EQ(engine::read_text_file(file), header_of(4) + line_of(R"({"k":"Coins","t":"i","v":250})") +
-                                              line_of(R"({"k":"Raw","t":"b","v":"ff00"})") +
-                                              line_of(R"({"k":"Skin","t":"s","v":"Carn_Red"})") +
-                                              line_of(R"({"k":"Vol","t":"f","v":"0.75"})"));
+  EXPECT_EQ(engine::read_text_file(file),
+            header_of(4) + line_of(R"({"k":"Coins","t":"i","v":250})") + line_of(R"({"k":"Raw","t":"b","v":"ff00"})") +
+                line_of(R"({"k":"Skin","t":"s","v":"Carn_Red"})") + line_of(R"({"k":"Vol","t":"f","v":"0.75"})"));
   EXPECT_EQ(crc_text("123456789"), "cbf43926");
   LogCapture log;
   KeyValueStore store(dir.path());
@@ -634,12 +637,14 @@ TEST(KeyValueStoreDamage, AnUnreadableFileFallsBackToThePreviousGeneration) {
   const Case cases[] = {
       {"emptied", [](const fs::path& f) { put_file(f, ""); }},
       {"garbage", [](const fs::path& f) { put_file(f, "\x01\x02garbage\xff"); }},
-      {"all its entries cut off", [](const fs::path& f) {
+      {"all its entries cut off",
+       [](const fs::path& f) {
          const std::string t = engine::read_text_file(f).value_or("");
          put_file(f, t.substr(0, t.find('\n') + 1));
        }},
       {"over the size limit", [](const fs::path& f) { fs::resize_file(f, KeyValueStore::kMaxFileBytes + 1); }},
-      {"a folder in its place", [](const fs::path& f) {
+      {"a folder in its place",
+       [](const fs::path& f) {
          fs::remove(f);
          fs::create_directory(f);
        }},
