@@ -427,7 +427,7 @@ struct WrittenStore {
     }
   }
 
-  // The entry lines (1-based) holding byte `offset`, counting the newline as the end of its line.
+  // The line (0 is the header) holding byte `offset`, its newline counted as part of it.
   std::size_t line_at(std::size_t offset) const {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (offset <= lines[i].end) return i;
