@@ -101,6 +101,23 @@ class Component : public Object {
   int calls_ = 0;
 };
 
+// Logs the exception being handled as thrown by `step` of `c` (its type and node). Call only from
+// inside a catch block.
+void report_step_exception(const Component& c, const char* step) noexcept;
+
+// Runs one step of a component. An exception it throws is logged with the component and the step and
+// goes no further, so the rest of the pass and of the frame run as usual. True when it returned.
+template <class Fn>
+bool run_step(Component& c, const char* step, Fn&& fn) noexcept {
+  try {
+    fn();
+    return true;
+  } catch (...) {
+    report_step_exception(c, step);
+    return false;
+  }
+}
+
 namespace detail {
 
 template <class T>

@@ -1,7 +1,12 @@
 #include "engine/scene/world.hpp"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
 
 #include "engine/core/executor.hpp"
 #include "engine/core/log.hpp"
@@ -23,6 +28,24 @@ struct CurrentWorld {
 };
 
 constexpr int kMaxDestroyRounds = 64;
+
+// Logs the exception being handled as thrown by a world system in one phase of the loop.
+void report_system_exception(const WorldSystem& system, const char* phase) noexcept {
+  try {
+    int status = 0;
+    const char* raw = typeid(system).name();
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    const char* name = status == 0 && readable ? readable.get() : raw;
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      log_error("{} of world system {} threw: {}", phase, name, e.what());
+    } catch (...) {
+      log_error("{} of world system {} threw an unknown exception", phase, name);
+    }
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -83,10 +106,22 @@ void World::sync_system_walk() {
 }
 
 template <class Fn>
-void World::each_system(Fn&& fn) {
-  ++walking_systems_;
-  for (std::size_t i = 0; i < system_walk_.size(); ++i) fn(*system_walk_[i]);
-  if (--walking_systems_ == 0 && systems_changed_) sync_system_walk();
+void World::each_system(const char* phase, Fn&& fn) {
+  struct Walking {
+    World& world;
+    explicit Walking(World& w) : world(w) { ++world.walking_systems_; }
+    ~Walking() {
+      if (--world.walking_systems_ == 0 && world.systems_changed_) world.sync_system_walk();
+    }
+  } walking(*this);
+  for (std::size_t i = 0; i < system_walk_.size(); ++i) {
+    WorldSystem& system = *system_walk_[i];
+    try {
+      fn(system);
+    } catch (...) {
+      report_system_exception(system, phase);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- nodes
@@ -245,7 +280,7 @@ void World::create_component(Component* c) {
   if (steps & kStepGui) gui_list_.push_back(e);
   if (steps & kStepFocus) focus_list_.push_back(e);
   Handle<Component> h(c);
-  c->on_create();
+  run_step(*c, "on_create", [c] { c->on_create(); });
   if (!h) return;
   if (c->enabled_ && c->node_->active_in_hierarchy_ && !c->destroy_pending_) enable_component(c);
 }
@@ -257,13 +292,13 @@ void World::enable_component(Component* c) {
     c->start_queued_ = true;
     start_queue_.emplace_back(c);
   }
-  c->on_enable();
+  run_step(*c, "on_enable", [c] { c->on_enable(); });
 }
 
 void World::disable_component(Component* c) {
   if (!c->live_enabled_) return;
   c->live_enabled_ = false;
-  c->on_disable();
+  run_step(*c, "on_disable", [c] { c->on_disable(); });
 }
 
 void World::set_component_enabled(Component* c, bool on) {
@@ -284,18 +319,18 @@ void World::run_starts() {
     c->start_queued_ = false;
     if (c->started_ || !c->live_enabled_) continue;
     c->started_ = true;
-    c->on_start();
+    run_step(*c, "on_start", [c] { c->on_start(); });
   }
   start_queue_.clear();
 }
 
-void World::run_steps(std::vector<StepEntry>& list, void (Component::*step)()) {
+void World::run_steps(std::vector<StepEntry>& list, void (Component::*step)(), const char* step_name) {
   // Components made during the pass take their first step in the next pass.
   const std::size_t n = list.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = list[i].component;
     if (!c || !c->live_enabled_ || !c->started_) continue;
-    (c->*step)();
+    run_step(*c, step_name, [c, step] { (c->*step)(); });
   }
   if (lists_dirty_) {
     compact(fixed_list_);
@@ -430,7 +465,7 @@ void World::teardown_component(Component* c, bool detach_from_node) {
   Handle<Component> h(c);
   disable_component(c);
   if (!h) return;
-  if (c->created_) c->on_destroy();
+  if (c->created_) run_step(*c, "on_destroy", [c] { c->on_destroy(); });
   if (!h) return;
   forget_component(c);
   if (detach_from_node) {
@@ -457,7 +492,7 @@ void World::teardown_node(Node* n) {
       Handle<Component> ch(c);
       c->destroy_pending_ = true;
       disable_component(c);
-      if (ch && c->created_) c->on_destroy();
+      if (ch && c->created_) run_step(*c, "on_destroy", [c] { c->on_destroy(); });
     }
   }
   if (!Handle<Node>(n)) return;
@@ -716,7 +751,7 @@ void World::step_frame(double dt) {
   t.time = t.frame_time;
 
   MainThreadExecutor::instance().run_pending();
-  each_system([&](WorldSystem& s) { s.frame_begin(*this, dt); });
+  each_system("frame_begin", [&](WorldSystem& s) { s.frame_begin(*this, dt); });
 
   // Physics steps on an accumulator; a small tolerance keeps exact multiples from losing a step to
   // rounding.
@@ -730,10 +765,10 @@ void World::step_frame(double dt) {
     t.in_fixed_step = true;
     t.time = t.fixed_time;
     t.delta = t.fixed_delta;
-    each_system([&](WorldSystem& s) { s.fixed_begin(*this, t.fixed_delta); });
+    each_system("fixed_begin", [&](WorldSystem& s) { s.fixed_begin(*this, t.fixed_delta); });
     run_starts();
-    run_steps(fixed_list_, &Component::on_fixed_step);
-    each_system([&](WorldSystem& s) { s.fixed_advance(*this, t.fixed_delta); });
+    run_steps(fixed_list_, &Component::on_fixed_step, "on_fixed_step");
+    each_system("fixed_advance", [&](WorldSystem& s) { s.fixed_advance(*this, t.fixed_delta); });
     resume_routines(WaitKind::NextFixedStep);
     t.in_fixed_step = false;
     t.time = t.frame_time;
@@ -744,23 +779,23 @@ void World::step_frame(double dt) {
   fixed_steps_last_frame_ = steps;
 
   run_starts();
-  run_steps(frame_list_, &Component::on_frame);
+  run_steps(frame_list_, &Component::on_frame, "on_frame");
   run_calls();
   resume_routines(WaitKind::NextFrame);
 
-  each_system([&](WorldSystem& s) { s.animate(*this, t.delta); });
-  run_steps(after_animation_list_, &Component::on_after_animation);
+  each_system("animate", [&](WorldSystem& s) { s.animate(*this, t.delta); });
+  run_steps(after_animation_list_, &Component::on_after_animation, "on_after_animation");
 
-  each_system([&](WorldSystem& s) { s.render(*this); });
-  run_steps(after_render_list_, &Component::on_after_render);
-  run_steps(gui_list_, &Component::on_gui);
+  each_system("render", [&](WorldSystem& s) { s.render(*this); });
+  run_steps(after_render_list_, &Component::on_after_render, "on_after_render");
+  run_steps(gui_list_, &Component::on_gui, "on_gui");
 
   ++end_of_frame_pass_;
   resume_routines(WaitKind::EndOfFrame);
 
   process_timed_destroys();
   process_destroys();
-  each_system([&](WorldSystem& s) { s.frame_end(*this); });
+  each_system("frame_end", [&](WorldSystem& s) { s.frame_end(*this); });
   process_destroys();
 }
 
@@ -775,7 +810,7 @@ void World::notify_focus(bool focused) {
   const std::size_t n = focus_list_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = focus_list_[i].component;
-    if (c && c->live_enabled_) c->on_focus(focused);
+    if (c && c->live_enabled_) run_step(*c, "on_focus", [c, focused] { c->on_focus(focused); });
   }
 }
 

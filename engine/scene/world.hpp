@@ -189,7 +189,7 @@ class World {
   void insert_system(std::unique_ptr<WorldSystem> s);
   void sync_system_walk();
   template <class Fn>
-  void each_system(Fn&& fn);
+  void each_system(const char* phase, Fn&& fn);
   Node* make_node(std::string name, Node* parent, bool dormant);
   void create_component(Component* c);
   void enable_component(Component* c);
@@ -197,7 +197,7 @@ class World {
   void collect_subtree(Node* n, std::vector<Node*>& out, bool only_active_self) const;
   void run_activation(const std::vector<Node*>& nodes);
   void run_starts();
-  void run_steps(std::vector<StepEntry>& list, void (Component::*step)());
+  void run_steps(std::vector<StepEntry>& list, void (Component::*step)(), const char* step_name);
   void run_calls();
   void resume_routines(WaitKind pass);
   bool routine_ready(const Routine::promise_type& p, WaitKind pass) const;
