@@ -898,12 +898,12 @@ bool node_can_hear(const Node& n) {
 
 // Delivers to every live component of the node; stops as soon as a handler takes the node away.
 template <class Arg>
-void deliver_to(Node& n, void (Component::*step)(Arg), Arg arg) {
+void deliver_to(Node& n, void (Component::*step)(Arg), Arg arg, const char* step_name) {
   const auto& comps = n.components();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     if (!node_can_hear(n)) return;
     Component* c = comps[i].get();
-    if (c->is_active_and_enabled()) (c->*step)(arg);
+    if (c->is_active_and_enabled()) run_step(*c, step_name, [&] { (c->*step)(arg); });
   }
 }
 
@@ -912,6 +912,10 @@ void deliver_to(Node& n, void (Component::*step)(Arg), Arg arg) {
 void PhysicsWorld::dispatch_events() {
   if (events_.empty()) return;
   dispatching_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{dispatching_};
   for (std::size_t i = 0; i < events_.size(); ++i) {
     const Event& e = events_[i];
     for (int side = 0; side < 2; ++side) {
@@ -924,15 +928,21 @@ void PhysicsWorld::dispatch_events() {
         void (Component::*step)(Collider&) = e.kind == Event::Enter  ? &Component::on_trigger_enter
                                              : e.kind == Event::Stay ? &Component::on_trigger_stay
                                                                      : &Component::on_trigger_exit;
-        deliver_to<Collider&>(self->node(), step, *other);
+        const char* name = e.kind == Event::Enter  ? "on_trigger_enter"
+                           : e.kind == Event::Stay ? "on_trigger_stay"
+                                                   : "on_trigger_exit";
+        deliver_to<Collider&>(self->node(), step, *other, name);
         if (self->registered_ && self->body_ && &self->body_->node() != &self->node() &&
             node_can_hear(self->body_->node())) {
-          deliver_to<Collider&>(self->body_->node(), step, *other);
+          deliver_to<Collider&>(self->body_->node(), step, *other, name);
         }
       } else {
         void (Component::*step)(const Contact&) = e.kind == Event::Enter  ? &Component::on_contact_enter
                                                   : e.kind == Event::Stay ? &Component::on_contact_stay
                                                                           : &Component::on_contact_exit;
+        const char* name = e.kind == Event::Enter  ? "on_contact_enter"
+                           : e.kind == Event::Stay ? "on_contact_stay"
+                                                   : "on_contact_exit";
         Contact c;
         c.collider = self;
         c.other_collider = other;
@@ -941,16 +951,15 @@ void PhysicsWorld::dispatch_events() {
         c.point = e.point;
         c.normal = e.normal * sign;
         c.relative_velocity = e.relative_velocity * sign;
-        deliver_to<const Contact&>(self->node(), step, c);
+        deliver_to<const Contact&>(self->node(), step, c, name);
         if (self->registered_ && self->body_ && &self->body_->node() != &self->node() &&
             node_can_hear(self->body_->node())) {
           c.body = self->body_;
-          deliver_to<const Contact&>(self->body_->node(), step, c);
+          deliver_to<const Contact&>(self->body_->node(), step, c, name);
         }
       }
     }
   }
-  dispatching_ = false;
 }
 
 // ---------------------------------------------------------------- queries
@@ -1162,7 +1171,11 @@ bool PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction, RayHit
     return false;
   }
   if (radius == 0.0f) return raycast(origin, dir, hit, max_distance, filter);
-  const float length = ray_length(origin, dir, max_distance) + radius;
+  // The centre travels at most max_distance; an unlimited cast goes until the sphere has left the
+  // box around everything.
+  float length = ray_length(origin, dir, max_distance);
+  if (!std::isfinite(max_distance)) length += radius;
+  if (!(length > 0.0f)) return false;
   const btSphereShape sphere(radius);
   btTransform from, to;
   from.setIdentity();

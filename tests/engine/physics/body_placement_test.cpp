@@ -207,3 +207,26 @@ TEST(BodyPlacement, SameSceneAndInputsGiveBitIdenticalResults) {
 }
 
 }  // namespace
+
+TEST(BodyPlacement, ReparentedBodyAlwaysTeleportsToItsNewPlace) {
+  // However often each parent moved before, moving the body's node under the other parent (keeping
+  // its local placement) must reach the body: its node's version has to change.
+  for (int b_moves = 0; b_moves < 6; ++b_moves) {
+    SCOPED_TRACE(b_moves);
+    World world;
+    PhysicsWorld::of(world);
+    Node* a = world.create_node("A");
+    Node* b = world.create_node("B");
+    for (int i = 0; i < 3; ++i) a->transform().set_position({0, 0, 0});
+    for (int i = 0; i < b_moves; ++i) b->transform().set_position({10, 0, 0});
+    b->transform().set_position({10, 0, 0});
+    Node* n = box_node(world, "body", {0, 0, 0}, {1, 1, 1}, a);
+    free_body(n);
+    step(world);
+    const std::uint64_t before = n->transform().version();
+    n->transform().set_parent(&b->transform(), false);
+    EXPECT_NE(n->transform().version(), before);
+    step(world);
+    EXPECT_NEAR(n->transform().position().x, 10.0f, 1e-4f);
+  }
+}
