@@ -21,6 +21,10 @@ struct ParticleHit;
 
 using RoutineId = std::uint64_t;
 
+namespace detail {
+struct RoutineEntry;
+}  // namespace detail
+
 class Component : public Object {
  public:
   using Super = Component;
@@ -99,6 +103,10 @@ class Component : public Object {
   bool destroy_pending_ = false;
   int routines_ = 0;
   int calls_ = 0;
+  // Heads of this component's own lists in the world (calls by name, routines), so cancelling or
+  // stopping touches only what it owns.
+  std::int32_t first_call_ = -1;
+  detail::RoutineEntry* first_routine_ = nullptr;
 };
 
 // Logs the exception being handled as thrown by `step` of `c` (its type and node). Call only from
