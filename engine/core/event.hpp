@@ -93,10 +93,10 @@ class ListenerList final : public ListenerCore {
     it->alive = false;
     ++dead_;
     // A raise may be running this very listener: its state goes when the raise is over.
-    if (raising_ == 0) {
-      it->value.reset();
-      if (dead_ * 2 > entries_.size()) compact();
-    }
+    if (raising_ > 0) return;
+    // Released last, with the list consistent: the handler's state may disconnect others as it goes.
+    std::unique_ptr<T> doomed = std::move(it->value);
+    if (dead_ * 2 > entries_.size()) compact();
   }
   bool is_connected(std::uint64_t id) const noexcept override {
     auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
@@ -145,7 +145,19 @@ class ListenerList final : public ListenerCore {
     bool alive = true;
   };
   void compact() noexcept {
-    std::erase_if(entries_, [](const Entry& e) { return !e.alive; });
+    // The dead handlers are destroyed after the list is whole again, since their state may
+    // disconnect other listeners of this list on its way out.
+    std::vector<std::unique_ptr<T>> doomed;
+    std::size_t out = 0;
+    for (Entry& e : entries_) {
+      if (!e.alive) {
+        if (e.value) doomed.push_back(std::move(e.value));
+        continue;
+      }
+      if (&entries_[out] != &e) entries_[out] = std::move(e);
+      ++out;
+    }
+    entries_.resize(out);
     dead_ = 0;
   }
 
