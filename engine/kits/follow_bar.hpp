@@ -1,7 +1,7 @@
 #pragma once
 // A screen-space element that follows a world node (health bars over animals). Every frame, just
 // before the cameras draw, the bar moves its interface node to where Target's position plus Offset
-// (world units) appears through the camera (ViewCamera, else the main camera), on its parent's
+// (world units) appears through the camera (view_camera, else the main camera), on its parent's
 // rectangle. While that point is behind the camera (or nearer than its near plane), or there is no
 // target or camera, the bar is hidden: a group on its node goes to alpha 0 and stops taking taps.
 // The bar keeps its own scale and layout otherwise; the element needs a UiRect under a canvas.
@@ -22,14 +22,14 @@ class FollowBar : public Component {
   ZEVO_COMPONENT(FollowBar, Component)
   static void describe(TypeBuilder<FollowBar>& t);
 
-  Handle<Node> Target;
-  Vec3 Offset;
-  Handle<Camera> ViewCamera;
+  Handle<Node> target_;
+  Vec3 offset_;
+  Handle<Camera> view_camera;
 
-  Node* target() const { return Target.get(); }
-  void set_target(Node* target) { Target = target; }
-  Vec3 offset() const { return Offset; }
-  void set_offset(Vec3 offset) { Offset = offset; }
+  Node* target() const { return target_.get(); }
+  void set_target(Node* target) { target_ = target; }
+  Vec3 offset() const { return offset_; }
+  void set_offset(Vec3 offset) { offset_ = offset; }
 
   // As of the last placement: whether the point is in front of the camera, and where it is on screen
   // (pixels from the bottom left; z is the depth along the view).
