@@ -482,8 +482,9 @@ FileRead read_store_file(const fs::path& file) {
     r.read = Read::Unreadable;
     return r;
   }
-  log_warning("key-value store '{}' is damaged: kept {} entries, lost {} lines", name, out.size(),
-              damaged_lines + (missing > damaged_lines ? missing - damaged_lines : 0));
+  const std::size_t lost = damaged_lines + (missing > damaged_lines ? missing - damaged_lines : 0);
+  log_warning("key-value store '{}' is damaged: kept {} {}, lost {} {}", name, out.size(),
+              out.size() == 1 ? "entry" : "entries", lost, lost == 1 ? "line" : "lines");
   r.read = Read::Damaged;
   return r;
 }
