@@ -176,8 +176,10 @@ class Assets {
   // "assets/<path>.json" (the name of a file in messages).
   static std::string file_label(std::string_view path);
   // Assets loading inside one another (template instances, asset references) to more than this
-  // depth fail the innermost reference; content needs a handful.
-  static constexpr int kMaxLoadNesting = 16;
+  // depth fail the innermost reference; content needs a handful. Each level may nest its nodes as
+  // deep as a file allows, so this also bounds the stack: the deepest chain allowed needs about 6 MB
+  // under the address sanitizer, and well under 1 MB in an ordinary build.
+  static constexpr int kMaxLoadNesting = 8;
 
  private:
   struct Entry {

@@ -302,13 +302,16 @@ TEST_F(GeneratedContent, AssetsInsideAssetsStopAtTheNestingLimit) {
   engine::LogCapture log;
   auto r = engine::assets().try_load<engine::Template>("Gen/Chain0");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().message().ends_with(
-      "/instance: assets nest more than 16 deep ('Gen/Chain0' loads 'Gen/Chain16' through 15 others)"))
+  constexpr int kMax = engine::Assets::kMaxLoadNesting;
+  EXPECT_TRUE(r.error().message().ends_with("/instance: assets nest more than " + std::to_string(kMax) +
+                                            " deep ('Gen/Chain0' loads 'Gen/Chain" + std::to_string(kMax) +
+                                            "' through " + std::to_string(kMax - 1) + " others)"))
       << r.error().message().substr(0, 300);
 
-  // A shorter chain of the same files loads whole.
+  // The longest chain allowed, of the same files, loads whole.
   engine::assets().clear();
-  auto shorter = engine::assets().try_load<engine::Template>("Gen/Chain10");
-  ASSERT_TRUE(shorter) << shorter.error().message().substr(0, 300);
-  EXPECT_EQ(shorter.value()->node_count(), static_cast<std::size_t>((kFiles - 10) * kLevels + 1));
+  constexpr int kFirst = kFiles - kMax;
+  auto longest = engine::assets().try_load<engine::Template>("Gen/Chain" + std::to_string(kFirst));
+  ASSERT_TRUE(longest) << longest.error().message().substr(0, 300);
+  EXPECT_EQ(longest.value()->node_count(), static_cast<std::size_t>(kMax * kLevels + 1));
 }
