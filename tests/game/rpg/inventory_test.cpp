@@ -157,6 +157,7 @@ TEST_F(BagTest, DragMessagesMergeSplitSwapAndClear) {
   const Case cases[] = {
       {"merge 4 onto 3", {Stone(4), Stone(3)}, 0, 1, false, {Stone(2), Stone(5)}},
       {"merge onto a full stack", {Stone(3), Stone(5)}, 0, 1, false, {Stone(3), Stone(5)}},
+      {"merge onto an overfull stack", {Stone(3), Stone(8)}, 0, 1, false, {Stone(3), Stone(8)}},
       {"merge onto itself", {Stone(3), kEmpty}, 0, 0, false, {Stone(3), kEmpty}},
       {"merge wins over split", {Stone(4), Stone(3)}, 0, 1, true, {Stone(2), Stone(5)}},
       {"split 5", {Stone(5), kEmpty}, 0, 1, true, {Stone(3), Stone(2)}},
