@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <fmt/format.h>
 
 #include "engine/app/engine_types.hpp"
 #include "engine/data/assets.hpp"
@@ -10,7 +12,22 @@
 #include "engine/input/input_log.hpp"
 #include "engine/kits/localization.hpp"
 #include "engine/kits/pool.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/standins.hpp"
 #include "game/game_types.hpp"
+
+std::unique_ptr<engine::StandInPlatform> start_desktop_services(bool open_urls, std::string* error) {
+  std::unique_ptr<engine::StandInPlatform> services;
+  try {
+    services = std::make_unique<engine::StandInPlatform>(engine::app().data_folder());
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+  engine::app().set_url_opener(open_urls ? engine::Application::UrlOpener(engine::open_url_in_desktop_browser)
+                                         : engine::Application::UrlOpener());
+  return services;
+}
 
 void prepare_game_content() {
   engine::register_engine_types();
@@ -26,7 +43,12 @@ bool load_game_scene(engine::World& world, std::string_view scene, std::string* 
     if (error) *error = std::move(why);
     return false;
   };
-  if (scenes.build_index(scene) < 0) return fail("the build has no scene '" + std::string(scene) + "'");
+  if (scenes.build_index(scene) < 0) {
+    // Most often the binary runs from outside the tree and found no content at all.
+    return fail(fmt::format("the build has no scene '{}' (the content folder looked in is '{}'; set ZEVO_CONTENT_DIR "
+                            "to the game's content folder)",
+                            scene, engine::assets().root().string()));
+  }
   if (!scenes.load(scene)) return fail("scene '" + std::string(scene) + "' failed to load");
   world.step_frame(1.0 / 60.0);  // the switch happens at the end of a frame
   if (scenes.active_scene_name() != engine::Assets::name_of(scene)) {
@@ -43,7 +65,9 @@ RunSummary run_game(engine::World& world, RunMonitor& monitor, const GameRunOpti
   double next_minute = start + 60.0;
   std::int64_t frame = 0;
   // Stop half a frame early rather than run one frame past the end.
-  while (world.time().time + options.frame_dt * 0.5 < end) {
+  const bool to_end = options.replay_to_end && options.replay;
+  while (to_end ? !options.replay->finished() : world.time().time + options.frame_dt * 0.5 < end) {
+    if (options.stop && options.stop()) break;
     if (options.before_frame) options.before_frame(world, frame);
     const auto t0 = clock::now();
     if (options.replay && !options.replay->finished()) {

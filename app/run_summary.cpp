@@ -55,14 +55,18 @@ bool hunting(Behavior b) { return b == Behavior::Hunt || b == Behavior::Battle; 
 
 }  // namespace
 
-RunMonitor::RunMonitor(engine::World& world) : world_(world) {}
+RunMonitor::RunMonitor(engine::World& world)
+    : world_(world),
+      start_time_(world.time().time),
+      start_frames_(world.time().frame_count),
+      start_fixed_steps_(world.time().fixed_step_count) {}
 
 void RunMonitor::sample(double frame_ms) {
   if (frame_ms >= 0.0) frame_ms_.push_back(frame_ms);
   const engine::Time& time = world_.time();
-  s_.game_seconds = time.time;
-  s_.frames = time.frame_count;
-  s_.fixed_steps = time.fixed_step_count;
+  s_.game_seconds = time.time - start_time_;
+  s_.frames = time.frame_count - start_frames_;
+  s_.fixed_steps = time.fixed_step_count - start_fixed_steps_;
 
   const SpawnManager* spawner = SpawnManager::Instance.get();
   Manager* manager = nullptr;
@@ -137,7 +141,9 @@ void RunMonitor::sample(double frame_ms) {
       if (active && !wasActive) {
         ++s_.spawns;
         if (s_.deaths > 0) ++s_.spawns_after_death;
-        t.dead = false;
+        // A body taken from its pool may still show its last life's death for a frame before its
+        // revival: that death was counted in that life.
+        t.dead = dead;
       }
       if (active && dead && !t.dead) {
         ++s_.deaths;

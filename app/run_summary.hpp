@@ -16,6 +16,7 @@
 struct RunSummary {
   std::string scene;
   std::uint64_t seed = 0;
+  // Since the monitor started (after the scene's load).
   double game_seconds = 0.0;
   std::int64_t frames = 0;
   std::int64_t fixed_steps = 0;
@@ -81,6 +82,9 @@ class RunMonitor {
     std::uint64_t sample = 0;  // the sample that saw it last
   };
   engine::World& world_;
+  double start_time_ = 0.0;
+  std::int64_t start_frames_ = 0;
+  std::int64_t start_fixed_steps_ = 0;
   std::map<std::uint64_t, Track> tracks_;
   std::map<std::uint64_t, double> sunk_since_;  // game time a trunk went into the ground; -1 while out  // by object id: pooled animals keep theirs across spawns
   RunSummary s_;

@@ -6,16 +6,16 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/game_run.hpp"
+#include "app/run_options.hpp"
 #include "engine/app/options.hpp"
 #include "engine/app/session.hpp"
 #include "engine/input/input_log.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/standins.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/window/window.hpp"
 
@@ -23,39 +23,23 @@ namespace {
 
 constexpr const char* kGameScene = "GameScene";
 
-// A headless run without --data-dir starts from a fresh store in a folder of its own, removed at the
-// end: runs are then reproducible and never touch the player's own progress.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("zevo-headless-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 int run_headless_game(engine::World& world, const engine::AppOptions& options, engine::InputPlayer* replay) {
   RunMonitor monitor(world);
   GameRunOptions run;
-  run.seconds = options.seconds;
+  run.seconds = run_seconds(options, replay ? &replay->log() : nullptr);
   run.replay = replay;
+  run.replay_to_end = replay && !options.seconds_given;
+  run.stop = interrupt_requested;
   run.on_minute = [](const RunSummary& s) {
     std::printf("%s\n", summary_line(s).c_str());
     std::fflush(stdout);
   };
   const RunSummary s = run_game(world, monitor, run);
   std::printf("%s\n", summary_json(s).c_str());
+  if (interrupt_requested()) {
+    std::fprintf(stderr, "zevo: interrupted after %.3f simulated seconds\n", s.game_seconds);
+    return 128 + interrupt_signal();
+  }
   return 0;
 }
 
@@ -78,11 +62,17 @@ int main(int argc, char** argv) {
   if (!options->replay.empty()) {
     log = engine::InputLog::load(options->replay, &error);
     if (!log) {
-      std::fprintf(stderr, "zevo: cannot replay '%s': %s\n", options->replay.c_str(), error.c_str());
+      std::fprintf(stderr, "zevo: cannot replay: %s\n", error.c_str());
       return 2;
     }
   }
-  const bool windowed = !options->headless && engine::display_available();
+  const bool display = engine::display_available();
+  if (const std::string bad = check_run_options(*options, display, log ? &*log : nullptr); !bad.empty()) {
+    std::fprintf(stderr, "zevo: %s\n", bad.c_str());
+    return 2;
+  }
+  const bool windowed = !options->headless && display;
+  if (!windowed) install_interrupt_handler();
   std::unique_ptr<ScratchFolder> scratch;
   std::filesystem::path data_dir = options->data_dir;
   if (!windowed && data_dir.empty()) {
@@ -99,6 +89,11 @@ int main(int argc, char** argv) {
   if (log) {
     settings.seed = log->seed;
     settings.fixed_delta = log->fixed_delta;
+  }
+  const std::unique_ptr<engine::StandInPlatform> services = start_desktop_services(windowed, &error);
+  if (!services) {
+    std::fprintf(stderr, "zevo: cannot start the platform services: %s\n", error.c_str());
+    return 2;
   }
   int status = 0;
   {
@@ -117,7 +112,9 @@ int main(int argc, char** argv) {
     bool ran = false;
     if (windowed) {
       engine::WindowOptions w;
-      if (options->seconds_given || !options->screenshot.empty()) w.seconds = options->seconds;
+      if (options->seconds_given || !options->screenshot.empty() || log) {
+        w.seconds = run_seconds(*options, log ? &*log : nullptr);
+      }
       w.screenshot = options->screenshot;
       w.paced = options->screenshot.empty();
       const engine::WindowRun run = engine::run_window(world, w);
@@ -131,8 +128,12 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "zevo: %s\n", run.error.c_str());
           status = 1;
         }
+      } else if (!options->screenshot.empty()) {
+        std::fprintf(stderr, "zevo: no window for --screenshot: %s\n", run.error.c_str());
+        return 1;
       } else {
         std::fprintf(stderr, "zevo: no window (%s); running headless\n", run.error.c_str());
+        install_interrupt_handler();
       }
     }
     if (!ran) status = run_headless_game(world, *options, replay.get());

@@ -2,15 +2,18 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace engine {
 namespace {
 
+// Plain decimal notation only: strtod would also take hexadecimal ("0x10"), "inf" and "nan", and
+// read them in the C locale of the moment.
 bool parse_double(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end && *end == '\0' && !s.empty() && std::isfinite(out);
+  double v = 0.0;
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (ec != std::errc() || p != s.data() + s.size() || s.empty() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
 }
 
 bool parse_u64(const std::string& s, std::uint64_t& out) {
@@ -65,6 +68,7 @@ std::optional<AppOptions> parse_app_options(const std::vector<std::string>& args
         error = "--seed needs a whole number, not '" + v + "'";
         return std::nullopt;
       }
+      o.seed_given = true;
     } else {
       error = "unknown argument '" + a + "'";
       return std::nullopt;

@@ -15,6 +15,7 @@ struct AppOptions {
   double seconds = 60.0;       // headless run length
   bool seconds_given = false;  // windowed runs with --seconds end by themselves
   std::uint64_t seed = 1;
+  bool seed_given = false;     // a replay takes its seed from the log
   std::string screenshot;      // write a screenshot after the run
   std::string replay;          // an input log to replay
   std::string record;          // write the run's input log here

@@ -1,9 +1,38 @@
 #include "engine/core/executor.hpp"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <utility>
 
+#include "engine/core/log.hpp"
+
 namespace engine {
+
+namespace {
+
+// Logs the exception being handled as thrown by the i-th task of a batch; the task's type names the
+// function that posted it (a lambda's type carries its enclosing function).
+void report_task_exception(const std::function<void()>& task, std::size_t index, std::size_t batch) noexcept {
+  try {
+    int status = 0;
+    const char* raw = task.target_type().name();
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    const char* name = status == 0 && readable ? readable.get() : raw;
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      log_error("main-thread task {} of {} ({}) threw: {}", index + 1, batch, name, e.what());
+    } catch (...) {
+      log_error("main-thread task {} of {} ({}) threw an unknown exception", index + 1, batch, name);
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace
 
 void MainThreadExecutor::post(std::function<void()> fn) {
   if (!fn) return;
@@ -20,19 +49,17 @@ std::size_t MainThreadExecutor::run_pending() {
     running_.swap(queue_);
   }
   in_run_ = true;
-  std::exception_ptr first_error;
   const std::size_t n = running_.size();
   for (std::size_t i = 0; i < n; ++i) {
     try {
       running_[i]();
     } catch (...) {
-      if (!first_error) first_error = std::current_exception();
+      report_task_exception(running_[i], i, n);
     }
   }
   // Captured state is released here, on the main thread, not on whichever thread posted it.
   running_.clear();
   in_run_ = false;
-  if (first_error) std::rethrow_exception(first_error);
   return n;
 }
 

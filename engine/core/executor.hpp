@@ -23,7 +23,8 @@ class MainThreadExecutor {
   // Runs, in posting order, everything posted before this call and returns how many ran. Work posted
   // meanwhile waits for the next call, so a task that re-posts itself cannot stall a frame. Binds the
   // calling thread as the main thread when none is bound. A nested call (from inside a task) runs
-  // nothing. When a task throws, the rest of the batch still runs, then the first exception is rethrown.
+  // nothing. A task that throws is logged (with the function that posted it) and the batch goes on, so
+  // one failing callback never stops the frame.
   std::size_t run_pending();
 
   // Tasks waiting for the next run_pending().

@@ -12,7 +12,17 @@ namespace engine {
 
 namespace {
 
-constexpr std::string_view kMagic = "zevo-input-log 1";
+constexpr int kVersion = 2;
+constexpr std::string_view kMagic = "zevo-input-log 2";
+// Logs of the first format have no 'end' line; they still replay.
+constexpr std::string_view kMagicVersion1 = "zevo-input-log 1";
+// Bounds of what a recorded run can hold: the window's frames are at most 0.25 s, fixed steps run
+// at tens of hertz, screens are a few thousand pixels wide. Values beyond them are damage, and
+// replaying them would run a world into nonsense rather than reproduce anything.
+constexpr double kMaxFrameDelta = 1.0;
+constexpr double kMinFixedDelta = 0.001;
+constexpr double kMaxFixedDelta = 0.5;
+constexpr int kMaxScreenSide = 32768;
 
 template <class T>
 void put_number(std::string& out, T v) {
@@ -72,13 +82,17 @@ std::string InputLog::to_text() const {
       out += '\n';
     }
   }
+  out += "end ";
+  put_number(out, frames.size());
+  out += '\n';
   return out;
 }
 
 std::optional<InputLog> InputLog::parse(std::string_view text, std::string* error) {
   InputLog log;
   int line_no = 0;
-  bool header = false;
+  int version = 0;
+  bool have_seed = false, have_fixed_delta = false, have_screen = false, ended = false;
   auto fail = [&](std::string_view reason) -> std::optional<InputLog> {
     if (error) *error = fmt::format("input log line {}: {}", line_no, reason);
     return std::nullopt;
@@ -88,26 +102,60 @@ std::optional<InputLog> InputLog::parse(std::string_view text, std::string* erro
     std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     ++line_no;
+    // Every line the recorder writes ends in a newline: a last line without one was cut off.
+    if (nl == std::string_view::npos && !only_spaces(line)) return fail("the log ends in the middle of a line (cut off)");
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (only_spaces(line)) continue;
-    if (!header) {
-      if (line != kMagic) return fail("not an input log (bad first line)");
-      header = true;
+    if (version == 0) {
+      if (line == kMagic) {
+        version = kVersion;
+      } else if (line == kMagicVersion1) {
+        version = 1;
+      } else {
+        return fail("not an input log (bad first line)");
+      }
       continue;
     }
+    if (ended) return fail("entries after the 'end' line");
     const std::string_view word = next_word(line);
+    const bool header_done = have_seed && have_fixed_delta && have_screen;
     bool ok = true;
-    if (word == "seed") {
-      ok = read_number(line, log.seed);
-    } else if (word == "fixed_delta") {
-      ok = read_number(line, log.fixed_delta) && log.fixed_delta > 0.0;
-    } else if (word == "screen") {
-      ok = read_number(line, log.screen_width) && read_number(line, log.screen_height) && log.screen_width >= 0 &&
-           log.screen_height >= 0;
+    if (word == "seed" || word == "fixed_delta" || word == "screen") {
+      if (!log.frames.empty()) return fail(fmt::format("'{}' after the first frame", word));
+      bool& seen = word == "seed" ? have_seed : word == "fixed_delta" ? have_fixed_delta : have_screen;
+      if (seen) return fail(fmt::format("a second '{}' line", word));
+      seen = true;
+      if (word == "seed") {
+        ok = read_number(line, log.seed);
+      } else if (word == "fixed_delta") {
+        ok = read_number(line, log.fixed_delta);
+        if (ok && !(log.fixed_delta >= kMinFixedDelta && log.fixed_delta <= kMaxFixedDelta)) {
+          return fail(fmt::format("fixed delta {} is outside {} to {} s", log.fixed_delta, kMinFixedDelta,
+                                  kMaxFixedDelta));
+        }
+      } else {
+        ok = read_number(line, log.screen_width) && read_number(line, log.screen_height);
+        if (ok && (log.screen_width < 0 || log.screen_height < 0 || log.screen_width > kMaxScreenSide ||
+                   log.screen_height > kMaxScreenSide)) {
+          return fail(fmt::format("screen size {} x {} is outside 0 to {}", log.screen_width, log.screen_height,
+                                  kMaxScreenSide));
+        }
+      }
     } else if (word == "frame") {
+      if (!header_done) return fail("a frame before the header's seed, fixed_delta and screen lines");
       Frame f;
-      ok = read_number(line, f.dt) && f.dt >= 0.0;
+      ok = read_number(line, f.dt);
+      if (ok && !(f.dt >= 0.0 && f.dt <= kMaxFrameDelta)) {
+        return fail(fmt::format("frame delta {} is outside 0 to {} s", f.dt, kMaxFrameDelta));
+      }
       if (ok) log.frames.push_back(std::move(f));
+    } else if (word == "end" && version >= 2) {
+      std::uint64_t count = 0;
+      ok = read_number(line, count);
+      if (ok && count != log.frames.size()) {
+        return fail(fmt::format("the 'end' line counts {} frames, the log holds {}", count, log.frames.size()));
+      }
+      ended = true;
     } else {
       InputEvent e;
       if (!input_event_type_from_string(word, e.type)) return fail(fmt::format("unknown entry '{}'", word));
@@ -117,7 +165,11 @@ std::optional<InputLog> InputLog::parse(std::string_view text, std::string* erro
     }
     if (!ok || !only_spaces(line)) return fail(fmt::format("malformed '{}' entry", word));
   }
-  if (!header) return fail("empty input log");
+  if (version == 0) return fail("empty input log");
+  ++line_no;  // what is missing would have come next
+  if (!(have_seed && have_fixed_delta && have_screen)) return fail("the header ends early (cut off)");
+  if (log.frames.empty()) return fail("the log holds no frames");
+  if (version >= 2 && !ended) return fail("the log ends before its 'end' line (cut off)");
   return log;
 }
 
@@ -128,7 +180,9 @@ bool InputLog::save(const std::filesystem::path& path, std::string* error) const
 std::optional<InputLog> InputLog::load(const std::filesystem::path& path, std::string* error) {
   auto text = read_text_file(path, error);
   if (!text) return std::nullopt;
-  return parse(*text, error);
+  auto log = parse(*text, error);
+  if (!log && error) *error = path.string() + ": " + *error;
+  return log;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

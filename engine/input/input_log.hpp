@@ -8,13 +8,17 @@
 // to the replayed touches), so they are not logged.
 //
 // Format (one item per line; numbers are written so they read back to the same bits):
-//   zevo-input-log 1
+//   zevo-input-log 2
 //   seed 7
 //   fixed_delta 0.02
 //   screen 1280 720
 //   frame 0.016666666666666666
 //   touch_down 3 640 360
 //   key_down 114 0 0
+//   end 1
+//
+// The header's three lines come first; the last line counts the frames, so a log cut off anywhere
+// is refused rather than replayed short. Logs of format 1 (no 'end' line) still read.
 
 #include <cstdint>
 #include <filesystem>
@@ -45,7 +49,8 @@ struct InputLog {
   bool operator==(const InputLog&) const = default;
 
   std::string to_text() const;
-  // Nothing, with the line and reason in `error`, for text that is not a well-formed log.
+  // Nothing, with the line and reason in `error`, for text that is not a whole, well-formed log
+  // (values beyond what a recorded run holds included); load() puts the file's path in front.
   static std::optional<InputLog> parse(std::string_view text, std::string* error = nullptr);
   bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
   static std::optional<InputLog> load(const std::filesystem::path& path, std::string* error = nullptr);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/camera.hpp"
+#include "engine/terrain/terrain.hpp"
 
 namespace engine {
 
@@ -85,7 +86,8 @@ void OrbitCamera::describe(TypeBuilder<OrbitCamera>& t) {
       .field("XMin", &OrbitCamera::XMin)
       .field("XMax", &OrbitCamera::XMax)
       .field("Binding", &OrbitCamera::Binding)
-      .field("PositionDamping", &OrbitCamera::PositionDamping);
+      .field("PositionDamping", &OrbitCamera::PositionDamping)
+      .field("terrain_clearance", &OrbitCamera::terrain_clearance);
 }
 
 OrbitCamera::OrbitCamera() {
@@ -149,14 +151,16 @@ CameraPose OrbitCamera::evaluate(double dt) {
     const float k = 1.0f - std::exp(-4.6f * static_cast<float>(dt) / PositionDamping);
     position = lerp_unclamped(last_position_, position, k);
   }
-  last_position_ = position;
-  has_last_ = true;
 
   float heading = XAxis;
   if (Binding == OrbitBinding::TargetHeading) heading += f->transform().euler_angles().y;
   const Vec3 aim_offset = Quat::angle_axis(heading, Vec3::up()) * blended().AimOffset;
   const Node* l = look_at();
   const Vec3 look_point = (l ? l->transform().position() : target) + aim_offset;
+  // After the damping: a lagging camera must not dip into the slope it is following down.
+  if (terrain_clearance > 0.0f) position = clear_of_terrain(look_point, position);
+  last_position_ = position;
+  has_last_ = true;
 
   CameraPose p;
   p.position = position;
@@ -164,6 +168,33 @@ CameraPose OrbitCamera::evaluate(double dt) {
   p.field_of_view = FieldOfView;
   transform().set_position_and_rotation(p.position, p.rotation);
   return p;
+}
+
+Vec3 OrbitCamera::clear_of_terrain(Vec3 look_point, Vec3 camera) const {
+  // The sight line at fraction s of the way to the camera must stand clearance * s above the ground:
+  // from.y + s * (camera.y - from.y) >= ground + clearance * s. Samples close to the look-at point
+  // are left out: there the target's own body stands between, and a division by a small s would
+  // throw the camera up for a bump at the target's feet. The samples lie a quarter of a terrain
+  // cell apart, so no ridge of the height field falls between two.
+  constexpr float kNearest = 0.15f;
+  const Terrain* under = Terrain::at(camera);
+  if (!under) under = Terrain::at(look_point);
+  if (!under) return camera;
+  const float cell = std::max(std::min(under->spacing_x(), under->spacing_z()), 1e-3f);
+  const Vec3 span = camera - look_point;
+  const float across = std::hypot(span.x, span.z) * (1.0f - kNearest);
+  const int samples = std::clamp(static_cast<int>(std::ceil(4.0f * across / cell)), 8, 256);
+  float lowest_allowed = camera.y;
+  for (int i = 0; i <= samples; ++i) {
+    const float s = kNearest + (1.0f - kNearest) * static_cast<float>(i) / static_cast<float>(samples);
+    const Vec3 p = lerp_unclamped(look_point, camera, s);
+    const Terrain* terrain = under->contains(p) ? under : Terrain::at(p);
+    if (!terrain) continue;
+    const float need = terrain->world_height(p) + terrain_clearance * s;
+    lowest_allowed = std::max(lowest_allowed, look_point.y + (need - look_point.y) / s);
+  }
+  camera.y = lowest_allowed;
+  return camera;
 }
 
 // --- CameraBrain -----------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // to the look-at point. The Y axis (0..1) slides between them: 0 sits on the bottom orbit, 0.5 on
 // the middle one, 1 on the top one, linearly in between. The X axis is the heading in degrees round
 // the target: 0 puts the camera behind the target's +Z (at -radius on Z), 90 at -radius on X.
+// Over a terrain the orbit camera keeps clear of the ground, see OrbitCamera::terrain_clearance.
 //
 // CameraStateSwitch picks a virtual camera by the animation state a node is in: it raises the
 // chosen camera's priority and lowers the others'. It polls a state query (installed by the
@@ -133,8 +134,15 @@ class OrbitCamera : public VirtualCamera {
   OrbitBinding Binding = OrbitBinding::World;
   // Seconds to close most of the gap to the wanted position (0: none).
   float PositionDamping = 0.0f;
+  // Height the camera keeps above the terrain, and the sight line from the look-at point to it,
+  // rising from nothing at the look-at point to this at the camera: where the hillside would come
+  // between them or under the camera, the camera rises over it (0: the terrain is ignored).
+  float terrain_clearance = 0.5f;
 
  private:
+  // `camera` raised as far as the terrain needs to keep the clearance (see terrain_clearance).
+  Vec3 clear_of_terrain(Vec3 look_point, Vec3 camera) const;
+
   Vec3 last_position_;
   bool has_last_ = false;
 };

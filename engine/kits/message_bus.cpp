@@ -18,50 +18,24 @@ std::string_view BusMessage::first_string(std::string_view fallback) const {
   return fallback;
 }
 
-void MessageBus::listen(const void* owner, Name message, Name parameter, BusHandler handler, Object* receiver) {
-  auto r = std::make_unique<Registration>();
-  r->owner = owner;
-  r->parameter = parameter;
-  r->receiver = Handle<Object>(receiver);
-  r->has_receiver = receiver != nullptr;
-  r->handler = std::move(handler);
-  by_message_[message].push_back(std::move(r));
-}
-
-void MessageBus::unlisten(const void* owner, Name message, Name parameter) {
-  auto it = by_message_.find(message);
-  if (it == by_message_.end()) return;
-  for (auto& r : it->second) {
-    if (r->owner == owner && r->parameter == parameter) r->alive = false;
-  }
-  dirty_ = true;
-  if (!delivering_) compact();
-}
-
-void MessageBus::unlisten_all(const void* owner) {
-  for (auto& [message, list] : by_message_) {
-    for (auto& r : list) {
-      if (r->owner == owner) r->alive = false;
-    }
-  }
-  dirty_ = true;
-  if (!delivering_) compact();
+Connection MessageBus::listen(Name message, Name parameter, BusHandler handler, Object* receiver) {
+  std::shared_ptr<List>& list = by_message_[message];
+  if (!list) list = std::make_shared<List>();
+  const std::uint64_t id =
+      list->add(Registration{parameter, Handle<Object>(receiver), receiver != nullptr, std::move(handler)});
+  return Connection(list, id);
 }
 
 std::size_t MessageBus::listener_count() const {
   std::size_t n = 0;
-  for (auto& [message, list] : by_message_) {
-    for (auto& r : list) n += r->alive ? 1 : 0;
-  }
+  for (auto& [message, list] : by_message_) n += list->size();
   return n;
 }
 
 bool MessageBus::has_listener(Name message, Name parameter) const {
   auto it = by_message_.find(message);
   if (it == by_message_.end()) return false;
-  return std::any_of(it->second.begin(), it->second.end(), [&](const auto& r) {
-    return r->alive && (r->parameter.empty() || r->parameter == parameter);
-  });
+  return it->second->any([&](const Registration& r) { return r.parameter.empty() || r.parameter == parameter; });
 }
 
 bool MessageBus::reaches(const Registration& r, const Object* target) {
@@ -77,17 +51,13 @@ bool MessageBus::reaches(const Registration& r, const Object* target) {
 void MessageBus::deliver(const BusMessage& m) {
   auto it = by_message_.find(m.message);
   if (it == by_message_.end()) return;
-  // The list may grow while handlers run (registrations are held by pointer, so growth moves no
-  // registration); those added now first hear the next message.
-  std::vector<std::unique_ptr<Registration>>& list = it->second;
-  const std::size_t n = list.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Registration* r = list[i].get();
-    if (!r->alive) continue;
-    if (!r->parameter.empty() && r->parameter != m.parameter) continue;
-    if (!reaches(*r, m.target)) continue;
-    r->handler(m);
-  }
+  // Held so a handler that drops the last connection of this message cannot free the list under us.
+  std::shared_ptr<List> list = it->second;
+  list->for_each([&](Registration& r) {
+    if (!r.parameter.empty() && r.parameter != m.parameter) return;
+    if (!reaches(r, m.target)) return;
+    r.handler(m);
+  });
 }
 
 void MessageBus::send(Object* sender, Object* target, Name message, Name parameter, std::span<const Value> values) {
@@ -102,7 +72,6 @@ void MessageBus::send(Object* sender, Object* target, Name message, Name paramet
     ~Scope() {
       bus.delivering_ = false;
       bus.queue_.clear();  // only non-empty when a handler threw
-      bus.compact();
     }
   } scope(*this);
 
@@ -113,15 +82,6 @@ void MessageBus::send(Object* sender, Object* target, Name message, Name paramet
     Object* t = q.target.get();
     if (q.has_target && !t) continue;  // its target is gone: nobody it was meant for can hear it
     deliver(BusMessage{q.sender.get(), t, q.message, q.parameter, q.values});
-  }
-}
-
-void MessageBus::compact() {
-  if (!dirty_) return;
-  dirty_ = false;
-  for (auto it = by_message_.begin(); it != by_message_.end();) {
-    std::erase_if(it->second, [](const auto& r) { return !r->alive; });
-    it = it->second.empty() ? by_message_.erase(it) : std::next(it);
   }
 }
 

@@ -6,7 +6,8 @@
 // in sending order, after the current delivery has reached every listener and before the outermost
 // send returns; so a listener never sees a message in the middle of another one's delivery.
 // Listeners registered during a delivery first hear the next message; one removed during a delivery
-// is not called again, not even for the message being delivered.
+// is not called again, not even for the message being delivered. A registration lasts as long as its
+// Connection.
 //
 // A message with a target reaches only the registrations whose receiver is that object, or a
 // component of that node. A registration with an empty parameter hears every parameter of its message.
@@ -23,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/event.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/name.hpp"
 #include "engine/scene/value.hpp"
@@ -50,16 +52,14 @@ class MessageBus {
   MessageBus(const MessageBus&) = delete;
   MessageBus& operator=(const MessageBus&) = delete;
 
-  // Registers `handler` for (message, parameter) under `owner`, the key unlisten_all() removes it by.
-  // `receiver` is what a targeted message must name to reach it (none: targeted messages pass it by).
-  void listen(const void* owner, Name message, Name parameter, BusHandler handler, Object* receiver = nullptr);
-  void listen(const void* owner, std::string_view message, std::string_view parameter, BusHandler handler,
-              Object* receiver = nullptr) {
-    listen(owner, Name(message), Name(parameter), std::move(handler), receiver);
+  // Registers `handler` for (message, parameter) until the returned connection is disconnected or
+  // destroyed (as with an Event). `receiver` is what a targeted message must name to reach it (none:
+  // targeted messages pass it by).
+  [[nodiscard]] Connection listen(Name message, Name parameter, BusHandler handler, Object* receiver = nullptr);
+  [[nodiscard]] Connection listen(std::string_view message, std::string_view parameter, BusHandler handler,
+                                  Object* receiver = nullptr) {
+    return listen(Name(message), Name(parameter), std::move(handler), receiver);
   }
-  // Removes the owner's registrations for one pair, or all of them.
-  void unlisten(const void* owner, Name message, Name parameter);
-  void unlisten_all(const void* owner);
 
   std::size_t listener_count() const;
   bool has_listener(Name message, Name parameter) const;
@@ -78,13 +78,12 @@ class MessageBus {
 
  private:
   struct Registration {
-    const void* owner;
     Name parameter;
     Handle<Object> receiver;
     bool has_receiver;
     BusHandler handler;
-    bool alive = true;
   };
+  using List = detail::ListenerList<Registration>;
   struct Queued {
     Handle<Object> sender;
     Handle<Object> target;
@@ -96,12 +95,11 @@ class MessageBus {
 
   void deliver(const BusMessage& m);
   static bool reaches(const Registration& r, const Object* target);
-  void compact();
 
-  std::unordered_map<Name, std::vector<std::unique_ptr<Registration>>> by_message_;
+  // One listener list per message; the lists stay once made (there are as many as message names).
+  std::unordered_map<Name, std::shared_ptr<List>> by_message_;
   std::deque<Queued> queue_;
   bool delivering_ = false;
-  bool dirty_ = false;
 };
 
 }  // namespace engine

@@ -75,8 +75,8 @@ void QuestInstance::listen() {
   for (std::size_t i = 0; i < counters_.size(); ++i) {
     for (const QuestCounterMessage& m : def_->Counters[i].Messages) {
       // Names resolved once here; the definition outlives the registration (the instance holds it).
-      system_->bus().listen(this, Name(m.Message), Name(m.Parameter),
-                            [this, i, &m](const BusMessage&) { on_message(i, m); }, receiver);
+      subscriptions_.push_back(system_->bus().listen(
+          Name(m.Message), Name(m.Parameter), [this, i, &m](const BusMessage&) { on_message(i, m); }, receiver));
     }
   }
 }
@@ -84,7 +84,7 @@ void QuestInstance::listen() {
 void QuestInstance::unlisten() {
   if (!listening_) return;
   listening_ = false;
-  system_->bus().unlisten_all(this);
+  subscriptions_.clear();
 }
 
 void QuestInstance::on_message(std::size_t counter, const QuestCounterMessage& m) {

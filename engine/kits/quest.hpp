@@ -113,6 +113,7 @@ class QuestInstance {
   QuestState state_ = QuestState::Inactive;
   bool show_in_track_ = true;
   bool listening_ = false;
+  std::vector<Connection> subscriptions_;  // the counters' messages, while active
   bool retired_ = false;  // removed from its list; destroyed at the end of the frame
   int accepted_ = 0;
   int max_acceptances_ = 1;

@@ -156,6 +156,8 @@ class Body : public Component {
   std::unique_ptr<btCompoundShape> compound_;
   std::unique_ptr<btRigidBody> rigid_;
   std::vector<Collider*> parts_;
+  std::vector<Collider*> members_;  // every collider attached to it, parts and triggers (Collider::member_index_)
+  int mass_list_index_ = -1;        // place in the world's list of bodies whose mass is due
   Vec3 force_, acceleration_, impulse_, velocity_change_;
   Vec3 torque_, angular_acceleration_, angular_impulse_, angular_velocity_change_;
   bool has_forces_ = false;

@@ -91,6 +91,8 @@ class Collider : public Component {
   std::unique_ptr<btCollisionObject> object_;  // set when it stands alone (static or trigger)
   std::uint32_t serial_ = 0;                   // unique for the physics world's lifetime
   int part_index_ = -1;                        // child index in the body's compound
+  int member_index_ = -1;                      // index in the body's members
+  std::vector<std::uint32_t> ignored_with_;    // serials it has ignored collisions with (may hold stale ones)
   int registry_index_ = -1;
   int layer_ = 0;             // the layer the collision filter last saw
   Vec3 scale_ = Vec3::one();  // the world scale the shape was built for

@@ -143,6 +143,7 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld dynamics;
   Filter filter;
   std::vector<Collider*> rebuild;  // colliders whose scale changed, rebuilt after the sync pass
+  std::vector<Body*> mass_scratch;  // the bodies whose mass is being updated
 };
 
 Node* RayHit::node() const { return collider ? &collider->node() : nullptr; }
@@ -224,8 +225,7 @@ bool PhysicsWorld::objects_may_collide(const btCollisionObject* a, const btColli
 
 bool PhysicsWorld::colliders_may_collide(const Collider& a, const Collider& b) const {
   if (!(collide_matrix_[a.layer_ & 31] & layer_bit(b.layer_))) return false;
-  if (!ignored_pairs_.empty() &&
-      std::binary_search(ignored_pairs_.begin(), ignored_pairs_.end(), pair_key(a.serial_, b.serial_))) {
+  if (!ignored_pairs_.empty() && ignored_pairs_.count(pair_key(a.serial_, b.serial_)) != 0) {
     return false;
   }
   return true;
@@ -260,13 +260,15 @@ void PhysicsWorld::ignore_collision(Collider& a, Collider& b, bool ignore) {
   if (a.serial_ == 0) a.serial_ = next_serial_++;
   if (b.serial_ == 0) b.serial_ = next_serial_++;
   const std::uint64_t key = pair_key(a.serial_, b.serial_);
-  auto it = std::lower_bound(ignored_pairs_.begin(), ignored_pairs_.end(), key);
-  const bool present = it != ignored_pairs_.end() && *it == key;
+  const bool present = ignored_pairs_.count(key) != 0;
   if (ignore == present) return;
   if (ignore) {
-    ignored_pairs_.insert(it, key);
+    ignored_pairs_.insert(key);
+    // Each side remembers the other, so forgetting a collider removes its pairs without a scan.
+    a.ignored_with_.push_back(b.serial_);
+    b.ignored_with_.push_back(a.serial_);
   } else {
-    ignored_pairs_.erase(it);
+    ignored_pairs_.erase(key);
   }
   refresh_pairs_of(a);
   refresh_pairs_of(b);
@@ -274,7 +276,7 @@ void PhysicsWorld::ignore_collision(Collider& a, Collider& b, bool ignore) {
 
 bool PhysicsWorld::is_collision_ignored(const Collider& a, const Collider& b) const {
   if (a.serial_ == 0 || b.serial_ == 0) return false;
-  return std::binary_search(ignored_pairs_.begin(), ignored_pairs_.end(), pair_key(a.serial_, b.serial_));
+  return !ignored_pairs_.empty() && ignored_pairs_.count(pair_key(a.serial_, b.serial_)) != 0;
 }
 
 // Destroys and re-creates the object's broadphase entry: its pairs (and their contact caches) go, and
@@ -295,8 +297,8 @@ void PhysicsWorld::refresh_pairs_of(Collider& c) {
 void PhysicsWorld::refresh_pairs_of(Body& b) {
   if (!b.registered_) return;
   refresh_pairs(b.rigid_.get());
-  for (Collider* c : colliders_) {
-    if (c->body_ == &b && c->object_) refresh_pairs(c->object_.get());
+  for (Collider* c : b.members_) {
+    if (c->object_) refresh_pairs(c->object_.get());
   }
 }
 
@@ -331,6 +333,10 @@ void PhysicsWorld::add_collider(Collider& c) {
   c.scale_ = scale;
   c.layer_ = c.node().layer();
   c.body_ = body_for(c);
+  if (c.body_) {
+    c.member_index_ = static_cast<int>(c.body_->members_.size());
+    c.body_->members_.push_back(&c);
+  }
   c.registered_ = true;
   c.registry_index_ = static_cast<int>(colliders_.size());
   colliders_.push_back(&c);
@@ -378,6 +384,14 @@ void PhysicsWorld::remove_collider(Collider& c) {
   colliders_.pop_back();
   c.registry_index_ = -1;
   c.registered_ = false;
+  if (c.body_ && c.member_index_ >= 0) {
+    auto& members = c.body_->members_;
+    const auto m = static_cast<std::size_t>(c.member_index_);
+    members[m] = members.back();
+    members[m]->member_index_ = static_cast<int>(m);
+    members.pop_back();
+  }
+  c.member_index_ = -1;
   c.body_ = nullptr;
 }
 
@@ -387,9 +401,9 @@ void PhysicsWorld::rebuild_collider(Collider& c) {
 }
 
 void PhysicsWorld::forget_collider(Collider& c) {
-  if (c.serial_ == 0 || ignored_pairs_.empty()) return;
-  const std::uint64_t s = c.serial_;
-  std::erase_if(ignored_pairs_, [s](std::uint64_t key) { return (key >> 32) == s || (key & 0xFFFFFFFFu) == s; });
+  // Serials are never reused, so a partner's stale entry naming this collider is harmless.
+  for (std::uint32_t other : c.ignored_with_) ignored_pairs_.erase(pair_key(c.serial_, other));
+  c.ignored_with_.clear();
 }
 
 void PhysicsWorld::part_pose(const Body& b, const Collider& c, Vec3& position, Quat& rotation) const {
@@ -408,10 +422,7 @@ void PhysicsWorld::add_part(Body& b, Collider& c) {
   Quat q;
   part_pose(b, c, p, q);
   b.compound_->addChildShape(to_bt(p, q), c.shape_.get());
-  if (!b.mass_dirty_) {
-    b.mass_dirty_ = true;
-    mass_dirty_.push_back(&b);
-  }
+  mark_mass_dirty(b);
   impl_->dynamics.updateSingleAabb(b.rigid_.get());
   b.rigid_->activate(true);
 }
@@ -425,15 +436,28 @@ void PhysicsWorld::remove_part(Body& b, Collider& c) {
   b.parts_.pop_back();
   c.part_index_ = -1;
   b.compound_->recalculateLocalAabb();
-  if (!b.mass_dirty_) {
-    b.mass_dirty_ = true;
-    mass_dirty_.push_back(&b);
-  }
+  mark_mass_dirty(b);
   impl_->dynamics.updateSingleAabb(b.rigid_.get());
   b.rigid_->activate(true);
 }
 
 // ---------------------------------------------------------------- bodies
+
+void PhysicsWorld::mark_mass_dirty(Body& b) {
+  if (b.mass_dirty_) return;
+  b.mass_dirty_ = true;
+  if (b.mass_list_index_ < 0) {
+    b.mass_list_index_ = static_cast<int>(mass_dirty_.size());
+    mass_dirty_.push_back(&b);
+  }
+}
+
+// Empties the list into `out` (its capacity reused), so updating masses may mark bodies again.
+void PhysicsWorld::take_mass_list(std::vector<Body*>& out) {
+  out.clear();
+  out.swap(mass_dirty_);
+  for (Body* b : out) b->mass_list_index_ = -1;
+}
 
 void PhysicsWorld::add_body(Body& b) {
   if (b.registered_) return;
@@ -485,10 +509,8 @@ void PhysicsWorld::claim_colliders_for(Body& b) {
 }
 
 void PhysicsWorld::reattach_colliders_of(Body& b) {
-  std::vector<Collider*> mine;
-  for (Collider* c : colliders_) {
-    if (c->body_ == &b) mine.push_back(c);
-  }
+  // Copied: rebuilding takes each one off the list (and may put it on another body's).
+  const std::vector<Collider*> mine = b.members_;
   for (Collider* c : mine) rebuild_collider(*c);
 }
 
@@ -501,7 +523,14 @@ void PhysicsWorld::remove_body(Body& b) {
   b.compound_.reset();
   b.parts_.clear();
   b.clear_forces();
-  std::erase(mass_dirty_, &b);
+  if (b.mass_list_index_ >= 0) {
+    const auto i = static_cast<std::size_t>(b.mass_list_index_);
+    mass_dirty_[i] = mass_dirty_.back();
+    mass_dirty_[i]->mass_list_index_ = static_cast<int>(i);
+    mass_dirty_.pop_back();
+    b.mass_list_index_ = -1;
+  }
+  b.members_.clear();
   const auto i = static_cast<std::size_t>(b.registry_index_);
   bodies_[i] = bodies_.back();
   bodies_[i]->registry_index_ = static_cast<int>(i);
@@ -662,10 +691,10 @@ void PhysicsWorld::step(double dt) {
 }
 
 void PhysicsWorld::sync_in() {
-  for (Body* b : mass_dirty_) {
+  take_mass_list(impl_->mass_scratch);
+  for (Body* b : impl_->mass_scratch) {
     if (b->mass_dirty_ && b->registered_) update_mass(*b);
   }
-  mass_dirty_.clear();
   if (!bodies_sorted_) {
     // Parents before children, so writing poses back never moves a body already written.
     for (Body* b : bodies_) b->depth_ = depth_of(b->node());
@@ -728,10 +757,10 @@ void PhysicsWorld::sync_in() {
   if (!impl_->rebuild.empty()) {
     for (Collider* c : impl_->rebuild) rebuild_collider(*c);
     impl_->rebuild.clear();
-    for (Body* b : mass_dirty_) {
+    take_mass_list(impl_->mass_scratch);
+    for (Body* b : impl_->mass_scratch) {
       if (b->mass_dirty_ && b->registered_) update_mass(*b);
     }
-    mass_dirty_.clear();
   }
 }
 
@@ -898,12 +927,12 @@ bool node_can_hear(const Node& n) {
 
 // Delivers to every live component of the node; stops as soon as a handler takes the node away.
 template <class Arg>
-void deliver_to(Node& n, void (Component::*step)(Arg), Arg arg) {
+void deliver_to(Node& n, void (Component::*step)(Arg), Arg arg, const char* step_name) {
   const auto& comps = n.components();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     if (!node_can_hear(n)) return;
     Component* c = comps[i].get();
-    if (c->is_active_and_enabled()) (c->*step)(arg);
+    if (c->is_active_and_enabled()) run_step(*c, step_name, [&] { (c->*step)(arg); });
   }
 }
 
@@ -912,6 +941,10 @@ void deliver_to(Node& n, void (Component::*step)(Arg), Arg arg) {
 void PhysicsWorld::dispatch_events() {
   if (events_.empty()) return;
   dispatching_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{dispatching_};
   for (std::size_t i = 0; i < events_.size(); ++i) {
     const Event& e = events_[i];
     for (int side = 0; side < 2; ++side) {
@@ -924,15 +957,21 @@ void PhysicsWorld::dispatch_events() {
         void (Component::*step)(Collider&) = e.kind == Event::Enter  ? &Component::on_trigger_enter
                                              : e.kind == Event::Stay ? &Component::on_trigger_stay
                                                                      : &Component::on_trigger_exit;
-        deliver_to<Collider&>(self->node(), step, *other);
+        const char* name = e.kind == Event::Enter  ? "on_trigger_enter"
+                           : e.kind == Event::Stay ? "on_trigger_stay"
+                                                   : "on_trigger_exit";
+        deliver_to<Collider&>(self->node(), step, *other, name);
         if (self->registered_ && self->body_ && &self->body_->node() != &self->node() &&
             node_can_hear(self->body_->node())) {
-          deliver_to<Collider&>(self->body_->node(), step, *other);
+          deliver_to<Collider&>(self->body_->node(), step, *other, name);
         }
       } else {
         void (Component::*step)(const Contact&) = e.kind == Event::Enter  ? &Component::on_contact_enter
                                                   : e.kind == Event::Stay ? &Component::on_contact_stay
                                                                           : &Component::on_contact_exit;
+        const char* name = e.kind == Event::Enter  ? "on_contact_enter"
+                           : e.kind == Event::Stay ? "on_contact_stay"
+                                                   : "on_contact_exit";
         Contact c;
         c.collider = self;
         c.other_collider = other;
@@ -941,16 +980,15 @@ void PhysicsWorld::dispatch_events() {
         c.point = e.point;
         c.normal = e.normal * sign;
         c.relative_velocity = e.relative_velocity * sign;
-        deliver_to<const Contact&>(self->node(), step, c);
+        deliver_to<const Contact&>(self->node(), step, c, name);
         if (self->registered_ && self->body_ && &self->body_->node() != &self->node() &&
             node_can_hear(self->body_->node())) {
           c.body = self->body_;
-          deliver_to<const Contact&>(self->body_->node(), step, c);
+          deliver_to<const Contact&>(self->body_->node(), step, c, name);
         }
       }
     }
   }
-  dispatching_ = false;
 }
 
 // ---------------------------------------------------------------- queries
@@ -1162,7 +1200,11 @@ bool PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction, RayHit
     return false;
   }
   if (radius == 0.0f) return raycast(origin, dir, hit, max_distance, filter);
-  const float length = ray_length(origin, dir, max_distance) + radius;
+  // The centre travels at most max_distance; an unlimited cast goes until the sphere has left the
+  // box around everything.
+  float length = ray_length(origin, dir, max_distance);
+  if (!std::isfinite(max_distance)) length += radius;
+  if (!(length > 0.0f)) return false;
   const btSphereShape sphere(radius);
   btTransform from, to;
   from.setIdentity();

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -135,6 +136,8 @@ class PhysicsWorld : public WorldSystem {
   void place_body(Body& b, Vec3 node_position, Quat node_rotation, bool teleport);
   void part_pose(const Body& b, const Collider& c, Vec3& position, Quat& rotation) const;
   void update_parts(Body& b, bool all);
+  void mark_mass_dirty(Body& b);
+  void take_mass_list(std::vector<Body*>& out);
 
   // the step
   void sync_in();
@@ -153,11 +156,11 @@ class PhysicsWorld : public WorldSystem {
   std::unique_ptr<Impl> impl_;
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
   std::uint32_t collide_matrix_[kLayerCount];  // bit b of row a: layers a and b collide
-  std::vector<std::uint64_t> ignored_pairs_;   // sorted serial pairs
+  std::unordered_set<std::uint64_t> ignored_pairs_;  // serial pairs
   std::vector<Body*> bodies_;                  // by depth, then registration
   bool bodies_sorted_ = true;
   std::vector<Collider*> colliders_;
-  std::vector<Body*> mass_dirty_;
+  std::vector<Body*> mass_dirty_;  // each body knows its place (Body::mass_list_index_)
   std::uint32_t next_serial_ = 1;
   std::vector<PairRecord> pairs_;  // touching last step, sorted by key
   std::vector<PairRecord> scan_;   // this step's scan

@@ -51,6 +51,12 @@ struct AdsCore : std::enable_shared_from_this<AdsCore> {
   SharedEvent<AppState> app_state_event;
   PlatformWorker worker{"ads network"};
 
+  // Runs `job` on the worker with the core held: a callback that destroys the network leaves the core
+  // alive until the job is over.
+  void post(double delay, std::function<void()> job) {
+    worker.run_after(delay, [self = shared_from_this(), job = std::move(job)] { job(); });
+  }
+
   static AdInitStatus init_status() {
     return AdInitStatus{{AdAdapterStatus{"LocalStandInAdapter", AdAdapterState::Ready, "local stand-in network"}}};
   }
@@ -163,7 +169,7 @@ void RewardedVideo::show(std::function<void(const AdReward&)> on_reward) {
   const std::uint64_t serial = serial_;
   std::shared_ptr<RewardedVideo> self = shared_from_this();
   if (error) {
-    core->worker.run_after(
+    core->post(
         0.0, [c, self, serial, e = *error] { c->call_handler(serial, &RewardedVideoHandlers::failed_to_show, e); });
     return;
   }
@@ -177,17 +183,17 @@ void RewardedVideo::show(std::function<void(const AdReward&)> on_reward) {
   }
   core->showing = AdsCore::Show{self, serial, token, now + length, no_reward, false, std::move(on_reward)};
   const AdValue paid = core->script.paid;
-  core->worker.run_after(0.0, [c, serial, token] {
+  core->post(0.0, [c, serial, token] {
     if (c->is_current(token)) c->call_handler(serial, &RewardedVideoHandlers::opened);
   });
-  core->worker.run_after(0.0, [c, serial, token] {
+  core->post(0.0, [c, serial, token] {
     if (c->is_current(token)) c->call_handler(serial, &RewardedVideoHandlers::impression);
   });
-  core->worker.run_after(0.0, [c, serial, token, paid] {
+  core->post(0.0, [c, serial, token, paid] {
     if (c->is_current(token)) c->call_handler(serial, &RewardedVideoHandlers::paid, paid);
   });
-  if (core->script.click_during_show) core->worker.run_after(length / 2, [c, token] { c->click(token); });
-  core->worker.run_after(length, [c, token] { c->finish(token); });
+  if (core->script.click_during_show) core->post(length / 2, [c, token] { c->click(token); });
+  core->post(length, [c, token] { c->finish(token); });
 }
 
 void RewardedVideo::set_handlers(RewardedVideoHandlers handlers) {
@@ -247,7 +253,7 @@ void AdsNetwork::start(StartCallback on_started) {
   std::lock_guard lock(c->mutex);
   if (c->stopped) return;
   if (c->start_state == AdsCore::StartState::Started) {
-    c->worker.run_after(0.0, [cb = std::move(on_started)] {
+    c->post(0.0, [cb = std::move(on_started)] {
       if (cb) cb(AdsCore::init_status());
     });
     return;
@@ -256,7 +262,7 @@ void AdsNetwork::start(StartCallback on_started) {
   if (c->start_state == AdsCore::StartState::Starting) return;
   c->start_state = AdsCore::StartState::Starting;
   const bool fails = c->script.start_fails;
-  c->worker.run_after(c->script.start_delay_seconds, [c, fails] {
+  c->post(c->script.start_delay_seconds, [c, fails] {
     std::vector<StartCallback> waiters;
     {
       std::lock_guard inner(c->mutex);
@@ -282,7 +288,7 @@ void AdsNetwork::load_rewarded(const std::string& unit_id, const AdRequest& /*re
   std::lock_guard lock(c->mutex);
   if (c->stopped) return;
   if (c->start_state != AdsCore::StartState::Started) {
-    c->worker.run_after(0.0, [cb = std::move(on_loaded)] {
+    c->post(0.0, [cb = std::move(on_loaded)] {
       if (cb) cb(nullptr, AdError{ad_error::kNotStarted, "The ads network has not been started."});
     });
     return;
@@ -298,7 +304,7 @@ void AdsNetwork::load_rewarded(const std::string& unit_id, const AdRequest& /*re
     --c->script.empty_next_loads;
     outcome = Outcome::Nothing;
   }
-  c->worker.run_after(c->script.load_delay_seconds, [c, unit_id, outcome, cb = std::move(on_loaded)] {
+  c->post(c->script.load_delay_seconds, [c, unit_id, outcome, cb = std::move(on_loaded)] {
     if (!cb) return;
     if (outcome == Outcome::Error) {
       cb(nullptr, AdError{ad_error::kNoFill, "No fill."});
@@ -332,7 +338,7 @@ void AdsNetwork::set_app_state(AppState state) {
   std::lock_guard lock(c->mutex);
   if (c->stopped || c->app_state == state) return;
   c->app_state = state;
-  c->worker.run_after(0.0, [c, state] { c->app_state_event.raise(state); });
+  c->post(0.0, [c, state] { c->app_state_event.raise(state); });
 }
 
 AppState AdsNetwork::app_state() const {
@@ -357,7 +363,7 @@ void AdsNetwork::close_video() {
   std::lock_guard lock(c->mutex);
   if (c->stopped || !c->showing) return;
   const std::uint64_t token = c->showing->token;
-  c->worker.run_after(0.0, [c, token] { c->end_show(token); });
+  c->post(0.0, [c, token] { c->end_show(token); });
 }
 
 void AdsNetwork::click_video() {
@@ -365,7 +371,7 @@ void AdsNetwork::click_video() {
   std::lock_guard lock(c->mutex);
   if (c->stopped || !c->showing) return;
   const std::uint64_t token = c->showing->token;
-  c->worker.run_after(0.0, [c, token] { c->click(token); });
+  c->post(0.0, [c, token] { c->click(token); });
 }
 
 void AdsNetwork::set_script(const AdsScript& script) {

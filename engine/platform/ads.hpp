@@ -169,7 +169,8 @@ class AdsNetwork {
 
   // App state changes (foreground, background), raised on the worker.
   [[nodiscard]] Connection on_app_state_changed(std::function<void(AppState)> handler);
-  // The window layer reports focus changes here; listeners hear of each change once.
+  // Foreground or background: the window's focus arrives here through report_window_focus()
+  // (application.hpp), for the registered network. Listeners hear of each change once.
   void set_app_state(AppState state);
   AppState app_state() const;
 

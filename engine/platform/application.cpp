@@ -15,6 +15,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/platform/standins.hpp"
 
 extern char** environ;
 
@@ -181,6 +182,12 @@ bool open_url_in_desktop_browser(const std::string& url) {
   return true;
 }
 
+void report_window_focus(bool focused) {
+  if (AdsNetwork* ads = platform_services().ads) {
+    ads->set_app_state(focused ? AppState::Foreground : AppState::Background);
+  }
+}
+
 Application::Application()
     : identifier_(kDefaultIdentifier), data_folder_(default_data_folder(kDefaultIdentifier)), device_(probe_device()) {}
 
@@ -248,7 +255,10 @@ bool Application::open_url(std::string_view url) {
     return false;
   }
   opened_urls_.emplace_back(url);
-  if (!url_opener_) return true;
+  if (!url_opener_) {
+    log_warning("could not open '{}': nothing here opens URLs", loggable(url));
+    return false;
+  }
   const std::string copy(url);  // the opener may open another URL and grow the record
   if (!url_opener_(copy)) {
     log_warning("could not open '{}'", copy);

@@ -43,6 +43,10 @@ bool is_openable_url(std::string_view url);
 // without a shell, and does not wait for it. False when it could not be started.
 bool open_url_in_desktop_browser(const std::string& url);
 
+// The window reports its focus here: the registered ads network (platform_services()) hears it as
+// the app going to the foreground or the background. Nothing happens while none is registered.
+void report_window_focus(bool focused);
+
 class Application {
  public:
   static constexpr std::string_view kDefaultIdentifier = "com.tarnwick.carnotaurus";
@@ -97,11 +101,11 @@ class Application {
   void set_graphics_memory_mb(int mb) { device_.graphics_memory_mb = mb; }
   void set_shader_level(int level) { device_.shader_level = level; }
 
-  // Hands an http(s) URL to the opener. Returns false, opening nothing, for any other URL (logged) or
-  // when the opener fails. Without an opener (tests, headless runs) the URL is only recorded.
+  // Hands an http(s) URL to the opener. Returns false, opening nothing, for any other URL (logged),
+  // when the opener fails, and without an opener (tests, headless runs), where nothing can open it.
   bool open_url(std::string_view url);
   void set_url_opener(UrlOpener opener) { url_opener_ = std::move(opener); }
-  // URLs accepted (and passed to the opener) and refused, in call order.
+  // URLs accepted (passed to the opener when there is one) and refused, in call order.
   const std::vector<std::string>& opened_urls() const { return opened_urls_; }
   const std::vector<std::string>& refused_urls() const { return refused_urls_; }
 

@@ -83,6 +83,22 @@ std::optional<Buffer> read_whole(const fs::path& path, std::string* error, std::
   return out;
 }
 
+std::string temp_suffix() {
+  static std::atomic<unsigned> sequence{0};
+  return ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(sequence.fetch_add(1));
+}
+
+// The first "<path>.corrupt-<n>" that does not exist yet.
+std::optional<fs::path> free_aside_name(const fs::path& path) {
+  for (int n = 1; n <= 10000; ++n) {
+    fs::path kept = path;
+    kept += ".corrupt-" + std::to_string(n);
+    std::error_code ec;
+    if (!fs::exists(kept, ec) && !ec) return kept;
+  }
+  return std::nullopt;
+}
+
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -117,9 +133,8 @@ bool write_atomic(const fs::path& path, const std::uint8_t* data, std::size_t si
       return false;
     }
   }
-  static std::atomic<unsigned> sequence{0};
   fs::path temp = path;
-  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(sequence.fetch_add(1));
+  temp += temp_suffix();
 
   Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
   if (f.fd < 0) {
@@ -217,6 +232,53 @@ bool make_folders(const fs::path& path, std::string* error) {
     return false;
   }
   return true;
+}
+
+bool snapshot_file(const fs::path& from, const fs::path& to, std::string* error) {
+  fs::path temp = to;
+  temp += temp_suffix();
+  if (::link(from.c_str(), temp.c_str()) == 0) {
+    if (::rename(temp.c_str(), to.c_str()) == 0) {
+      sync_folder(to.parent_path());
+      return true;
+    }
+    const int err = errno;
+    ::unlink(temp.c_str());
+    fail(error, "cannot replace '" + to.string() + "': " + errno_text(err));
+    return false;
+  }
+  const int link_err = errno;
+  if (is_missing(link_err)) {
+    fail(error, "cannot copy '" + from.string() + "': " + errno_text(link_err), true);
+    return false;
+  }
+  // No hard links here (or not across these folders): copy the bytes instead.
+  auto bytes = read_binary_file(from, error);
+  return bytes && write_binary_file(to, *bytes, error);
+}
+
+std::optional<fs::path> set_file_aside(const fs::path& path, std::string* error) {
+  auto kept = free_aside_name(path);
+  if (!kept) {
+    fail(error, "cannot keep '" + path.string() + "' aside: every \".corrupt-<n>\" name is taken");
+    return std::nullopt;
+  }
+  if (::rename(path.c_str(), kept->c_str()) != 0) {
+    fail(error, "cannot keep '" + path.string() + "' aside: " + errno_text(errno));
+    return std::nullopt;
+  }
+  sync_folder(path.parent_path());
+  return kept;
+}
+
+std::optional<fs::path> keep_copy_aside(const fs::path& path, std::string_view bytes, std::string* error) {
+  auto kept = free_aside_name(path);
+  if (!kept) {
+    fail(error, "cannot keep a copy of '" + path.string() + "' aside: every \".corrupt-<n>\" name is taken");
+    return std::nullopt;
+  }
+  if (!write_text_file(*kept, bytes, error)) return std::nullopt;
+  return kept;
 }
 
 }  // namespace engine

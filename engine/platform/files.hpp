@@ -57,4 +57,16 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
 // Creates the folder and any missing parents. True when the folder exists afterwards.
 bool make_folders(const std::filesystem::path& path, std::string* error = nullptr);
 
+// Makes `to` hold what `from` holds now, replacing it atomically (a reader sees the old `to` or the
+// new one): a hard link where the file system has them, an atomic copy otherwise.
+bool snapshot_file(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr);
+
+// A damaged file is never deleted: it moves to the first free "<path>.corrupt-<n>" so it can still be
+// looked at or repaired by hand. Answers where it went, or nothing (logged) when it could not move.
+std::optional<std::filesystem::path> set_file_aside(const std::filesystem::path& path, std::string* error = nullptr);
+// Writes `bytes` (what was read from `path`) to the first free "<path>.corrupt-<n>", leaving `path`
+// in place: for a damaged file whose readable part is still in use.
+std::optional<std::filesystem::path> keep_copy_aside(const std::filesystem::path& path, std::string_view bytes,
+                                                     std::string* error = nullptr);
+
 }  // namespace engine

@@ -1,10 +1,18 @@
 #include "engine/platform/http.hpp"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -117,6 +125,186 @@ std::optional<Url> resolve_location(const Url& base, std::string_view location) 
   return next;
 }
 
+// What one exchange on the wire may still read. httplib's header reader grows its buffers without
+// bound and its timeouts are per read, so every byte it reads passes through here first: the status
+// line and headers count against the header cap until the response handler has them, and nothing
+// is read once the deadline has passed.
+struct ExchangeGuard {
+  SteadyTime deadline;
+  std::size_t head_limit = 0;
+  std::size_t head_bytes = 0;
+  bool head_done = false;
+  bool head_overflow = false;
+  bool overdue = false;
+};
+
+class GuardedStream final : public httplib::Stream {
+ public:
+  GuardedStream(httplib::Stream& inner, ExchangeGuard& guard) : inner_(inner), guard_(guard) {}
+
+  bool is_readable() const override { return inner_.is_readable(); }
+  bool is_writable() const override { return inner_.is_writable(); }
+  ssize_t read(char* ptr, size_t size) override {
+    if (std::chrono::steady_clock::now() >= guard_.deadline) {
+      guard_.overdue = true;
+      return -1;
+    }
+    if (!guard_.head_done) {
+      if (guard_.head_bytes >= guard_.head_limit) {
+        guard_.head_overflow = true;
+        return -1;
+      }
+      size = std::min(size, guard_.head_limit - guard_.head_bytes);
+    }
+    const ssize_t n = inner_.read(ptr, size);
+    if (n > 0 && !guard_.head_done) guard_.head_bytes += static_cast<std::size_t>(n);
+    return n;
+  }
+  ssize_t write(const char* ptr, size_t size) override { return inner_.write(ptr, size); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { inner_.get_remote_ip_and_port(ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { inner_.get_local_ip_and_port(ip, port); }
+  socket_t socket() const override { return inner_.socket(); }
+
+ private:
+  httplib::Stream& inner_;
+  ExchangeGuard& guard_;
+};
+
+bool wait_for_socket(int fd, short events, std::chrono::microseconds timeout) {
+  pollfd p{fd, events, 0};
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+  const int limit = static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
+  for (;;) {
+    const int r = ::poll(&p, 1, limit);
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
+}
+
+void socket_address(int fd, bool peer, std::string& ip, int& port) {
+  sockaddr_storage sa{};
+  socklen_t len = sizeof sa;
+  ip.clear();
+  port = 0;
+  const int rc = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len)
+                      : ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  if (rc != 0) return;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (sa.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&sa);
+    if (::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text)) ip = text;
+    port = ntohs(v4->sin_port);
+  } else if (sa.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&sa);
+    if (::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text)) ip = text;
+    port = ntohs(v6->sin6_port);
+  }
+}
+
+// The TLS connection httplib has set up, read and written with the client's socket timeouts.
+class TlsStream final : public httplib::Stream {
+ public:
+  TlsStream(int sock, SSL* ssl, std::chrono::microseconds read_timeout, std::chrono::microseconds write_timeout)
+      : sock_(sock), ssl_(ssl), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+
+  bool is_readable() const override { return SSL_pending(ssl_) > 0 || wait_for_socket(sock_, POLLIN, read_timeout_); }
+  bool is_writable() const override { return wait_for_socket(sock_, POLLOUT, write_timeout_); }
+  ssize_t read(char* ptr, size_t size) override {
+    const int want = static_cast<int>(std::min<size_t>(size, INT_MAX));
+    // A readable socket may carry only part of a record (or none of the application's data).
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      if (SSL_pending(ssl_) <= 0 && !wait_for_socket(sock_, POLLIN, read_timeout_)) return -1;
+      const int n = SSL_read(ssl_, ptr, want);
+      if (n >= 0) return n;
+      const int e = SSL_get_error(ssl_, n);
+      if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) return -1;
+    }
+    return -1;
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!wait_for_socket(sock_, POLLOUT, write_timeout_)) return -1;
+    const int n = SSL_write(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+    return n > 0 ? n : -1;
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { socket_address(sock_, true, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { socket_address(sock_, false, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  int sock_;
+  SSL* ssl_;
+  std::chrono::microseconds read_timeout_;
+  std::chrono::microseconds write_timeout_;
+};
+
+std::chrono::microseconds timeout_of(time_t sec, time_t usec) {
+  return std::chrono::seconds(sec) + std::chrono::microseconds(usec);
+}
+
+// httplib's clients with every exchange read through the guard.
+class GuardedPlainClient final : public httplib::ClientImpl {
+ public:
+  GuardedPlainClient(const std::string& host, int port, ExchangeGuard& guard) : ClientImpl(host, port), guard_(guard) {}
+
+ private:
+  bool process_socket(const Socket& socket, std::function<bool(httplib::Stream&)> callback) override {
+    return httplib::detail::process_client_socket(socket.sock, read_timeout_sec_, read_timeout_usec_,
+                                                  write_timeout_sec_, write_timeout_usec_, [&](httplib::Stream& strm) {
+                                                    GuardedStream guarded(strm, guard_);
+                                                    return callback(guarded);
+                                                  });
+  }
+  ExchangeGuard& guard_;
+};
+
+class GuardedTlsClient final : public httplib::SSLClient {
+ public:
+  GuardedTlsClient(const std::string& host, int port, ExchangeGuard& guard) : SSLClient(host, port), guard_(guard) {}
+
+ private:
+  bool process_socket(const Socket& socket, std::function<bool(httplib::Stream&)> callback) override {
+    if (socket.ssl == nullptr) return false;
+    TlsStream tls(socket.sock, socket.ssl, timeout_of(read_timeout_sec_, read_timeout_usec_),
+                  timeout_of(write_timeout_sec_, write_timeout_usec_));
+    GuardedStream guarded(tls, guard_);
+    return callback(guarded);
+  }
+  ExchangeGuard& guard_;
+};
+
+std::unique_ptr<httplib::ClientImpl> make_client(const Url& url, ExchangeGuard& guard) {
+  std::string host = url.host;
+  if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  if (url.scheme == "https") return std::make_unique<GuardedTlsClient>(host, url.port, guard);
+  return std::make_unique<GuardedPlainClient>(host, url.port, guard);
+}
+
+// A Content-Length is digits only, and every copy of it agrees; `out` gets the value.
+bool read_content_length(std::string_view text, std::uint64_t& out) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty() || text.size() > 18) return false;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  out = v;
+  return true;
+}
+
+// At most a short prefix of what a server sent goes into a message.
+std::string quoted_prefix(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::string out = "'";
+  for (char c : text.substr(0, kShown)) {
+    const auto u = static_cast<unsigned char>(c);
+    out += u < 0x20 || u >= 0x7f ? '?' : c;
+  }
+  if (text.size() > kShown) out += "...";
+  return out + "'";
+}
+
 bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -174,7 +362,7 @@ struct HttpClient::Impl {
   // A request on the wire; both pointers stay valid until the worker removes the entry.
   struct Active {
     const Request* request;
-    httplib::Client* client;
+    httplib::ClientImpl* client;
   };
 
   HttpOptions options;
@@ -192,8 +380,9 @@ struct HttpClient::Impl {
   std::thread watchdog;
 
   // httplib 0.11 only knows per-read timeouts; this thread enforces the whole deadline by shutting
-  // down the socket of a request that is overdue or cancelled. stop() is the one client call that is
-  // safe from another thread, and it is repeated every tick in case the socket did not exist yet.
+  // down the socket of a request that is overdue or cancelled, so not even a blocked read outlasts
+  // it. stop() is the one client call that is safe from another thread, and it is repeated every
+  // tick in case the socket did not exist yet.
   void watch() {
     std::unique_lock lock(mutex);
     while (!watch_stop) {
@@ -210,6 +399,12 @@ struct HttpClient::Impl {
   }
 
   void work() {
+    // OpenSSL writes to its socket with write(), which raises SIGPIPE on a connection the server has
+    // closed; on these threads that is only a failed request, never the end of the process.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     for (;;) {
       std::shared_ptr<Request> r;
       {
@@ -254,8 +449,11 @@ struct HttpClient::Impl {
           std::min(remaining, std::chrono::duration_cast<std::chrono::microseconds>(
                                   std::chrono::duration<double>(std::max(0.001, options.connect_timeout_seconds))));
 
-      httplib::Client cli(url->origin());
-      if (!cli.is_valid()) return fail(HttpError::InvalidUrl, "invalid URL: " + r.url);
+      ExchangeGuard guard{r.deadline, options.max_header_bytes};
+      std::unique_ptr<httplib::ClientImpl> client = make_client(*url, guard);
+      httplib::ClientImpl& cli = *client;
+      if (!cli.is_valid()) return fail(HttpError::Connection, "TLS is not available for " + url->origin());
+      if (!options.ca_certificate_file.empty()) cli.set_ca_cert_path(options.ca_certificate_file);
       cli.set_follow_location(false);
       cli.set_keep_alive(false);
       cli.set_connection_timeout(connect_limit);
@@ -272,18 +470,27 @@ struct HttpClient::Impl {
       const std::size_t cap = options.max_body_bytes;
       Body body;
       bool too_large = false;
+      std::string malformed;  // why the answer is not well-formed HTTP
       int status = 0;
       std::vector<HttpHeader> headers;
       hreq.response_handler = [&](const httplib::Response& res) {
+        guard.head_done = true;
         status = res.status;
         headers.clear();
-        for (const auto& [k, v] : res.headers) headers.push_back({k, v});
-        if (res.has_header("Content-Length")) {
-          const auto declared = res.get_header_value<std::uint64_t>("Content-Length");
-          if (declared > cap) {
-            too_large = true;
+        std::optional<std::uint64_t> declared;
+        for (const auto& [k, v] : res.headers) {
+          headers.push_back({k, v});
+          if (!iequals(k, "Content-Length")) continue;
+          std::uint64_t length = 0;
+          if (!read_content_length(v, length) || (declared && *declared != length)) {
+            malformed = "a malformed Content-Length: " + quoted_prefix(v);
             return false;
           }
+          declared = length;
+        }
+        if (declared && *declared > cap) {
+          too_large = true;
+          return false;
         }
         return true;
       };
@@ -313,8 +520,13 @@ struct HttpClient::Impl {
       out.status = status;
       out.headers = std::move(headers);
       out.url = url->scheme + "://" + url->host + ":" + std::to_string(url->port) + url->target;
-      const bool overdue = std::chrono::steady_clock::now() + kSlack >= r.deadline;
+      const bool overdue = guard.overdue || std::chrono::steady_clock::now() + kSlack >= r.deadline;
       if (r.cancelled.load()) return fail(HttpError::Cancelled, "cancelled");
+      if (guard.head_overflow) {
+        return fail(HttpError::Transfer, "the status line and headers are longer than " +
+                                             std::to_string(options.max_header_bytes) + " bytes");
+      }
+      if (!malformed.empty()) return fail(HttpError::Transfer, malformed);
       if (too_large) {
         return fail(HttpError::TooLarge, "the body is larger than " + std::to_string(cap) + " bytes");
       }
@@ -322,10 +534,26 @@ struct HttpClient::Impl {
         if (overdue || err == httplib::Error::ConnectionTimeout) {
           return fail(HttpError::Timeout, "no complete answer within the deadline");
         }
-        if (err == httplib::Error::Connection)
-          return fail(HttpError::Connection, "could not connect to " + url->origin());
+        switch (err) {
+          case httplib::Error::Connection:
+          case httplib::Error::BindIPAddress:
+            return fail(HttpError::Connection, "could not connect to " + url->origin());
+          case httplib::Error::SSLConnection:
+          case httplib::Error::SSLLoadingCerts:
+          case httplib::Error::SSLServerVerification:
+            return fail(HttpError::Connection,
+                        "no secure connection to " + url->origin() + " (" + httplib::to_string(err) + ")");
+          case httplib::Error::Write:
+            return fail(HttpError::Connection, "the request could not be sent to " + url->origin());
+          default:
+            break;
+        }
+        // Connected and sent: whatever came back (or did not) was no complete HTTP answer.
         if (status > 0) return fail(HttpError::Transfer, "the answer ended early (" + httplib::to_string(err) + ")");
-        return fail(HttpError::Connection, "the connection failed (" + httplib::to_string(err) + ")");
+        return fail(HttpError::Transfer, "no well-formed HTTP answer (" + httplib::to_string(err) + ")");
+      }
+      if (hres.status < 100 || hres.status > 599) {
+        return fail(HttpError::Transfer, "no HTTP status: " + std::to_string(hres.status));
       }
       out.status = hres.status;
       if (is_redirect(hres.status)) {

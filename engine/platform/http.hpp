@@ -3,9 +3,10 @@
 // threads; each result is posted through the main-thread executor, so callbacks run on the main
 // thread during a frame.
 //
-// Every request ends within its deadline (connect, headers, body and redirects together), a body
-// larger than the size cap is cut off and reported, redirects are followed only within the same
-// scheme, host and port, and a status outside 200..299 is a failure that carries the status.
+// Every request ends within its deadline (connect, headers, body and redirects together), a status
+// line and headers past the header cap or a body larger than the size cap are cut off and reported,
+// redirects are followed only within the same scheme, host and port, and a status outside 200..299 is
+// a failure that carries the status. An answer that is not well-formed HTTP is a transfer failure.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,22 +27,25 @@ struct HttpHeader {
 
 struct HttpOptions {
   double connect_timeout_seconds = 5.0;
-  double deadline_seconds = 20.0;          // the whole request from the call on: queue, redirects, body
-  std::size_t max_body_bytes = 16u << 20;  // a larger body is cut off and reported
-  int max_redirects = 5;                   // same-host redirects followed at most
-  std::size_t workers = 4;                 // requests that run side by side
+  double deadline_seconds = 20.0;            // the whole request from the call on: queue, redirects, body
+  std::size_t max_body_bytes = 16u << 20;    // a larger body is cut off and reported
+  std::size_t max_header_bytes = 64u << 10;  // status line and headers together; more fails the transfer
+  int max_redirects = 5;                     // same-host redirects followed at most
+  std::size_t workers = 4;                   // requests that run side by side
+  // PEM file of the roots trusted for https in place of the system's (a private server); "": the system's.
+  std::string ca_certificate_file;
 };
 
 enum class HttpError {
   None,
   InvalidUrl,       // not an http:// or https:// URL with a host
-  Connection,       // could not connect, or the connection broke
+  Connection,       // could not connect, or the request could not be sent
   Timeout,          // the deadline (or the connect timeout) passed
   TooLarge,         // the body passed max_body_bytes
   RedirectRefused,  // a redirect to another scheme, host or port
   TooManyRedirects,
   Status,     // an answer with a status outside 200..299
-  Transfer,   // the answer was malformed or ended early
+  Transfer,   // the answer was malformed, too long in its headers, ended early or never came
   Cancelled,  // cancelled, or the client shut down
 };
 const char* to_string(HttpError error);

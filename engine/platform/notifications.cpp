@@ -1,14 +1,15 @@
 #include "engine/platform/notifications.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <charconv>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <system_error>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/files.hpp"
+#include "engine/platform/key_value_store.hpp"
 #include "engine/platform/platform_event.hpp"
 #include "engine/platform/platform_worker.hpp"
 
@@ -72,22 +73,61 @@ bool by_fire_time(const ScheduledNotification& a, const ScheduledNotification& b
                                                               : a.id < b.id;
 }
 
-// Temporary file, flush, rename: a crash mid-write leaves the previous state intact.
-bool write_file_atomically(const std::filesystem::path& file, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) return false;
-  }
-  std::filesystem::rename(tmp, file, ec);
-  return !ec;
+json to_json(const NotificationChannelGroup& g) {
+  return json{{"id", g.id}, {"name", g.name}, {"description", g.description}};
 }
+
+std::optional<NotificationChannelGroup> group_from_json(const json& g) {
+  if (!g.is_object() || !g.contains("id") || !g["id"].is_string()) return std::nullopt;
+  NotificationChannelGroup out{g["id"].get<std::string>(), "", ""};
+  try {
+    out.name = g.value("name", std::string());
+    out.description = g.value("description", std::string());
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+json to_json(const NotificationChannel& c) {
+  return json{{"id", c.id},
+              {"name", c.name},
+              {"description", c.description},
+              {"group", c.group},
+              {"importance", static_cast<int>(c.importance)},
+              {"can_bypass_dnd", c.can_bypass_dnd},
+              {"can_show_badge", c.can_show_badge},
+              {"enable_lights", c.enable_lights},
+              {"enable_vibration", c.enable_vibration},
+              {"lock_screen_visibility", static_cast<int>(c.lock_screen_visibility)}};
+}
+
+std::optional<NotificationChannel> channel_from_json(const json& c) {
+  if (!c.is_object() || !c.contains("id") || !c["id"].is_string()) return std::nullopt;
+  NotificationChannel ch;
+  try {
+    ch.id = c["id"].get<std::string>();
+    ch.name = c.value("name", std::string());
+    ch.description = c.value("description", std::string());
+    ch.group = c.value("group", std::string());
+    ch.importance = static_cast<NotificationImportance>(std::clamp(c.value("importance", 3), 0, 4));
+    ch.can_bypass_dnd = c.value("can_bypass_dnd", false);
+    ch.can_show_badge = c.value("can_show_badge", false);
+    ch.enable_lights = c.value("enable_lights", false);
+    ch.enable_vibration = c.value("enable_vibration", false);
+    ch.lock_screen_visibility =
+        static_cast<NotificationVisibility>(std::clamp(c.value("lock_screen_visibility", 0), -1, 1));
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+  return ch;
+}
+
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// Store keys: "permission", "next_id" and "<list>/<position>" for each item of a list, its value the
+// item as JSON text. One entry per item, so a damaged line costs one channel or notification.
+constexpr const char* kLists[] = {"group", "channel", "scheduled", "delivered"};
 
 }  // namespace
 
@@ -128,6 +168,8 @@ struct NotificationService::Impl : std::enable_shared_from_this<Impl> {
   std::shared_ptr<Request> pending;
   SharedEvent<const ScheduledNotification&> received;
   std::unique_ptr<PlatformWorker> worker;
+  std::unique_ptr<KeyValueStore> store;  // from start on; guarded by the mutex
+  std::filesystem::path legacy_file;     // a JSON file of earlier versions, removed once saved over
 
   void resolve_request_locked(double now) {
     if (!pending || now < pending->resolve_at) return;
@@ -136,93 +178,117 @@ struct NotificationService::Impl : std::enable_shared_from_this<Impl> {
     save_locked();
   }
 
-  void save_locked() const {
-    json j;
-    j["version"] = 1;
-    j["next_id"] = next_id;
-    j["permission"] =
-        to_string(permission == NotificationPermission::Pending ? NotificationPermission::NotRequested : permission);
-    j["groups"] = json::array();
-    for (const auto& g : groups)
-      j["groups"].push_back({{"id", g.id}, {"name", g.name}, {"description", g.description}});
-    j["channels"] = json::array();
-    for (const auto& c : channels) {
-      j["channels"].push_back({{"id", c.id},
-                               {"name", c.name},
-                               {"description", c.description},
-                               {"group", c.group},
-                               {"importance", static_cast<int>(c.importance)},
-                               {"can_bypass_dnd", c.can_bypass_dnd},
-                               {"can_show_badge", c.can_show_badge},
-                               {"enable_lights", c.enable_lights},
-                               {"enable_vibration", c.enable_vibration},
-                               {"lock_screen_visibility", static_cast<int>(c.lock_screen_visibility)}});
-    }
-    j["scheduled"] = json::array();
-    for (const auto& n : scheduled) j["scheduled"].push_back(to_json(n));
-    j["delivered"] = json::array();
-    for (const auto& n : delivered) j["delivered"].push_back(to_json(n));
-    if (!write_file_atomically(file, j.dump(2, ' ', false, json::error_handler_t::replace))) {
+  void save_locked() {
+    if (!store) return;  // before start nothing has been read, so nothing may be overwritten
+    store->delete_all();
+    store->set_string(
+        "permission",
+        to_string(permission == NotificationPermission::Pending ? NotificationPermission::NotRequested : permission));
+    store->set_int("next_id", next_id);
+    auto put = [&](const char* list, std::size_t i, const json& item) {
+      store->set_string(std::string(list) + "/" + std::to_string(i), dump(item));
+    };
+    for (std::size_t i = 0; i < groups.size(); ++i) put("group", i, to_json(groups[i]));
+    for (std::size_t i = 0; i < channels.size(); ++i) put("channel", i, to_json(channels[i]));
+    for (std::size_t i = 0; i < scheduled.size(); ++i) put("scheduled", i, to_json(scheduled[i]));
+    for (std::size_t i = 0; i < delivered.size(); ++i) put("delivered", i, to_json(delivered[i]));
+    if (!store->flush()) {
       log_warning("notifications: cannot save {}; the schedule lives in memory only", file.string());
+      return;
+    }
+    if (!legacy_file.empty()) {
+      // Its state is in the store file now.
+      remove_file(legacy_file);
+      legacy_file.clear();
     }
   }
 
-  void load_locked() {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return;
-    json j;
-    try {
-      std::ifstream in(file, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      j = json::parse(ss.str());
-    } catch (const std::exception& e) {
-      log_warning("notifications: {} is unreadable ({}); starting with nothing scheduled", file.string(), e.what());
+  void add_item(std::string_view list, const json& item, int& highest) {
+    auto dropped = [&] {
+      log_warning("notifications: dropped a malformed entry of \"{}\" in {}", list, file.string());
+    };
+    if (list == "group") {
+      if (auto g = group_from_json(item)) return groups.push_back(std::move(*g));
+    } else if (list == "channel") {
+      if (auto c = channel_from_json(item)) return channels.push_back(std::move(*c));
+    } else if (auto n = notification_from_json(item)) {
+      highest = std::max(highest, n->id);
+      return (list == "scheduled" ? scheduled : delivered).push_back(std::move(*n));
+    }
+    dropped();
+  }
+
+  void read_store_locked() {
+    int highest = 0;
+    if (auto p = permission_from_string(store->get_string("permission"))) permission = *p;
+    // Items in list order; the position is the number after the list name.
+    struct Item {
+      std::size_t list = 0;
+      std::size_t position = 0;
+      std::string key;
+    };
+    std::vector<Item> items;
+    for (const std::string& key : store->keys()) {
+      const auto slash = key.find('/');
+      if (slash == std::string::npos) continue;
+      const std::string_view list(key.data(), slash);
+      const auto known = std::find(std::begin(kLists), std::end(kLists), list);
+      std::size_t position = 0;
+      const char* digits = key.data() + slash + 1;
+      auto [end, ec] = std::from_chars(digits, key.data() + key.size(), position);
+      if (known == std::end(kLists) || ec != std::errc() || end != key.data() + key.size()) {
+        log_warning("notifications: ignored the unknown entry '{}' in {}", key, file.string());
+        continue;
+      }
+      items.push_back({static_cast<std::size_t>(known - std::begin(kLists)), position, key});
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      return a.list != b.list ? a.list < b.list : a.position < b.position;
+    });
+    for (const Item& item : items) {
+      add_item(kLists[item.list], json::parse(store->get_string(item.key), nullptr, false), highest);
+    }
+    next_id = std::max(store->get_int("next_id", 1), highest + 1);
+  }
+
+  // The single JSON document of earlier versions.
+  void read_legacy_locked(const std::filesystem::path& legacy) {
+    std::string error;
+    auto text = read_text_file(legacy, &error);
+    json j = text ? json::parse(*text, nullptr, false) : json();
+    if (!text || j.is_discarded() || !j.is_object()) {
+      const auto kept = set_file_aside(legacy);
+      log_warning("notifications: {} is unreadable ({}); kept it as '{}' and starting with nothing scheduled",
+                  legacy.string(), text ? "not a JSON object" : error, kept ? kept->string() : std::string("?"));
       return;
-    }
-    if (!j.is_object()) {
-      log_warning("notifications: {} does not hold an object; starting with nothing scheduled", file.string());
-      return;
-    }
-    if (auto p = permission_from_string(j.value("permission", std::string())); p) permission = *p;
-    if (permission == NotificationPermission::Pending) permission = NotificationPermission::NotRequested;
-    for (const auto& g : j.value("groups", json::array())) {
-      if (!g.is_object() || !g.contains("id") || !g["id"].is_string()) continue;
-      groups.push_back(
-          {g["id"].get<std::string>(), g.value("name", std::string()), g.value("description", std::string())});
-    }
-    for (const auto& c : j.value("channels", json::array())) {
-      if (!c.is_object() || !c.contains("id") || !c["id"].is_string()) continue;
-      NotificationChannel ch;
-      ch.id = c["id"].get<std::string>();
-      ch.name = c.value("name", std::string());
-      ch.description = c.value("description", std::string());
-      ch.group = c.value("group", std::string());
-      ch.importance = static_cast<NotificationImportance>(std::clamp(c.value("importance", 3), 0, 4));
-      ch.can_bypass_dnd = c.value("can_bypass_dnd", false);
-      ch.can_show_badge = c.value("can_show_badge", false);
-      ch.enable_lights = c.value("enable_lights", false);
-      ch.enable_vibration = c.value("enable_vibration", false);
-      ch.lock_screen_visibility =
-          static_cast<NotificationVisibility>(std::clamp(c.value("lock_screen_visibility", 0), -1, 1));
-      channels.push_back(std::move(ch));
     }
     int highest = 0;
-    auto read_list = [&](const char* key, std::vector<ScheduledNotification>& out) {
-      for (const auto& item : j.value(key, json::array())) {
-        if (auto n = notification_from_json(item)) {
-          highest = std::max(highest, n->id);
-          out.push_back(std::move(*n));
-        } else {
-          log_warning("notifications: dropped a malformed entry of \"{}\" in {}", key, file.string());
-        }
+    try {
+      if (auto p = permission_from_string(j.value("permission", std::string()))) permission = *p;
+      constexpr std::pair<const char*, const char*> kLegacyLists[] = {
+          {"groups", "group"}, {"channels", "channel"}, {"scheduled", "scheduled"}, {"delivered", "delivered"}};
+      for (const auto& [legacy_key, list] : kLegacyLists) {
+        for (const auto& item : j.value(legacy_key, json::array())) add_item(list, item, highest);
       }
-    };
-    read_list("scheduled", scheduled);
-    read_list("delivered", delivered);
+      next_id = std::max(j.value("next_id", 1), highest + 1);
+    } catch (const json::exception& e) {
+      log_warning("notifications: part of {} is unreadable ({})", legacy.string(), e.what());
+    }
+    legacy_file = legacy;
+  }
+
+  void load_locked() {
+    const std::filesystem::path legacy = folder / NotificationService::kLegacyFileName;
+    const bool have_store = file_exists(file);
+    store = std::make_unique<KeyValueStore>(folder, NotificationService::kFileName);
+    if (have_store || store->size() > 0) {
+      read_store_locked();
+      if (file_exists(legacy)) legacy_file = legacy;  // left over from a migration cut short
+    } else if (file_exists(legacy)) {
+      read_legacy_locked(legacy);
+    }
+    if (permission == NotificationPermission::Pending) permission = NotificationPermission::NotRequested;
     std::sort(scheduled.begin(), scheduled.end(), by_fire_time);
-    const int stored_next = j.value("next_id", 1);
-    next_id = std::max(stored_next, highest + 1);
   }
 
   void trim_delivered_locked() {

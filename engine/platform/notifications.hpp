@@ -4,7 +4,11 @@
 // fall due while the game runs.
 //
 // The stand-in keeps its state (permission, channels, scheduled and delivered notifications) in a
-// JSON file in the data folder, so a restart sees what was scheduled. Due times are read from the
+// file in the data folder, so a restart sees what was scheduled. The file is a key-value store file
+// (one checksummed line per channel and notification, written atomically, the previous generation
+// kept): damage loses only the lines it touches, a file that cannot be read at all falls back to the
+// previous generation, and a damaged file is kept aside, never deleted. The JSON file of earlier
+// versions still loads and is replaced by the store file at the first save. Due times are read from the
 // platform clock: a notification falls due when engine::clock().utc_now() reaches its fire time.
 // While the game runs the service looks for due notifications on its own worker thread and raises
 // the received event there (check_due() does the same on the calling thread). Notifications that
@@ -85,7 +89,9 @@ class NotificationPermissionRequest {
 class NotificationService {
  public:
   static constexpr int kInvalidId = -1;
-  static constexpr const char* kFileName = "notifications.json";
+  static constexpr const char* kFileName = "notifications.store";
+  // Where earlier versions kept the state, as one JSON document.
+  static constexpr const char* kLegacyFileName = "notifications.json";
 
   NotificationService(std::filesystem::path data_folder, NotificationScript script = {});
   // Stops the worker; the state is already saved after every change.
@@ -93,7 +99,7 @@ class NotificationService {
   NotificationService(const NotificationService&) = delete;
   NotificationService& operator=(const NotificationService&) = delete;
 
-  // Reads the saved state (an unreadable file is logged and the service starts empty), moves what
+  // Reads the saved state (what cannot be read is logged and kept aside), moves what
   // fell due while the game was off to the delivered list and starts the worker. Every other call
   // fails or answers empty before start.
   void start();

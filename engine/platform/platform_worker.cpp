@@ -15,8 +15,9 @@ namespace {
 constexpr double kLongestNap = 0.01;
 }  // namespace
 
-PlatformWorker::PlatformWorker(std::string name) : name_(std::move(name)), thread_([this] { loop(); }) {
-  std::lock_guard lock(mutex_);
+PlatformWorker::PlatformWorker(std::string name) : state_(std::make_shared<State>()) {
+  state_->name = std::move(name);
+  thread_ = std::thread([state = state_] { loop(state); });
   id_ = thread_.get_id();
 }
 
@@ -26,55 +27,60 @@ void PlatformWorker::run_after(double seconds, std::function<void()> job) {
   if (!job) return;
   const double due = clock().real_seconds() + std::max(0.0, seconds);
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    jobs_.push(Job{due, next_seq_++, std::move(job)});
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->jobs.push(Job{due, state_->next_seq++, std::move(job)});
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
 void PlatformWorker::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
   std::priority_queue<Job, std::vector<Job>, Later> dropped;
   {
-    std::lock_guard lock(mutex_);
-    dropped.swap(jobs_);
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    dropped.swap(state_->jobs);
   }
+  state_->wake.notify_all();
+  if (thread_.joinable()) {
+    if (std::this_thread::get_id() == thread_.get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
+  // The dropped jobs' captures are released here, outside the lock.
 }
 
 std::size_t PlatformWorker::queued() const {
-  std::lock_guard lock(mutex_);
-  return jobs_.size();
+  std::lock_guard lock(state_->mutex);
+  return state_->jobs.size();
 }
 
-void PlatformWorker::loop() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    if (jobs_.empty()) {
-      wake_.wait(lock);
+void PlatformWorker::loop(const std::shared_ptr<State>& state) {
+  State& s = *state;
+  std::unique_lock lock(s.mutex);
+  while (!s.stopping) {
+    if (s.jobs.empty()) {
+      s.wake.wait(lock);
       continue;
     }
     const double now = clock().real_seconds();
-    const double due = jobs_.top().due;
+    const double due = s.jobs.top().due;
     if (due > now) {
-      wake_.wait_for(lock, std::chrono::duration<double>(std::min(due - now, kLongestNap)));
+      s.wake.wait_for(lock, std::chrono::duration<double>(std::min(due - now, kLongestNap)));
       continue;
     }
     // priority_queue::top is const; the job is moved out through a copy of its function.
-    std::function<void()> fn = std::move(const_cast<Job&>(jobs_.top()).fn);
-    jobs_.pop();
+    std::function<void()> fn = std::move(const_cast<Job&>(s.jobs.top()).fn);
+    s.jobs.pop();
     lock.unlock();
     try {
       fn();
     } catch (const std::exception& e) {
-      log_error("{}: a callback threw: {}", name_, e.what());
+      log_error("{}: a callback threw: {}", s.name, e.what());
     } catch (...) {
-      log_error("{}: a callback threw", name_);
+      log_error("{}: a callback threw", s.name);
     }
     fn = nullptr;  // captured state goes before the lock is taken again
     lock.lock();

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <string>
@@ -24,7 +25,9 @@ class PlatformWorker {
   // Runs `job` on the worker once `seconds` of real time (engine::clock()) have passed. Jobs due at
   // the same time run in the order they were added. Ignored after stop().
   void run_after(double seconds, std::function<void()> job);
-  // Stops and joins the thread (a job that is running finishes first). Must not be called from a job.
+  // Stops the thread and drops the jobs that have not run. From another thread it waits for a job
+  // that is running; from one of its own jobs (a service destroyed in its own callback) it cannot
+  // wait for itself, so the thread is let go and ends as soon as that job returns.
   void stop();
 
   std::thread::id thread_id() const { return id_; }
@@ -41,15 +44,19 @@ class PlatformWorker {
   struct Later {
     bool operator()(const Job& a, const Job& b) const { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
   };
+  // Shared with the thread, so a thread let go by stop() never touches a destroyed worker.
+  struct State {
+    std::string name;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::priority_queue<Job, std::vector<Job>, Later> jobs;
+    std::uint64_t next_seq = 0;
+    bool stopping = false;
+  };
 
-  void loop();
+  static void loop(const std::shared_ptr<State>& state);
 
-  std::string name_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::priority_queue<Job, std::vector<Job>, Later> jobs_;
-  std::uint64_t next_seq_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
   std::thread thread_;
   std::thread::id id_;  // kept apart from thread_, which join() resets
 };

@@ -166,8 +166,10 @@ void read_http(Section s, HttpOptions& h) {
   s.number("connect_timeout_seconds", h.connect_timeout_seconds, 0.001);
   s.number("deadline_seconds", h.deadline_seconds, 0.001);
   s.size("max_body_bytes", h.max_body_bytes, 1);
+  s.size("max_header_bytes", h.max_header_bytes, 1);
   s.integer("max_redirects", h.max_redirects);
   s.size("workers", h.workers, 1);
+  s.text("ca_certificate_file", h.ca_certificate_file);
   s.finish();
 }
 

@@ -36,8 +36,12 @@ void HeadlessBackend::draw(const Camera& camera, std::span<Renderer* const>, Ren
 
 RenderSystem::RenderSystem() : backend_(std::make_shared<HeadlessBackend>()) {}
 RenderSystem::~RenderSystem() {
-  for (Camera* c : cameras_) c->registry_index_ = -1;
-  for (Renderer* r : renderers_) r->registry_index_ = -1;
+  for (Camera* c : cameras_) {
+    if (c) c->registry_index_ = -1;
+  }
+  for (Renderer* r : renderers_) {
+    if (r) r->registry_index_ = -1;
+  }
 }
 
 void RenderSystem::set_backend(std::shared_ptr<RenderBackend> backend) {
@@ -51,25 +55,39 @@ void RenderSystem::link(std::vector<T*>& list, T* item) {
   list.push_back(item);
 }
 
-// Keeps the enabling order (the main camera is the first enabled one with the tag).
+// Leaves a hole, so removing many is linear; the holes close at the next render phase or listing,
+// keeping the enabling order (the main camera is the first enabled one with the tag).
 template <class T>
-void RenderSystem::unlink(std::vector<T*>& list, T* item) {
+void RenderSystem::unlink(std::vector<T*>& list, T* item, std::size_t& holes) {
   const int index = item->registry_index_;
   if (index < 0 || index >= static_cast<int>(list.size()) || list[static_cast<std::size_t>(index)] != item) return;
-  list.erase(list.begin() + index);
-  for (std::size_t i = static_cast<std::size_t>(index); i < list.size(); ++i) list[i]->registry_index_ = static_cast<int>(i);
+  list[static_cast<std::size_t>(index)] = nullptr;
   item->registry_index_ = -1;
+  ++holes;
+}
+
+template <class T>
+void RenderSystem::compact(std::vector<T*>& list, std::size_t& holes) {
+  if (holes == 0) return;
+  std::size_t out = 0;
+  for (T* item : list) {
+    if (!item) continue;
+    item->registry_index_ = static_cast<int>(out);
+    list[out++] = item;
+  }
+  list.resize(out);
+  holes = 0;
 }
 
 void RenderSystem::add(Camera* c) { link(cameras_, c); }
 
 void RenderSystem::remove(Camera* c) {
-  unlink(cameras_, c);
+  unlink(cameras_, c, camera_holes_);
   if (main_cache_ == c) main_cache_.reset();
 }
 
 void RenderSystem::add(Renderer* r) { link(renderers_, r); }
-void RenderSystem::remove(Renderer* r) { unlink(renderers_, r); }
+void RenderSystem::remove(Renderer* r) { unlink(renderers_, r, renderer_holes_); }
 
 Camera* RenderSystem::main_camera() {
   if (Camera* c = main_cache_.get(); c && c->registry_index_ >= 0 && c->node().compare_tag(Camera::kMainCameraTag)) {
@@ -77,7 +95,7 @@ Camera* RenderSystem::main_camera() {
   }
   main_cache_.reset();
   for (Camera* c : cameras_) {
-    if (c->node().compare_tag(Camera::kMainCameraTag)) {
+    if (c && c->node().compare_tag(Camera::kMainCameraTag)) {
       main_cache_ = c;
       return c;
     }
@@ -92,7 +110,7 @@ void RenderSystem::render_camera(Camera& camera) {
   if (usable(projection) && usable(view)) {
     const Frustum frustum = Frustum::from_matrix(projection * view);
     for (Renderer* r : renderers_) {
-      if (!camera.sees_layer(r->node().layer())) continue;
+      if (!r || !camera.sees_layer(r->node().layer())) continue;
       if (!frustum.intersects(r->bounds())) continue;
       r->seen_ = true;
       drawn_scratch_.push_back(r);
@@ -112,6 +130,8 @@ void RenderSystem::render_camera(Camera& camera) {
 
 void RenderSystem::render(World&) {
   ++phases_;
+  compact(cameras_, camera_holes_);
+  compact(renderers_, renderer_holes_);
   order_scratch_.clear();
   for (Camera* c : cameras_) {
     if (!c->render_on_demand()) order_scratch_.push_back(c);
@@ -120,6 +140,7 @@ void RenderSystem::render(World&) {
                    [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
   for (std::size_t i = 0; i < order_scratch_.size(); ++i) render_camera(*order_scratch_[i]);
   for (Renderer* r : renderers_) {
+    if (!r) continue;  // unlinked during this phase
     r->visible_ = r->seen_;
     r->seen_ = false;
   }

@@ -51,8 +51,14 @@ class RenderSystem : public WorldSystem {
   void render_camera(Camera& camera);
 
   // Enabled cameras and renderers, in the order they were enabled.
-  std::span<Camera* const> cameras() const { return cameras_; }
-  std::span<Renderer* const> renderers() const { return renderers_; }
+  std::span<Camera* const> cameras() {
+    compact(cameras_, camera_holes_);
+    return cameras_;
+  }
+  std::span<Renderer* const> renderers() {
+    compact(renderers_, renderer_holes_);
+    return renderers_;
+  }
   Camera* main_camera();
   std::int64_t render_phases() const { return phases_; }
 
@@ -66,12 +72,17 @@ class RenderSystem : public WorldSystem {
   template <class T>
   static void link(std::vector<T*>& list, T* item);
   template <class T>
-  static void unlink(std::vector<T*>& list, T* item);
+  static void unlink(std::vector<T*>& list, T* item, std::size_t& holes);
+  // Closes the holes unlinking leaves (once per batch of removals, keeping the enabling order).
+  template <class T>
+  static void compact(std::vector<T*>& list, std::size_t& holes);
 
   std::shared_ptr<RenderBackend> backend_;
   RenderSettings settings_;
   std::vector<Camera*> cameras_;
   std::vector<Renderer*> renderers_;
+  std::size_t camera_holes_ = 0;  // unlinked entries left null in the lists until the next compaction
+  std::size_t renderer_holes_ = 0;
   std::vector<Camera*> order_scratch_;
   std::vector<Renderer*> drawn_scratch_;
   Handle<Camera> main_cache_;

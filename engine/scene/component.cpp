@@ -1,5 +1,8 @@
 #include "engine/scene/component.hpp"
 
+#include <exception>
+
+#include "engine/core/log.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/world.hpp"
 
@@ -43,5 +46,20 @@ bool Component::is_call_pending(Name method) const { return world().is_call_pend
 RoutineId Component::start_routine(Routine routine) { return world().start_routine(this, std::move(routine)); }
 void Component::stop_routine(RoutineId id) { world().stop_routine(id); }
 void Component::stop_all_routines() { world().stop_routines_of(this); }
+
+void report_step_exception(const Component& c, const char* step) noexcept {
+  try {
+    const std::string& node = c.name();
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      log_error("{} of '{}' on node '{}' threw: {}", step, c.type().name, node, e.what());
+    } catch (...) {
+      log_error("{} of '{}' on node '{}' threw an unknown exception", step, c.type().name, node);
+    }
+  } catch (...) {
+    // Logging itself failed (out of memory): nothing more can be said.
+  }
+}
 
 }  // namespace engine

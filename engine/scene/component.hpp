@@ -21,6 +21,10 @@ struct ParticleHit;
 
 using RoutineId = std::uint64_t;
 
+namespace detail {
+struct RoutineEntry;
+}  // namespace detail
+
 class Component : public Object {
  public:
   using Super = Component;
@@ -99,7 +103,28 @@ class Component : public Object {
   bool destroy_pending_ = false;
   int routines_ = 0;
   int calls_ = 0;
+  // Heads of this component's own lists in the world (calls by name, routines), so cancelling or
+  // stopping touches only what it owns.
+  std::int32_t first_call_ = -1;
+  detail::RoutineEntry* first_routine_ = nullptr;
 };
+
+// Logs the exception being handled as thrown by `step` of `c` (its type and node). Call only from
+// inside a catch block.
+void report_step_exception(const Component& c, const char* step) noexcept;
+
+// Runs one step of a component. An exception it throws is logged with the component and the step and
+// goes no further, so the rest of the pass and of the frame run as usual. True when it returned.
+template <class Fn>
+bool run_step(Component& c, const char* step, Fn&& fn) noexcept {
+  try {
+    fn();
+    return true;
+  } catch (...) {
+    report_step_exception(c, step);
+    return false;
+  }
+}
 
 namespace detail {
 

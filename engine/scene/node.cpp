@@ -1,6 +1,7 @@
 #include "engine/scene/node.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/log.hpp"
 #include "engine/scene/world.hpp"
@@ -9,14 +10,18 @@ namespace engine {
 
 // ---------------------------------------------------------------- Transform
 
+namespace {
+// Every change is stamped with a fresh value, so a node's version (the newest stamp on its path to the
+// root) changes with every change of its own or of any ancestor, re-parenting included: a fresh stamp
+// is larger than any the old path could hold.
+std::atomic<std::uint64_t> g_transform_stamp{0};
+}  // namespace
+
 void Transform::mark_dirty() {
+  version_ = g_transform_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
   // A dirty node's subtree is dirty already, so the walk stops there.
-  if (dirty_) {
-    ++version_;
-    return;
-  }
+  if (dirty_) return;
   dirty_ = true;
-  ++version_;
   for (Transform* c : children_) c->mark_dirty();
 }
 
@@ -37,7 +42,7 @@ void Transform::update_world() const {
 
 std::uint64_t Transform::version() const {
   std::uint64_t v = version_;
-  for (const Transform* p = parent_; p; p = p->parent_) v += p->version_;
+  for (const Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->version_);
   return v;
 }
 

@@ -227,6 +227,7 @@ class Node : public Object {
   bool destroy_pending_ = false;
   bool changing_ = false;        // inside its own activation change
   int scene_ = 0;
+  std::size_t world_index_ = 0;  // where the world owns it, so freeing it is O(1)
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

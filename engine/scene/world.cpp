@@ -1,7 +1,12 @@
 #include "engine/scene/world.hpp"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
 
 #include "engine/core/executor.hpp"
 #include "engine/core/log.hpp"
@@ -23,6 +28,29 @@ struct CurrentWorld {
 };
 
 constexpr int kMaxDestroyRounds = 64;
+
+// The heap's order: the earliest due first, then the earliest made.
+constexpr auto call_due_after = [](const auto& a, const auto& b) {
+  return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+};
+
+// Logs the exception being handled as thrown by a world system in one phase of the loop.
+void report_system_exception(const WorldSystem& system, const char* phase) noexcept {
+  try {
+    int status = 0;
+    const char* raw = typeid(system).name();
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    const char* name = status == 0 && readable ? readable.get() : raw;
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      log_error("{} of world system {} threw: {}", phase, name, e.what());
+    } catch (...) {
+      log_error("{} of world system {} threw an unknown exception", phase, name);
+    }
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -48,6 +76,9 @@ World::~World() {
     }
     routines_.clear();
     calls_.clear();
+    free_calls_.clear();
+    call_heap_.clear();
+    live_calls_ = 0;
     nodes_.clear();
   }
   auto& s = world_stack();
@@ -83,10 +114,22 @@ void World::sync_system_walk() {
 }
 
 template <class Fn>
-void World::each_system(Fn&& fn) {
-  ++walking_systems_;
-  for (std::size_t i = 0; i < system_walk_.size(); ++i) fn(*system_walk_[i]);
-  if (--walking_systems_ == 0 && systems_changed_) sync_system_walk();
+void World::each_system(const char* phase, Fn&& fn) {
+  struct Walking {
+    World& world;
+    explicit Walking(World& w) : world(w) { ++world.walking_systems_; }
+    ~Walking() {
+      if (--world.walking_systems_ == 0 && world.systems_changed_) world.sync_system_walk();
+    }
+  } walking(*this);
+  for (std::size_t i = 0; i < system_walk_.size(); ++i) {
+    WorldSystem& system = *system_walk_[i];
+    try {
+      fn(system);
+    } catch (...) {
+      report_system_exception(system, phase);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- nodes
@@ -94,6 +137,7 @@ void World::each_system(Fn&& fn) {
 Node* World::make_node(std::string name, Node* parent, bool dormant) {
   auto owned = std::unique_ptr<Node>(new Node(*this, std::move(name)));
   Node* n = owned.get();
+  n->world_index_ = nodes_.size();
   nodes_.push_back(std::move(owned));
   n->dormant_ = dormant;
   n->scene_ = active_scene_;
@@ -245,7 +289,7 @@ void World::create_component(Component* c) {
   if (steps & kStepGui) gui_list_.push_back(e);
   if (steps & kStepFocus) focus_list_.push_back(e);
   Handle<Component> h(c);
-  c->on_create();
+  run_step(*c, "on_create", [c] { c->on_create(); });
   if (!h) return;
   if (c->enabled_ && c->node_->active_in_hierarchy_ && !c->destroy_pending_) enable_component(c);
 }
@@ -257,13 +301,13 @@ void World::enable_component(Component* c) {
     c->start_queued_ = true;
     start_queue_.emplace_back(c);
   }
-  c->on_enable();
+  run_step(*c, "on_enable", [c] { c->on_enable(); });
 }
 
 void World::disable_component(Component* c) {
   if (!c->live_enabled_) return;
   c->live_enabled_ = false;
-  c->on_disable();
+  run_step(*c, "on_disable", [c] { c->on_disable(); });
 }
 
 void World::set_component_enabled(Component* c, bool on) {
@@ -284,18 +328,18 @@ void World::run_starts() {
     c->start_queued_ = false;
     if (c->started_ || !c->live_enabled_) continue;
     c->started_ = true;
-    c->on_start();
+    run_step(*c, "on_start", [c] { c->on_start(); });
   }
   start_queue_.clear();
 }
 
-void World::run_steps(std::vector<StepEntry>& list, void (Component::*step)()) {
+void World::run_steps(std::vector<StepEntry>& list, void (Component::*step)(), const char* step_name) {
   // Components made during the pass take their first step in the next pass.
   const std::size_t n = list.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = list[i].component;
     if (!c || !c->live_enabled_ || !c->started_) continue;
-    (c->*step)();
+    run_step(*c, step_name, [c, step] { (c->*step)(); });
   }
   if (lists_dirty_) {
     compact(fixed_list_);
@@ -430,7 +474,7 @@ void World::teardown_component(Component* c, bool detach_from_node) {
   Handle<Component> h(c);
   disable_component(c);
   if (!h) return;
-  if (c->created_) c->on_destroy();
+  if (c->created_) run_step(*c, "on_destroy", [c] { c->on_destroy(); });
   if (!h) return;
   forget_component(c);
   if (detach_from_node) {
@@ -457,7 +501,7 @@ void World::teardown_node(Node* n) {
       Handle<Component> ch(c);
       c->destroy_pending_ = true;
       disable_component(c);
-      if (ch && c->created_) c->on_destroy();
+      if (ch && c->created_) run_step(*c, "on_destroy", [c] { c->on_destroy(); });
     }
   }
   if (!Handle<Node>(n)) return;
@@ -485,9 +529,10 @@ void World::delete_node_tree(Node* n) {
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     Node* x = *it;
     x->transform_.children_.clear();
-    auto pos = std::find_if(nodes_.begin(), nodes_.end(), [x](auto& p) { return p.get() == x; });
-    if (pos != nodes_.end()) {
-      std::swap(*pos, nodes_.back());
+    const std::size_t i = x->world_index_;
+    if (i < nodes_.size() && nodes_[i].get() == x) {
+      std::swap(nodes_[i], nodes_.back());
+      nodes_[i]->world_index_ = i;
       nodes_.pop_back();
     }
   }
@@ -501,58 +546,117 @@ void World::schedule_call(Component* c, Name method, double delay, double period
     log_warning("call by name: '{}' has no method '{}'", c->type().name, method.str());
     return;
   }
-  calls_.push_back({Handle<Component>(c), m, time_.time + std::max(0.0, delay), period, next_call_seq_++});
+  std::uint32_t slot;
+  if (!free_calls_.empty()) {
+    slot = free_calls_.back();
+    free_calls_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(calls_.size());
+    calls_.emplace_back();
+  }
+  Call& call = calls_[slot];
+  call.target = Handle<Component>(c);
+  call.owner = c;
+  call.method = m;
+  call.due = time_.time + std::max(0.0, delay);
+  call.period = period;
+  call.seq = next_call_seq_++;
+  call.prev = -1;
+  call.next = c->first_call_;
+  if (c->first_call_ >= 0) calls_[static_cast<std::size_t>(c->first_call_)].prev = static_cast<std::int32_t>(slot);
+  c->first_call_ = static_cast<std::int32_t>(slot);
   ++c->calls_;
+  ++live_calls_;
+  call_heap_.push_back({call.due, call.seq, slot});
+  std::push_heap(call_heap_.begin(), call_heap_.end(), call_due_after);
+}
+
+// Frees a slot and takes it off its owner's list (the owner is alive: components cancel their calls
+// when they go).
+void World::free_call(std::uint32_t slot) {
+  Call& call = calls_[slot];
+  Component* owner = call.owner;
+  if (call.prev >= 0) {
+    calls_[static_cast<std::size_t>(call.prev)].next = call.next;
+  } else if (owner) {
+    owner->first_call_ = call.next;
+  }
+  if (call.next >= 0) calls_[static_cast<std::size_t>(call.next)].prev = call.prev;
+  if (owner) --owner->calls_;
+  call = Call{};
+  free_calls_.push_back(slot);
+  --live_calls_;
+  // Cancelled calls leave stale heap entries behind; past a bound the heap is rebuilt from the live
+  // slots, so cancelling stays linear overall.
+  if (call_heap_.size() > 2 * live_calls_ + 64) rebuild_call_heap();
+}
+
+void World::rebuild_call_heap() {
+  call_heap_.clear();
+  for (std::size_t i = 0; i < calls_.size(); ++i) {
+    if (calls_[i].seq != 0) call_heap_.push_back({calls_[i].due, calls_[i].seq, static_cast<std::uint32_t>(i)});
+  }
+  std::make_heap(call_heap_.begin(), call_heap_.end(), call_due_after);
 }
 
 void World::cancel_calls(Component* c, Name method) {
-  std::erase_if(calls_, [&](const Call& call) {
-    Component* t = call.target.get();
-    if (t != c) return false;
-    if (!method.empty() && call.method->id != method) return false;
-    --c->calls_;
-    return true;
-  });
+  for (std::int32_t i = c->first_call_; i >= 0;) {
+    const Call& call = calls_[static_cast<std::size_t>(i)];
+    const std::int32_t next = call.next;
+    if (method.empty() || call.method->id == method) free_call(static_cast<std::uint32_t>(i));
+    i = next;
+  }
 }
 
 bool World::is_call_pending(const Component* c, Name method) const {
-  if (c->calls_ == 0) return false;
-  for (const Call& call : calls_) {
-    if (call.target.get() == c && (method.empty() || call.method->id == method)) return true;
+  for (std::int32_t i = c->first_call_; i >= 0; i = calls_[static_cast<std::size_t>(i)].next) {
+    if (method.empty() || calls_[static_cast<std::size_t>(i)].method->id == method) return true;
   }
   return false;
 }
 
 void World::run_calls() {
-  if (calls_.empty()) return;
+  if (call_heap_.empty()) return;
   const double now = time_.time;
-  std::vector<std::pair<double, std::uint64_t>> due;
-  for (const Call& c : calls_) {
-    if (c.due <= now) due.emplace_back(c.due, c.seq);
+  auto current = [this](const CallDue& d) {
+    const Call& call = calls_[d.slot];
+    return call.seq == d.seq && call.due == d.due;
+  };
+  // What is due now, in (due, creation) order; calls made while these run wait for the next frame.
+  due_calls_.clear();
+  while (!call_heap_.empty() && call_heap_.front().due <= now) {
+    std::pop_heap(call_heap_.begin(), call_heap_.end(), call_due_after);
+    const CallDue d = call_heap_.back();
+    call_heap_.pop_back();
+    if (current(d)) due_calls_.push_back(d);
   }
-  if (due.empty()) return;
-  std::sort(due.begin(), due.end());
-  for (auto& [when, seq] : due) {
-    auto it = std::find_if(calls_.begin(), calls_.end(), [s = seq](const Call& c) { return c.seq == s; });
-    if (it == calls_.end()) continue;  // cancelled by an earlier call
-    Component* target = it->target.get();
+  for (std::size_t i = 0; i < due_calls_.size(); ++i) {
+    const CallDue d = due_calls_[i];
+    if (!current(d)) continue;  // cancelled by an earlier call
+    Call& call = calls_[d.slot];
+    Component* target = call.target.get();
     if (!target) {
-      calls_.erase(it);
+      // Cannot happen through the lifecycle (a component cancels its calls when it goes); its list
+      // is gone with it, so only the slot is reclaimed.
+      call.owner = nullptr;
+      call.prev = call.next = -1;
+      free_call(d.slot);
       continue;
     }
-    const MethodInfo* m = it->method;
-    if (it->period > 0.0) {
+    const MethodInfo* m = call.method;
+    if (call.period > 0.0) {
       // A repeated call that missed periods in a long frame fires once and keeps its schedule.
-      double next = it->due + it->period;
-      if (next <= now) next += it->period * (std::floor((now - next) / it->period) + 1.0);
-      it->due = next;
+      double next = call.due + call.period;
+      if (next <= now) next += call.period * (std::floor((now - next) / call.period) + 1.0);
+      call.due = next;
+      call_heap_.push_back({next, call.seq, d.slot});
+      std::push_heap(call_heap_.begin(), call_heap_.end(), call_due_after);
     } else {
-      --target->calls_;
-      calls_.erase(it);
+      free_call(d.slot);
     }
-    m->invoke(*target, {});
+    run_step(*target, "call by name", [m, target] { m->invoke(*target, {}); });
   }
-  std::erase_if(calls_, [](const Call& c) { return !c.target; });
+  due_calls_.clear();
 }
 
 // ---------------------------------------------------------------- routines
@@ -600,7 +704,12 @@ RoutineId World::start_routine(Component* owner, Routine routine) {
   e->root = routine.release();
   e->owner = owner;
   e->owner_handle = Handle<Component>(owner);
-  if (owner) ++owner->routines_;
+  if (owner) {
+    ++owner->routines_;
+    e->next_of_owner = owner->first_routine_;
+    if (owner->first_routine_) owner->first_routine_->prev_of_owner = e.get();
+    owner->first_routine_ = e.get();
+  }
   RoutineEntry& ref = *e;
   routines_.push_back(std::move(e));
   const RoutineId id = ref.id;
@@ -625,25 +734,42 @@ void World::finish_routine_if_done(RoutineEntry& e) {
   if (!e.stopped && !e.root.promise().finished) return;
   e.root.destroy();
   e.root = {};
-  if (e.owner && e.owner_handle) --e.owner->routines_;
-  e.owner = nullptr;
+  unlink_routine(e);
   routines_dirty_ = true;
 }
 
-void World::stop_routine(RoutineId id) {
-  for (auto& e : routines_) {
-    if (e->id == id && e->root) {
-      e->stopped = true;
-      finish_routine_if_done(*e);
-      return;
+void World::unlink_routine(RoutineEntry& e) {
+  if (e.owner && e.owner_handle) {
+    if (e.prev_of_owner) {
+      e.prev_of_owner->next_of_owner = e.next_of_owner;
+    } else {
+      e.owner->first_routine_ = e.next_of_owner;
     }
+    if (e.next_of_owner) e.next_of_owner->prev_of_owner = e.prev_of_owner;
+    --e.owner->routines_;
   }
+  e.prev_of_owner = e.next_of_owner = nullptr;
+  e.owner = nullptr;
+}
+
+void World::stop_routine(RoutineId id) {
+  auto it = std::lower_bound(routines_.begin(), routines_.end(), id,
+                             [](const std::unique_ptr<RoutineEntry>& e, RoutineId v) { return e->id < v; });
+  if (it == routines_.end() || (*it)->id != id || !(*it)->root) return;
+  (*it)->stopped = true;
+  finish_routine_if_done(**it);
 }
 
 void World::stop_routines_of(Component* owner) {
   if (!owner || owner->routines_ == 0) return;
-  for (auto& e : routines_) {
-    if (e->owner == owner && e->root && !e->stopped) {
+  // Gathered first: destroying a routine's frame runs its locals' destructors, which may stop more.
+  std::vector<RoutineEntry*> mine;
+  mine.reserve(static_cast<std::size_t>(owner->routines_));
+  for (RoutineEntry* e = owner->first_routine_; e; e = e->next_of_owner) mine.push_back(e);
+  for (auto it = mine.rbegin(); it != mine.rend(); ++it) {  // in the order they were started
+    RoutineEntry* e = *it;
+    // Entries stay allocated until compaction, which never runs inside this call.
+    if (e->root && !e->stopped) {
       e->stopped = true;
       finish_routine_if_done(*e);
     }
@@ -716,7 +842,7 @@ void World::step_frame(double dt) {
   t.time = t.frame_time;
 
   MainThreadExecutor::instance().run_pending();
-  each_system([&](WorldSystem& s) { s.frame_begin(*this, dt); });
+  each_system("frame_begin", [&](WorldSystem& s) { s.frame_begin(*this, dt); });
 
   // Physics steps on an accumulator; a small tolerance keeps exact multiples from losing a step to
   // rounding.
@@ -730,10 +856,10 @@ void World::step_frame(double dt) {
     t.in_fixed_step = true;
     t.time = t.fixed_time;
     t.delta = t.fixed_delta;
-    each_system([&](WorldSystem& s) { s.fixed_begin(*this, t.fixed_delta); });
+    each_system("fixed_begin", [&](WorldSystem& s) { s.fixed_begin(*this, t.fixed_delta); });
     run_starts();
-    run_steps(fixed_list_, &Component::on_fixed_step);
-    each_system([&](WorldSystem& s) { s.fixed_advance(*this, t.fixed_delta); });
+    run_steps(fixed_list_, &Component::on_fixed_step, "on_fixed_step");
+    each_system("fixed_advance", [&](WorldSystem& s) { s.fixed_advance(*this, t.fixed_delta); });
     resume_routines(WaitKind::NextFixedStep);
     t.in_fixed_step = false;
     t.time = t.frame_time;
@@ -744,23 +870,23 @@ void World::step_frame(double dt) {
   fixed_steps_last_frame_ = steps;
 
   run_starts();
-  run_steps(frame_list_, &Component::on_frame);
+  run_steps(frame_list_, &Component::on_frame, "on_frame");
   run_calls();
   resume_routines(WaitKind::NextFrame);
 
-  each_system([&](WorldSystem& s) { s.animate(*this, t.delta); });
-  run_steps(after_animation_list_, &Component::on_after_animation);
+  each_system("animate", [&](WorldSystem& s) { s.animate(*this, t.delta); });
+  run_steps(after_animation_list_, &Component::on_after_animation, "on_after_animation");
 
-  each_system([&](WorldSystem& s) { s.render(*this); });
-  run_steps(after_render_list_, &Component::on_after_render);
-  run_steps(gui_list_, &Component::on_gui);
+  each_system("render", [&](WorldSystem& s) { s.render(*this); });
+  run_steps(after_render_list_, &Component::on_after_render, "on_after_render");
+  run_steps(gui_list_, &Component::on_gui, "on_gui");
 
   ++end_of_frame_pass_;
   resume_routines(WaitKind::EndOfFrame);
 
   process_timed_destroys();
   process_destroys();
-  each_system([&](WorldSystem& s) { s.frame_end(*this); });
+  each_system("frame_end", [&](WorldSystem& s) { s.frame_end(*this); });
   process_destroys();
 }
 
@@ -775,7 +901,7 @@ void World::notify_focus(bool focused) {
   const std::size_t n = focus_list_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = focus_list_[i].component;
-    if (c && c->live_enabled_) c->on_focus(focused);
+    if (c && c->live_enabled_) run_step(*c, "on_focus", [c, focused] { c->on_focus(focused); });
   }
 }
 

@@ -27,6 +27,21 @@ namespace engine {
 
 class World;
 
+namespace detail {
+// A running routine: owned by the world, listed with its owner so stopping an owner's routines
+// touches only those.
+struct RoutineEntry {
+  RoutineId id;
+  Routine::handle_type root;
+  Component* owner;  // null for world routines
+  Handle<Component> owner_handle;
+  bool stopped = false;
+  bool running = false;
+  RoutineEntry* prev_of_owner = nullptr;
+  RoutineEntry* next_of_owner = nullptr;
+};
+}  // namespace detail
+
 // Engine services that take part in the loop (physics, animation, rendering, input, scenes).
 class WorldSystem {
  public:
@@ -161,21 +176,23 @@ class World {
     std::uint32_t order;
     Component* component;
   };
+  // A call by name in its slot; a free slot has seq 0. Slots of one component form a list.
   struct Call {
     Handle<Component> target;
-    const MethodInfo* method;
+    Component* owner = nullptr;
+    const MethodInfo* method = nullptr;
+    double due = 0.0;
+    double period = 0.0;  // <= 0: once
+    std::uint64_t seq = 0;
+    std::int32_t prev = -1, next = -1;
+  };
+  // When a slot is due; stale once its slot is freed or rescheduled (seq or due differ).
+  struct CallDue {
     double due;
-    double period;  // <= 0: once
     std::uint64_t seq;
+    std::uint32_t slot;
   };
-  struct RoutineEntry {
-    RoutineId id;
-    Routine::handle_type root;
-    Component* owner;  // null for world routines
-    Handle<Component> owner_handle;
-    bool stopped = false;
-    bool running = false;
-  };
+  using RoutineEntry = detail::RoutineEntry;
   struct TimedDestroy {
     Handle<Object> target;
     bool is_node;
@@ -189,7 +206,7 @@ class World {
   void insert_system(std::unique_ptr<WorldSystem> s);
   void sync_system_walk();
   template <class Fn>
-  void each_system(Fn&& fn);
+  void each_system(const char* phase, Fn&& fn);
   Node* make_node(std::string name, Node* parent, bool dormant);
   void create_component(Component* c);
   void enable_component(Component* c);
@@ -197,8 +214,11 @@ class World {
   void collect_subtree(Node* n, std::vector<Node*>& out, bool only_active_self) const;
   void run_activation(const std::vector<Node*>& nodes);
   void run_starts();
-  void run_steps(std::vector<StepEntry>& list, void (Component::*step)());
+  void run_steps(std::vector<StepEntry>& list, void (Component::*step)(), const char* step_name);
   void run_calls();
+  void free_call(std::uint32_t slot);
+  void rebuild_call_heap();
+  void unlink_routine(RoutineEntry& e);
   void resume_routines(WaitKind pass);
   bool routine_ready(const Routine::promise_type& p, WaitKind pass) const;
   void resume_entry(RoutineEntry& e);
@@ -237,10 +257,14 @@ class World {
   bool lists_dirty_ = false;
   std::vector<Handle<Component>> start_queue_;
 
-  std::vector<Call> calls_;
+  std::vector<Call> calls_;              // slots
+  std::vector<std::uint32_t> free_calls_;
+  std::vector<CallDue> call_heap_;       // min-heap on (due, seq)
+  std::vector<CallDue> due_calls_;       // this frame's due calls, in firing order
+  std::size_t live_calls_ = 0;
   std::uint64_t next_call_seq_ = 1;
 
-  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;  // by id (ids only grow; compaction keeps order)
   RoutineId next_routine_id_ = 1;
   bool routines_dirty_ = false;
 

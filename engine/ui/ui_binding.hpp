@@ -3,9 +3,10 @@
 //   "on_click": [{"target": "Panel", "component": "UIShop", "method": "Close"},
 //                {"target": "Panel", "component": "UIShop", "method": "Buy", "mode": "Int", "int": 3}]
 // (a method registered with t.method on the component type; "component": "Node" reaches the node
-// itself, whose one method is "set_active"), and code adds listeners at run time. Invoking runs the
-// bindings in order, then the listeners in the order they were added. A listener removed while the
-// action runs is not called afterwards; one added is first called by the next invoke.
+// itself, whose one method is "set_active"), and code connects listeners at run time as to an Event
+// (a scoped Connection). Invoking runs the bindings in order, then the listeners in the order they
+// were connected. A listener removed while the action runs is not called afterwards; one added is
+// first called by the next invoke.
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/event.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/scene/type.hpp"
 #include "engine/scene/value.hpp"
@@ -58,8 +60,6 @@ struct UiBinding {
   mutable const MethodInfo* method_ = nullptr;
 };
 
-using UiListenerId = std::uint64_t;
-
 namespace detail {
 inline Value ui_value_of() { return {}; }
 inline Value ui_value_of(bool v) { return v; }
@@ -74,60 +74,33 @@ class UiAction {
  public:
   using Listener = std::function<void(A...)>;
 
+  UiAction() = default;
+  // A copy takes the bindings (content); run-time listeners stay with the action they connected to.
+  UiAction(const UiAction& o) : bindings(o.bindings) {}
+  UiAction& operator=(const UiAction& o) {
+    bindings = o.bindings;
+    return *this;
+  }
+
   // The persistent bindings (content).
   std::vector<UiBinding> bindings;
 
-  UiListenerId add(Listener fn) {
-    const UiListenerId id = ++next_id_;
-    listeners_.push_back({id, std::move(fn), true});
-    return id;
-  }
-  void remove(UiListenerId id) {
-    for (auto& l : listeners_) {
-      if (l.id == id) l.alive = false;
-    }
-    compact();
-  }
+  // Run-time listeners, as on an Event: the connection removes the listener when it goes.
+  [[nodiscard]] Connection connect(Listener fn) { return listeners_.connect(std::move(fn)); }
   // Drops every run-time listener; the bindings stay.
-  void remove_all() {
-    for (auto& l : listeners_) l.alive = false;
-    compact();
-  }
-  std::size_t listener_count() const {
-    std::size_t n = 0;
-    for (auto& l : listeners_) n += l.alive ? 1 : 0;
-    return n;
-  }
+  void clear() { listeners_.clear(); }
+  std::size_t listener_count() const { return listeners_.listener_count(); }
 
   void invoke(A... args) {
     if (!bindings.empty()) {
       const Value v = detail::ui_value_of(args...);
       for (std::size_t i = 0; i < bindings.size(); ++i) bindings[i].invoke(v);
     }
-    const std::size_t n = listeners_.size();
-    ++raising_;
-    for (std::size_t i = 0; i < n && i < listeners_.size(); ++i) {
-      if (!listeners_[i].alive) continue;
-      Listener fn = listeners_[i].fn;  // the listener may remove itself
-      fn(args...);
-    }
-    --raising_;
-    compact();
+    listeners_.raise(args...);
   }
 
  private:
-  struct Slot {
-    UiListenerId id;
-    Listener fn;
-    bool alive;
-  };
-  void compact() {
-    if (raising_ > 0) return;
-    std::erase_if(listeners_, [](const Slot& s) { return !s.alive; });
-  }
-  std::vector<Slot> listeners_;
-  UiListenerId next_id_ = 0;
-  int raising_ = 0;
+  Event<A...> listeners_;
 };
 
 // Registers an action's bindings as a content field of type C (a list of UiBinding records).

@@ -91,12 +91,15 @@ void DemoSkeletonWalk::on_frame() {
 void DemoClickCounter::on_start() {
   if (auto* b = node().get_component<UiButton>()) {
     Handle<DemoClickCounter> self = this;
-    b->on_click.add([self]() {
-      DemoClickCounter* c = self.get();
-      if (!c) return;
-      ++c->clicks;
-      if (UiText* text = c->label.get()) text->set_text("Clicks: " + std::to_string(c->clicks));
-    });
+    // Lives as long as the button; the handle keeps a destroyed counter from being reached.
+    b->on_click
+        .connect([self]() {
+          DemoClickCounter* c = self.get();
+          if (!c) return;
+          ++c->clicks;
+          if (UiText* text = c->label.get()) text->set_text("Clicks: " + std::to_string(c->clicks));
+        })
+        .release();
   }
 }
 

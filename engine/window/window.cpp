@@ -235,6 +235,8 @@ WindowRun run_window(World& world, const WindowOptions& options) {
   const std::int64_t steps0 = world.time().fixed_step_count;
   const double time0 = world.time().time;
   int swap_interval = -100;  // not set yet
+  int refused_interval = -100;
+  bool vsync_reported = false;
   bool focused = true;
   bool screenshot_key = false;
   WindowedPlace windowed;
@@ -287,9 +289,11 @@ WindowRun run_window(World& world, const WindowOptions& options) {
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !timed && focused) {
             focused = false;
             world.notify_focus(false);
+            report_window_focus(false);
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !timed && !focused) {
             focused = true;
             world.notify_focus(true);
+            report_window_focus(true);
             last = Clock::now();  // the pause is not a frame
           } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             close = true;
@@ -325,12 +329,15 @@ WindowRun run_window(World& world, const WindowOptions& options) {
 
     // --- pacing ---
     const int want_interval = options.paced ? std::clamp(QualitySettings::instance().vsync_count, 0, 2) : 0;
-    if (want_interval != swap_interval) {
+    // An interval the driver refused is not asked for again every frame (nor reported again).
+    if (want_interval != swap_interval && want_interval != refused_interval) {
       swap_interval = want_interval;
       if (SDL_GL_SetSwapInterval(want_interval) != 0 && want_interval != 0) {
         SDL_GL_SetSwapInterval(0);
         swap_interval = 0;
-        log_info("window: vsync is not available; the frame-rate target caps the loop");
+        refused_interval = want_interval;
+        if (!vsync_reported) log_info("window: vsync is not available; the frame-rate target caps the loop");
+        vsync_reported = true;
       }
     }
     const auto frame_start = Clock::now();

@@ -9,7 +9,7 @@
 // clock (at most 0.25 s), follow the quality settings' vsync count and, with vsync off, cap the rate
 // at the application's frame-rate target. A run given `seconds` steps exactly seconds / frame_dt
 // frames of frame_dt, like a headless run, and never pauses; otherwise the loop pauses while the
-// window has lost the focus (after telling the world's focus steps).
+// window has lost the focus (after telling the world's focus steps and the registered ads network).
 //
 // Window keys: F11 toggles fullscreen, F12 writes a PNG screenshot into the data folder. Closing
 // the window quits (the loop also ends when the application's quit is requested); the store is

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "engine/input/input.hpp"
@@ -13,6 +14,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/ui/ui_text.hpp"
 #include "game/creatures/core/creature.hpp"
+#include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/rpg/player.hpp"
 #include "tests/app/game_scene_fixture.hpp"
@@ -21,24 +23,59 @@ namespace {
 
 using zevo_test::GameScene;
 
-RunSummary RunTenMinutes(std::uint64_t seed) {
+// Deaths as the population records them: the scene's list of dead animals takes each animal once
+// when it dies and lets it go when its body is taken away or revived.
+struct DeathRecords {
+  std::set<std::uint64_t> listed;
+  int deaths = 0;
+  void Sample(const Manager* m) {
+    if (!m) return;
+    std::set<std::uint64_t> now;
+    for (const engine::Handle<engine::Node>& h : m->deadList) {
+      const engine::Node* n = h.get();
+      if (!n) continue;
+      const engine::ObjectId id = n->object_id();
+      const std::uint64_t key = (static_cast<std::uint64_t>(id.generation) << 32) | id.index;
+      now.insert(key);
+      if (!listed.count(key)) ++deaths;
+    }
+    listed = std::move(now);
+  }
+};
+
+struct TenMinutes {
+  RunSummary summary;
+  int recorded_deaths = 0;
+};
+
+TenMinutes RunTenMinutes(std::uint64_t seed) {
   GameScene g(seed);
   EXPECT_TRUE(g.loaded) << g.error;
   if (!g.loaded) return {};
   RunMonitor monitor(*g.world);
+  DeathRecords records;
   GameRunOptions options;
   options.seconds = 600.0;
-  return run_game(*g.world, monitor, options);
+  options.before_frame = [&](engine::World&, std::int64_t) { records.Sample(g.manager()); };
+  TenMinutes out;
+  out.summary = run_game(*g.world, monitor, options);
+  records.Sample(g.manager());
+  out.recorded_deaths = records.deaths;
+  return out;
 }
 
 TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
-  const RunSummary a = RunTenMinutes(7);
+  const TenMinutes run = RunTenMinutes(7);
+  const RunSummary& a = run.summary;
   SCOPED_TRACE(summary_json(a));
-  EXPECT_GE(a.game_seconds, 600.0);
+  EXPECT_NEAR(a.game_seconds, 600.0, 1e-6) << "the simulated time after the load";
+  EXPECT_EQ(a.frames, 36000);
+  EXPECT_EQ(a.fixed_steps, 30000);
   EXPECT_GT(a.drinks, 0) << "animals drink";
   EXPECT_GT(a.meals, 0) << "animals eat";
   EXPECT_GT(a.hunts, 0) << "animals hunt";
   EXPECT_GT(a.deaths, 0) << "animals die";
+  EXPECT_EQ(a.deaths, run.recorded_deaths) << "every death counted once, respawned bodies included";
   EXPECT_GT(a.spawns_after_death, 0) << "the population is refilled";
   EXPECT_GE(a.peak_alive, 20);
   EXPECT_LE(a.peak_alive, 30) << "the population keeps to its targets";
@@ -46,7 +83,7 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
   EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
   EXPECT_EQ(a.bad_poses, 0);
 
-  const RunSummary b = RunTenMinutes(7);
+  const RunSummary b = RunTenMinutes(7).summary;
   EXPECT_EQ(summary_json(a, false), summary_json(b, false)) << "the same seed plays the same game";
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "engine/kits/pool.hpp"
 #include "engine/scene/layers.hpp"
 #include "engine/scene/type.hpp"
+#include "engine/terrain/terrain.hpp"
 #include "game/creatures/core/blood_progress_control.hpp"
 #include "game/creatures/core/combat_state_manager.hpp"
 #include "game/creatures/core/creature.hpp"
@@ -229,6 +231,51 @@ TEST(GameSceneRun, AReplayedInputLogReplaysTheRun) {
   EXPECT_EQ(summary_json(run_game(*g.world, monitor, run), false), first);
   EXPECT_EQ(Player::Instance->node().transform().position(), where);
   EXPECT_GT(engine::distance(where, kFallbackPosition), 5.0f) << "the recorded stick moved the player";
+}
+
+// A walk from the start down the valley side toward the lake, the stick steering downhill: the
+// camera behind the player stays above the hillside, and the hillside never comes between them.
+TEST(GameSceneRun, TheCameraStaysAboveTheHillsideOnAWalkDownhill) {
+  GameScene g(5);
+  ASSERT_TRUE(g.loaded) << g.error;
+  engine::World& w = *g.world;
+  engine::ControllerLayer& stick = engine::InputSystem::of(w).controller();
+  auto* orbit = w.find_first<engine::OrbitCamera>();
+  ASSERT_NE(orbit, nullptr);
+  const engine::Terrain* terrain = g.manager()->T.get();
+  ASSERT_NE(terrain, nullptr);
+  engine::Node& player = Player::Instance->node();
+  const engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+
+  const float startHeight = player.transform().position().y;
+  float lowestCamera = 1e9f, lowestSight = 1e9f;
+  for (int frame = 0; frame < 60 * 28; ++frame) {
+    // Downhill: against the terrain's gradient at the player.
+    const engine::Vec3 p = player.transform().position();
+    const float dx = terrain->world_height(p + engine::Vec3{1.0f, 0.0f, 0.0f}) -
+                     terrain->world_height(p - engine::Vec3{1.0f, 0.0f, 0.0f});
+    const float dz = terrain->world_height(p + engine::Vec3{0.0f, 0.0f, 1.0f}) -
+                     terrain->world_height(p - engine::Vec3{0.0f, 0.0f, 1.0f});
+    const float downhill = std::atan2(-dx, -dz) * engine::kRad2Deg;
+    float turn = downhill - orbit->x_axis();
+    while (turn > 180.0f) turn -= 360.0f;
+    while (turn <= -180.0f) turn += 360.0f;
+    stick.set_stick({engine::clamp(turn / 20.0f, -1.0f, 1.0f), 1.0f});
+    w.step_frame(1.0 / 60.0);
+    if (frame < 60 * 6) continue;  // from 6 s on: under way downhill
+    const engine::Vec3 cam = camera->transform().position();
+    lowestCamera = std::min(lowestCamera, cam.y - terrain->world_height(cam));
+    const engine::Vec3 look = player.transform().position() + engine::Vec3{0.0f, 2.0f, 0.0f};
+    for (int i = 3; i <= 20; ++i) {
+      const engine::Vec3 q = engine::lerp_unclamped(look, cam, static_cast<float>(i) / 20.0f);
+      lowestSight = std::min(lowestSight, q.y - terrain->world_height(q));
+    }
+  }
+  stick.set_stick({0.0f, 0.0f});
+  EXPECT_LT(player.transform().position().y, startHeight - 5.0f) << "the walk went downhill";
+  EXPECT_GE(lowestCamera, 0.45f) << "the camera keeps its clearance above the ground";
+  EXPECT_GE(lowestSight, 0.0f) << "the hillside never comes between the player and the camera";
 }
 
 }  // namespace

@@ -280,7 +280,28 @@ void LoopbackServer::serve(int fd) {
   }
 
   if (!pause(route->delay_seconds)) return finish();
+  if (route->raw_answer || route->reset) {
+    if (route->raw_answer && !send_all(fd, *route->raw_answer)) return finish();
+    if (route->reset) {
+      // Closing with a zero linger time sends a reset instead of the orderly end of the stream.
+      const linger abort_close{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_close, sizeof abort_close);
+      return finish();
+    }
+    ::shutdown(fd, SHUT_WR);
+    while (::recv(fd, buf, sizeof buf, 0) > 0) {
+    }
+    return finish();
+  }
   std::string out = "HTTP/1.1 " + std::to_string(route->status) + " " + reason(route->status) + "\r\n";
+  if (route->header_flood_bytes > 0) {
+    if (!send_all(fd, out)) return finish();
+    out.clear();
+    const std::string flood_line = "X-Flood: " + std::string(1014, 'f') + "\r\n";
+    for (std::size_t sent = 0; sent < route->header_flood_bytes; sent += flood_line.size()) {
+      if (!pause(0.0) || !send_all(fd, flood_line)) return finish();
+    }
+  }
   bool has_type = false;
   for (const auto& [k, v] : route->headers) {
     out += k + ": " + v + "\r\n";

@@ -2,7 +2,8 @@
 // A scripted HTTP/1.1 server on a loopback address for tests of HTTP clients.
 //
 // Routes answer with a status, headers and a body, optionally after a delay, trickled in pieces or
-// cut short. Every request that arrives is recorded (unscripted ones get 404). The server only binds
+// cut short; or as a broken server would, with raw bytes, a flood of headers or a reset connection.
+// Every request that arrives is recorded (unscripted ones get 404). The server only binds
 // 127.0.0.0/8 addresses, answers one request per connection, and stops by itself when its lifetime
 // ends or when it is destroyed; every wait inside it is bounded and ends early on stop.
 
@@ -30,6 +31,10 @@ struct LoopbackRoute {
   bool trickle_head = false;                  // the status line and headers trickle too
   std::optional<std::size_t> truncate_after;  // announce the whole body, send this many bytes, hang up
   bool close_delimited = false;               // no Content-Length: the body ends when the connection closes
+  // Broken servers:
+  std::optional<std::string> raw_answer;  // sent as it is, in place of the status line, headers and body
+  std::size_t header_flood_bytes = 0;     // header lines of about this many bytes follow the status line
+  bool reset = false;                     // once the answer (if any) is out, the connection is reset
 };
 
 struct RecordedRequest {

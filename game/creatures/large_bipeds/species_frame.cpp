@@ -129,6 +129,15 @@ std::string SpeciesFrame::SetUp() {
     for (const std::string& m : missing) msg += (msg.empty() ? "" : ", ") + m;
     return "missing " + msg;
   }
+  // Foot placement turns and measures bones below the limb bones too (the foot, the toes); a body
+  // without them would stand on its animated pose on every slope, with nothing said.
+  if (std::any_of(limbs_.begin(), limbs_.end(), [](const auto* h) { return h != nullptr; })) {
+    std::array<engine::Transform*, 12> l{};
+    for (std::size_t i = 0; i < l.size(); ++i) l[i] = Bone(limbs_[i], 0);
+    const LimbBones bones{l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10], l[11]};
+    std::string rig = ValidateRig(rows_->ik, bones);
+    if (!rig.empty()) return rig;
+  }
   setup_ok_ = true;
   return {};
 }

@@ -25,10 +25,12 @@ TEST(AppOptions, ParsesTheGameCommandLine) {
   EXPECT_DOUBLE_EQ(o->seconds, 5.5);
   EXPECT_TRUE(o->seconds_given);
   EXPECT_EQ(o->seed, 42u);
+  EXPECT_TRUE(o->seed_given);
   const std::vector<std::vector<std::string>> bad = {
-      {"--seconds"}, {"--seconds", "abc"}, {"--seconds", "-1"}, {"--seed", "1.5"}, {"--what"}, {"--seconds", "inf"}};
+      {"--seconds"}, {"--seconds", "abc"}, {"--seconds", "-1"}, {"--seed", "1.5"}, {"--what"}, {"--seconds", "inf"},
+      {"--seconds", "0x10"}, {"--seconds", "nan"}, {"--seconds", " 5"}, {"--seconds", "5s"}, {"--seconds", "1e999"}};
   for (const auto& args : bad) {
-    EXPECT_FALSE(engine::parse_app_options(args, error)) << args[0];
+    EXPECT_FALSE(engine::parse_app_options(args, error)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     EXPECT_FALSE(error.empty());
   }
   auto d = engine::parse_app_options({}, error);

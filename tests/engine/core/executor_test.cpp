@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/log.hpp"
+
 namespace {
 
 using engine::MainThreadExecutor;
@@ -31,20 +33,25 @@ TEST(MainThreadExecutor, RunsInPostingOrderAndDefersWorkPostedWhileRunning) {
   EXPECT_EQ(ex.run_pending(), 0u);
 }
 
-TEST(MainThreadExecutor, AThrowingTaskDoesNotLoseTheRestOfItsBatch) {
+TEST(MainThreadExecutor, AThrowingTaskIsLoggedAndTheBatchGoesOn) {
   MainThreadExecutor ex;
+  engine::LogCapture log;
   int ran = 0;
   ex.post([] { throw std::runtime_error("first"); });
   ex.post([&] { ++ran; });
-  ex.post([] { throw std::logic_error("second"); });
-  try {
-    ex.run_pending();
-    ADD_FAILURE() << "the exception was swallowed";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "first");
-  }
+  ex.post([] { throw 42; });
+  EXPECT_EQ(ex.run_pending(), 3u);  // nothing escapes into the frame
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(ex.pending(), 0u);
+  ASSERT_EQ(log.count(engine::LogLevel::Error), 2u);
+  EXPECT_TRUE(log.contains("task 1 of 3"));
+  EXPECT_TRUE(log.contains("threw: first"));
+  EXPECT_TRUE(log.contains("task 3 of 3"));
+  // The task is named by where it was posted from.
+  EXPECT_TRUE(log.contains("AThrowingTaskIsLoggedAndTheBatchGoesOn")) << log.lines()[0].text;
+  ex.post([&] { ++ran; });
+  EXPECT_EQ(ex.run_pending(), 1u);  // and the executor keeps working
+  EXPECT_EQ(ran, 2);
 }
 
 TEST(MainThreadExecutor, DiscardDropsWithoutRunning) {

@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/input/input.hpp"
@@ -131,24 +134,61 @@ TEST(InputLog, ReplayReproducesTheRecordedRunBitForBit) {
 
 TEST(InputLog, MalformedTextIsRefusedWithItsLine) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* error_part;
   };
+  const std::string head = "zevo-input-log 2\nseed 3\nfixed_delta 0.02\nscreen 1280 720\n";  // lines 1-4
+  const std::string whole = head + "frame 0.016\nkey_down 1 0 0\nframe 0.016\nend 2\n";
   const Case cases[] = {
       {"", "empty"},
       {"some other file\n", "line 1"},
-      {"zevo-input-log 1\ntouch_down 1 2 3\n", "before the first frame"},
-      {"zevo-input-log 1\nframe 0.1\nkey_down x 0 0\n", "line 3"},
-      {"zevo-input-log 1\nframe 0.1\nwarp 1 0 0\n", "unknown entry 'warp'"},
-      {"zevo-input-log 1\nframe -1\n", "line 2"},
-      {"zevo-input-log 1\nframe 0.1\nkey_down 1 0 0 extra\n", "line 3"},
-      {"zevo-input-log 1\nframe nan\n", "line 2"},
+      {head + "touch_down 1 2 3\n", "before the first frame"},
+      {head + "frame 0.1\nkey_down x 0 0\n", "line 6"},
+      {head + "frame 0.1\nwarp 1 0 0\n", "unknown entry 'warp'"},
+      {head + "frame -1\n", "line 5"},
+      {head + "frame 0.1\nkey_down 1 0 0 extra\n", "line 6"},
+      {head + "frame nan\n", "line 5"},
+      // Cut off: mid-line, at a line end, inside the header, after the header.
+      {whole.substr(0, whole.size() - 9), "line 7: the log ends in the middle of a line"},
+      {whole.substr(0, whole.size() - 6), "ends before its 'end' line"},
+      {"zevo-input-log 2\nseed 3\n", "the header ends early"},
+      {"zevo-input-log 2\nseed 3\nframe 0.1\nend 1\n", "line 3: a frame before the header"},
+      {head, "holds no frames"},
+      {head + "end 0\n", "holds no frames"},
+      {head + "frame 0.1\nend 2\n", "counts 2 frames, the log holds 1"},
+      {whole + "frame 0.1\n", "after the 'end' line"},
+      {head + "frame 0.1\nseed 4\nend 1\n", "'seed' after the first frame"},
+      {"zevo-input-log 2\nseed 3\nseed 3\n", "a second 'seed' line"},
+      // Values no recorded run holds.
+      {head + "frame 5000\nend 1\n", "line 5: frame delta 5000 is outside"},
+      {head + "frame 1e300\nend 1\n", "line 5: frame delta 1e+300 is outside"},
+      {"zevo-input-log 2\nseed 3\nfixed_delta 1e-300\n", "line 3: fixed delta 1e-300 is outside"},
+      {"zevo-input-log 2\nseed 3\nfixed_delta 1e300\n", "line 3: fixed delta 1e+300 is outside"},
+      {"zevo-input-log 2\nseed 3\nfixed_delta 0\n", "line 3: fixed delta 0 is outside"},
+      {"zevo-input-log 2\nscreen 100000 720\n", "line 2: screen size"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(engine::InputLog::parse(c.text, &error)) << c.text;
-    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.text << "\n" << error;
   }
+  std::string error;
+  EXPECT_TRUE(engine::InputLog::parse(whole, &error)) << error;
+  // Logs of the first format have no 'end' line.
+  EXPECT_TRUE(engine::InputLog::parse("zevo-input-log 1\nseed 3\nfixed_delta 0.02\nscreen 1 1\nframe 0.1\n", &error))
+      << error;
+}
+
+TEST(InputLog, ALogThatCannotBeReadNamesItsFile) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "zevo-input-log-test-cut.txt";
+  {
+    std::ofstream out(file);
+    out << "zevo-input-log 2\nseed 3\nfixed_delta 0.02\nscreen 1280 720\nframe 0.016\n";
+  }
+  std::string error;
+  EXPECT_FALSE(engine::InputLog::load(file, &error));
+  EXPECT_EQ(error, file.string() + ": input log line 6: the log ends before its 'end' line (cut off)");
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/kits/camera_rig.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/terrain/terrain.hpp"
 
 namespace {
 
@@ -139,6 +144,54 @@ TEST_F(RigTest, StateSwitchPicksTheCameraOfTheCurrentState) {
   world.step_frame(1.0 / 60.0);
   engine::CameraStateSwitch::set_state_query({});
   EXPECT_EQ(brain->live(), map);
+}
+
+// A ridge 6 high along x at z = -3 to -2 between the target (on flat ground at the origin) and a camera
+// on the low orbit behind it, and a hill under the camera's own spot on the other side.
+TEST_F(RigTest, TheOrbitCameraKeepsClearOfTheTerrain) {
+  Node* t = world.create_node("Terrain");
+  t->transform().set_position({-50.0f, 0.0f, -50.0f});
+  auto* terrain = t->add_component<engine::Terrain>();
+  terrain->set_size({100.0f, 10.0f, 100.0f});
+  terrain->set_resolution(101);  // one sample per unit
+  std::vector<float> h(101 * 101, 0.0f);
+  for (int x = 0; x <= 100; ++x) {
+    h[static_cast<std::size_t>(47 * 101 + x)] = 0.6f;  // the ridge from z = -3 ...
+    h[static_cast<std::size_t>(48 * 101 + x)] = 0.6f;  // ... to -2
+    h[static_cast<std::size_t>(54 * 101 + x)] = 0.3f;  // the hill at z = +4 ...
+    h[static_cast<std::size_t>(55 * 101 + x)] = 0.3f;  // ... and +5
+  }
+  ASSERT_TRUE(terrain->set_heights(0, 0, 101, 101, h));
+  orbit->Orbits = {{1.0f, 5.0f, {0.0f, 1.0f, 0.0f}}};
+  orbit->terrain_clearance = 0.5f;
+
+  auto sight_clear = [&](Vec3 from, Vec3 to) {
+    float worst = 1e9f;
+    for (int i = 3; i <= 20; ++i) {  // from 15 % of the way
+      const Vec3 p = engine::lerp_unclamped(from, to, static_cast<float>(i) / 20.0f);
+      worst = std::min(worst, p.y - terrain->world_height(p));
+    }
+    return worst;
+  };
+  struct Case {
+    float x_axis;
+    const char* what;
+  };
+  for (const Case c : {Case{0.0f, "behind the ridge"}, Case{180.0f, "over the hill"}}) {
+    SCOPED_TRACE(c.what);
+    orbit->set_x_axis(c.x_axis);
+    world.step_frame(1.0 / 60.0);
+    const Vec3 cam = camera_position();
+    EXPECT_GE(cam.y - terrain->world_height(cam), 0.5f - 1e-3f) << cam;
+    EXPECT_GE(sight_clear({0.0f, 1.0f, 0.0f}, cam), -1e-3f) << "the hillside comes between target and camera";
+    EXPECT_NEAR(std::hypot(cam.x, cam.z), 5.0f, 1e-3f) << "it rises; it keeps to its orbit round the target";
+  }
+
+  // Without clearance it would sit at 1 above the target, inside the ridge's slope.
+  orbit->terrain_clearance = 0.0f;
+  orbit->set_x_axis(0.0f);
+  world.step_frame(1.0 / 60.0);
+  EXPECT_NEAR(camera_position().y, 1.0f, 1e-4f);
 }
 
 }  // namespace

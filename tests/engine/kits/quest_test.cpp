@@ -45,7 +45,7 @@ struct QuestFixture : ::testing::Test {
   QuestGiver* giver = nullptr;
   QuestSystem& quests = quest_system(world);
   std::vector<std::string> log;
-  Connection c1, c2, c3;
+  Connection c1, c2, c3, c4;
 
   void SetUp() override {
     auto db = std::make_shared<QuestDatabase>();
@@ -67,7 +67,7 @@ struct QuestFixture : ::testing::Test {
       log.push_back(std::string("state ") + q.id() + " " + to_string(previous) + "->" + to_string(q.state()));
     });
     c3 = quests.refreshed.connect([this] { log.push_back("refresh"); });
-    quests.bus().listen(this, "Reward", "Coin", [this](const BusMessage& m) {
+    c4 = quests.bus().listen("Reward", "Coin", [this](const BusMessage& m) {
       log.push_back("reward " + std::string(m.first_string("null")));
     });
   }
@@ -155,7 +155,7 @@ TEST_F(QuestFixture, SavedQuestsRestoreQuietlyAndKeepCounting) {
   QuestSystem& qs = quest_system(other);
   qs.add_database(db);
   int rewards = 0;
-  qs.bus().listen(this, "Reward", "Coin", [&](const BusMessage&) { ++rewards; });
+  Connection paying = qs.bus().listen("Reward", "Coin", [&](const BusMessage&) { ++rewards; });
 
   ASSERT_TRUE(restored->restore(saved));
   EXPECT_EQ(rewards, 0);  // restoring a successful quest pays nothing again
@@ -237,7 +237,7 @@ TEST(QuestContent, DatabaseFromJsonDrivesAGivenQuest) {
   EXPECT_EQ(q->runtime_text(q->definition().OfferContents[1].Text), "Kill 2 Raptor");
   EXPECT_FALSE(giver->give("Drink", *journal)->show_in_track());
   std::string reward;
-  quests.bus().listen(&reward, "Reward", "Coin", [&](const BusMessage& m) { reward = m.first_string(); });
+  Connection paying = quests.bus().listen("Reward", "Coin", [&](const BusMessage& m) { reward = m.first_string(); });
   quests.send(nullptr, nullptr, "Kill", "Zevo");
   quests.send(nullptr, nullptr, "Die", "Player");  // any parameter resets the counter
   EXPECT_EQ(q->counter(0)->value(), 0);
@@ -252,19 +252,18 @@ TEST(QuestContent, DatabaseFromJsonDrivesAGivenQuest) {
 TEST(MessageBus, NestedSendsAreHandledAfterTheCurrentDeliveryBeforeTheOuterSendReturns) {
   MessageBus bus;
   std::vector<std::string> log;
-  int owner1 = 0, owner2 = 0, owner3 = 0;
-  bus.listen(&owner1, "A", "", [&](const BusMessage&) {
+  Connection l1 = bus.listen("A", "", [&](const BusMessage&) {
     log.push_back("1:A");
     bus.send(nullptr, nullptr, "B", "x");
     bus.send(nullptr, nullptr, "C", "x");
     EXPECT_EQ(log.back(), "1:A");  // nothing delivered inside the listener
   });
-  bus.listen(&owner2, "A", "", [&](const BusMessage&) { log.push_back("2:A"); });
-  bus.listen(&owner3, "B", "x", [&](const BusMessage&) {
+  Connection l2 = bus.listen("A", "", [&](const BusMessage&) { log.push_back("2:A"); });
+  Connection l3 = bus.listen("B", "x", [&](const BusMessage&) {
     log.push_back("3:B");
     bus.send(nullptr, nullptr, "C", "x");
   });
-  bus.listen(&owner3, "C", "x", [&](const BusMessage&) { log.push_back("3:C"); });
+  Connection l4 = bus.listen("C", "x", [&](const BusMessage&) { log.push_back("3:C"); });
 
   bus.send(nullptr, nullptr, "A", "any");
   EXPECT_EQ(log, (std::vector<std::string>{"1:A", "2:A", "3:B", "3:C", "3:C"}));
@@ -272,24 +271,47 @@ TEST(MessageBus, NestedSendsAreHandledAfterTheCurrentDeliveryBeforeTheOuterSendR
   EXPECT_EQ(bus.queued(), 0u);
 }
 
-TEST(MessageBus, UnregisterAllStopsDeliveryAtOnce) {
+TEST(MessageBus, AConnectionEndsItsRegistrationAtOnceEvenMidDelivery) {
   MessageBus bus;
-  int a = 0, b = 0, calls_a = 0, calls_b = 0;
-  bus.listen(&a, "Kill", "Zevo", [&](const BusMessage&) {
+  int calls_a = 0, calls_b = 0;
+  Connection b_kill, b_eat;
+  Connection a = bus.listen("Kill", "Zevo", [&](const BusMessage&) {
     ++calls_a;
-    bus.unlisten_all(&b);  // b is removed before its turn in this very delivery
+    b_kill.disconnect();  // b is removed before its turn in this very delivery
+    b_eat.disconnect();
   });
-  bus.listen(&b, "Kill", "Zevo", [&](const BusMessage&) { ++calls_b; });
-  bus.listen(&b, "Eat", "Food", [&](const BusMessage&) { ++calls_b; });
+  b_kill = bus.listen("Kill", "Zevo", [&](const BusMessage&) { ++calls_b; });
+  b_eat = bus.listen("Eat", "Food", [&](const BusMessage&) { ++calls_b; });
   bus.send(nullptr, nullptr, "Kill", "Zevo");
   bus.send(nullptr, nullptr, "Eat", "Food");
   EXPECT_EQ(calls_a, 1);
   EXPECT_EQ(calls_b, 0);
+  EXPECT_FALSE(bus.has_listener(Name("Eat"), Name("Food")));
 
-  bus.unlisten_all(&a);
+  {
+    // Scoped: a listener that removes itself mid-delivery, and one that simply goes out of scope.
+    Connection self;
+    self = bus.listen("Kill", "", [&](const BusMessage&) {
+      ++calls_b;
+      self.disconnect();
+    });
+    bus.send(nullptr, nullptr, "Kill", "Zevo");
+    bus.send(nullptr, nullptr, "Kill", "Zevo");
+    EXPECT_EQ(calls_b, 1);
+    Connection scoped = bus.listen("Eat", "", [&](const BusMessage&) { ++calls_b; });
+    EXPECT_EQ(bus.listener_count(), 2u);
+  }
+  EXPECT_EQ(bus.listener_count(), 1u);
+  a.disconnect();
   bus.send(nullptr, nullptr, "Kill", "Zevo");
-  EXPECT_EQ(calls_a, 1);
+  EXPECT_EQ(calls_a, 3);
   EXPECT_EQ(bus.listener_count(), 0u);
+
+  // A connection that outlives its bus is harmless.
+  auto short_lived = std::make_unique<MessageBus>();
+  Connection late = short_lived->listen("Kill", "", [](const BusMessage&) {});
+  short_lived.reset();
+  EXPECT_FALSE(late.connected());
 }
 
 TEST(MessageBus, ValuesSenderAndTargetReachTheListener) {
@@ -299,7 +321,7 @@ TEST(MessageBus, ValuesSenderAndTargetReachTheListener) {
   auto* list = hud->add_component<QuestJournal>();
   MessageBus bus;
   std::vector<std::string> heard;
-  bus.listen(&heard, "Reward", "", [&](const BusMessage& m) {
+  Connection untargeted = bus.listen("Reward", "", [&](const BusMessage& m) {
     ASSERT_EQ(m.values.size(), 3u);
     EXPECT_EQ(m.sender, animal);
     EXPECT_EQ(std::get<std::string>(m.value(0)), "50_60");
@@ -308,7 +330,8 @@ TEST(MessageBus, ValuesSenderAndTargetReachTheListener) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(m.value(3)));
     heard.push_back("untargeted:" + m.parameter.str());
   });
-  bus.listen(&heard, "Reward", "Coin", [&](const BusMessage& m) { heard.push_back("hud:" + m.parameter.str()); }, list);
+  Connection targeted =
+      bus.listen("Reward", "Coin", [&](const BusMessage& m) { heard.push_back("hud:" + m.parameter.str()); }, list);
 
   const Value values[] = {std::string("50_60"), 7, Handle<Node>(animal)};
   bus.send(animal, nullptr, "Reward", "Coin", values);
@@ -328,11 +351,11 @@ TEST(QuestMessageSender, SendsItsNthMessage) {
   auto* sender = animal->add_component<QuestMessageSender>();
   sender->Messages = {{"Kill", "Zevo", ""}, {"Close", "Zevo", "x"}};
   std::vector<std::string> heard;
-  quest_system(world).bus().listen(&heard, "Close", "Zevo", [&](const BusMessage& m) {
+  Connection closing = quest_system(world).bus().listen("Close", "Zevo", [&](const BusMessage& m) {
     EXPECT_EQ(m.sender, animal);
     heard.push_back(std::string(m.first_string("null")));
   });
-  quest_system(world).bus().listen(&heard, "Kill", "Zevo", [&](const BusMessage& m) {
+  Connection killing = quest_system(world).bus().listen("Kill", "Zevo", [&](const BusMessage& m) {
     heard.push_back(std::string(m.first_string("null")));
   });
   EXPECT_TRUE(sender->send(1));

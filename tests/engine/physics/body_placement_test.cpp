@@ -207,3 +207,78 @@ TEST(BodyPlacement, SameSceneAndInputsGiveBitIdenticalResults) {
 }
 
 }  // namespace
+
+TEST(BodyPlacement, ReparentedBodyAlwaysTeleportsToItsNewPlace) {
+  // However often each parent moved before, moving the body's node under the other parent (keeping
+  // its local placement) must reach the body: its node's version has to change.
+  for (int b_moves = 0; b_moves < 6; ++b_moves) {
+    SCOPED_TRACE(b_moves);
+    World world;
+    PhysicsWorld::of(world);
+    Node* a = world.create_node("A");
+    Node* b = world.create_node("B");
+    for (int i = 0; i < 3; ++i) a->transform().set_position({0, 0, 0});
+    for (int i = 0; i < b_moves; ++i) b->transform().set_position({10, 0, 0});
+    b->transform().set_position({10, 0, 0});
+    Node* n = box_node(world, "body", {0, 0, 0}, {1, 1, 1}, a);
+    free_body(n);
+    step(world);
+    const std::uint64_t before = n->transform().version();
+    n->transform().set_parent(&b->transform(), false);
+    EXPECT_NE(n->transform().version(), before);
+    step(world);
+    EXPECT_NEAR(n->transform().position().x, 10.0f, 1e-4f);
+  }
+}
+
+TEST(BodyPlacement, TearingDownBodiesAndCollidersKeepsTheRestAttachedAndIgnored) {
+  World world;
+  PhysicsWorld& physics = PhysicsWorld::of(world);
+  // Two bodies, each with three solid parts and a trigger below it.
+  std::vector<Node*> roots;
+  std::vector<Collider*> parts;
+  for (int k = 0; k < 2; ++k) {
+    Node* root = world.create_node("body" + std::to_string(k));
+    root->transform().set_position({static_cast<float>(k) * 20.0f, 0, 0});
+    for (int i = 0; i < 3; ++i) {
+      Node* p = box_node(world, "part" + std::to_string(k) + std::to_string(i),
+                         {static_cast<float>(k) * 20.0f + static_cast<float>(i) * 2.0f, 0, 0}, {1, 1, 1}, root);
+      parts.push_back(p->get_component<Collider>());
+    }
+    sphere_node(world, "trigger" + std::to_string(k), {static_cast<float>(k) * 20.0f, 3, 0}, 0.5f, root)
+        ->get_component<Collider>()
+        ->set_trigger(true);
+    free_body(root);
+    roots.push_back(root);
+  }
+  Node* floor = box_node(world, "floor", {0, -5, 0}, {100, 1, 100});
+  Collider* floor_collider = floor->get_component<Collider>();
+  for (Collider* p : parts) physics.ignore_collision(*p, *floor_collider);
+  step(world);
+  for (Collider* p : parts) EXPECT_EQ(p->attached_body(), roots[p->name()[4] - '0']->get_component<Body>());
+
+  // The first body goes: its colliders stand alone, the other body keeps its own.
+  world.destroy(roots[0]->get_component<Body>());
+  step(world);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(parts[static_cast<std::size_t>(i)]->attached_body(), nullptr);
+  for (int i = 3; i < 6; ++i)
+    EXPECT_EQ(parts[static_cast<std::size_t>(i)]->attached_body(), roots[1]->get_component<Body>());
+  EXPECT_EQ(physics.body_count(), 1u);
+  RayHit hit;
+  ASSERT_TRUE(physics.raycast({2, 10, 0}, Vec3::down(), hit, 20.0f));
+  EXPECT_EQ(hit.collider, parts[1]);
+
+  // Destroying colliders forgets only their own ignores.
+  world.destroy(&parts[0]->node());
+  world.destroy(&parts[4]->node());
+  step(world);
+  for (std::size_t i : {1u, 2u, 3u, 5u}) EXPECT_TRUE(physics.is_collision_ignored(*parts[i], *floor_collider));
+  EXPECT_EQ(physics.collider_count(), 2u * 4u - 2u + 1u);
+
+  // The second body's node goes with every collider under it.
+  world.destroy(roots[1]);
+  step(world);
+  EXPECT_EQ(physics.body_count(), 0u);
+  EXPECT_EQ(physics.collider_count(), 4u);
+  EXPECT_FALSE(physics.raycast({22, 10, 0}, Vec3::down(), 12.0f));
+}

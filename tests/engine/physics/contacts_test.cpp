@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "engine/core/log.hpp"
 #include "tests/engine/physics/physics_fixtures.hpp"
 
 namespace {
@@ -195,3 +198,23 @@ TEST(Contacts, LayerChangeWhileTouchingTakesEffectAtTheNextStep) {
 }
 
 }  // namespace
+
+TEST(Contacts, AThrowingHandlerIsLoggedAndPhysicsGoesOn) {
+  LogCapture capture;
+  World world;
+  Node* mover = box_node(world, "mover", {-1.5f, 0, 0}, {1, 1, 1});
+  Body* body = free_body(mover);
+  box_node(world, "wall", {0, 0, 0}, {1, 4, 4});
+  auto* log = mover->add_component<EventLog>();
+  log->on_enter = [](const Contact&) { throw std::runtime_error("handler failed"); };
+  body->set_velocity({5, 0, 0});
+  step(world, 20);
+  EXPECT_TRUE(capture.contains("on_contact_enter of 'EventLog' on node 'mover' threw: handler failed"));
+  // Later steps still run and raise their events (a dispatch flag left set would refuse them all).
+  EXPECT_GT(log->count("contact_stay"), 0);
+  EXPECT_EQ(capture.count_containing("a step was asked for"), 0u);
+  body->set_velocity({0, 5, 0});
+  const float y = mover->transform().position().y;
+  step(world, 5);
+  EXPECT_GT(mover->transform().position().y, y);
+}

@@ -121,6 +121,36 @@ TEST(PhysicsQueries, SphereCastSkipsWhatItStartsInAndTravelsToTheFirstTouch) {
   }
 }
 
+TEST(PhysicsQueries, SphereCastDistanceIsHowFarTheCentreTravelledAndStopsAtTheMaximum) {
+  Lane lane;
+  struct Case {
+    float start;
+    float radius;
+    float max_distance;
+    const char* expected;
+    float distance;
+  };
+  // The wall's near face is at x = -1; the trigger's at 9.
+  const Case cases[] = {
+      {-5, 0.5f, kInfinity, "wall", 3.5f},  {-5, 0.5f, 3.9f, "wall", 3.5f},  {-5, 0.5f, 3.51f, "wall", 3.5f},
+      {-5, 0.5f, 3.4f, "none", 0.0f},       {-5, 0.5f, 3.0f, "none", 0.0f},  {-5, 1.0f, 3.2f, "wall", 3.0f},
+      {-5, 1.0f, 2.5f, "none", 0.0f},       {-5, 2.0f, 1.5f, "none", 0.0f},  {-5, 2.0f, 2.1f, "wall", 2.0f},
+      {2, 0.5f, 6.4f, "none", 0.0f},        {2, 0.5f, 6.6f, "trigger", 6.5f}, {-5, 0.0f, 3.9f, "none", 0.0f},
+      {-5, 0.0f, 4.1f, "wall", 4.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.start << " radius " << c.radius << " max " << c.max_distance);
+    RayHit hit;
+    const bool got = lane.physics.sphere_cast({c.start, 0, 0}, c.radius, {1, 0, 0}, hit, c.max_distance);
+    EXPECT_EQ(hit_name(got, hit), c.expected);
+    if (got) {
+      EXPECT_NEAR(hit.distance, c.distance, 1e-2f);
+      EXPECT_LE(hit.distance, c.max_distance);
+      EXPECT_NEAR(hit.point.x, c.start + c.distance + c.radius, 1e-2f);
+    }
+  }
+}
+
 TEST(PhysicsQueries, OverlapsFilterByMaskAndTriggerPolicy) {
   Lane lane;
   std::vector<Collider*> found;

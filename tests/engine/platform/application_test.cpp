@@ -180,12 +180,16 @@ TEST_F(ApplicationTest, OnlyPlainHttpAndHttpsUrlsAreOpened) {
   succeed = false;  // the opener's failure is the caller's failure
   EXPECT_FALSE(app().open_url("https://example.com/"));
 
-  // Without an opener (tests, headless runs) the URL is recorded and nothing is started.
+  // Without an opener (tests, headless runs) nothing can open the URL: that is a failure.
   engine::reset_app();
-  EXPECT_TRUE(app().open_url("https://example.com/"));
+  EXPECT_FALSE(app().open_url("https://example.com/"));
   EXPECT_FALSE(app().open_url("file:///x"));
   EXPECT_EQ(app().opened_urls(), std::vector<std::string>{"https://example.com/"});
   EXPECT_FALSE(engine::open_url_in_desktop_browser("file:///etc/passwd"));
+  // A system without the opener program: the desktop's opener reports the failure.
+  TempFolder empty_bin;
+  ScopedEnv path("PATH", empty_bin.path().c_str());
+  EXPECT_FALSE(engine::open_url_in_desktop_browser("https://example.com/"));
 }
 
 TEST_F(ApplicationTest, ScreenDeviceAndLoopSettings) {

@@ -123,3 +123,40 @@ TEST(Files, ExistsRemoveAndFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Files, SnapshotsStayAsTheyWereAndDamagedFilesGoAsideWithoutOverwriting) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "state";
+  const fs::path kept = dir.path() / "state.prev";
+  ASSERT_TRUE(engine::write_text_file(file, "first"));
+  ASSERT_TRUE(engine::snapshot_file(file, kept));
+  ASSERT_TRUE(engine::write_text_file(file, "second"));
+  ASSERT_TRUE(engine::snapshot_file(file, kept));  // replaces the older snapshot
+  ASSERT_TRUE(engine::write_text_file(file, "third"));
+  // Writes replace the file, so the snapshot keeps what it was given.
+  EXPECT_EQ(engine::read_text_file(kept), "second");
+  EXPECT_EQ(engine::read_text_file(file), "third");
+  {
+    LogCapture log;
+    EXPECT_FALSE(engine::snapshot_file(dir.path() / "absent", dir.path() / "absent.prev"));
+    EXPECT_FALSE(fs::exists(dir.path() / "absent.prev"));
+  }
+
+  // Each damaged file takes the next free name; earlier ones are never overwritten.
+  EXPECT_EQ(engine::keep_copy_aside(file, "copy one"), dir.path() / "state.corrupt-1");
+  EXPECT_EQ(engine::set_file_aside(file), dir.path() / "state.corrupt-2");
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_TRUE(engine::write_text_file(file, "fourth"));
+  EXPECT_EQ(engine::set_file_aside(file), dir.path() / "state.corrupt-3");
+  EXPECT_EQ(engine::read_text_file(dir.path() / "state.corrupt-1"), "copy one");
+  EXPECT_EQ(engine::read_text_file(dir.path() / "state.corrupt-2"), "third");
+  EXPECT_EQ(engine::read_text_file(dir.path() / "state.corrupt-3"), "fourth");
+  LogCapture log;
+  std::string error;
+  EXPECT_FALSE(engine::set_file_aside(file, &error));
+  EXPECT_NE(error.find("state"), std::string::npos);
+}
+
+}  // namespace

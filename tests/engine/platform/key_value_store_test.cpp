@@ -10,13 +10,19 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <locale>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "engine/core/log.hpp"
@@ -31,8 +37,8 @@ using engine::LogLevel;
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "zevo-kvs-XXXXXX").string();
+  explicit TempFolder(const fs::path& base = fs::temp_directory_path()) {
+    std::string tmpl = (base / "zevo-kvs-XXXXXX").string();
     if (::mkdtemp(tmpl.data())) path_ = tmpl;
   }
   ~TempFolder() {
@@ -322,6 +328,436 @@ TEST(KeyValueStore, AFailedFlushKeepsTheChangesForTheNextOne) {
   EXPECT_EQ(KeyValueStore(folder).get_int("a"), 1);
 }
 
+// ---- Damage to the file ----
+
+using StoredValue = std::variant<int, float, std::string>;
+
+// CRC-32 as the file format names it (IEEE polynomial, reflected), computed bit by bit here so the
+// test does not share the store's table.
+std::uint32_t reference_crc32(std::string_view bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (char ch : bytes) {
+    c ^= static_cast<unsigned char>(ch);
+    for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::string crc_text(std::string_view bytes) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(reference_crc32(bytes)));
+  return buf;
+}
+
+std::string line_of(std::string_view json) { return crc_text(json) + " " + std::string(json) + "\n"; }
+std::string header_of(std::size_t count) {
+  const std::string h = "zevo-store 2 " + std::to_string(count);
+  return h + " " + crc_text(h) + "\n";
+}
+
+// Written without the store's atomic write: a test fixture, not data to keep.
+void put_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool holds(const KeyValueStore& store, const std::string& key, const StoredValue& value) {
+  if (const int* i = std::get_if<int>(&value))
+    return store.kind(key) == KeyValueStore::Kind::Int && store.get_int(key) == *i;
+  if (const float* f = std::get_if<float>(&value)) {
+    return store.kind(key) == KeyValueStore::Kind::Float && same_bits(store.get_float(key), *f);
+  }
+  return store.kind(key) == KeyValueStore::Kind::String && store.get_string(key) == std::get<std::string>(value);
+}
+
+// A store of 100 entries of every kind (escapes, non-ASCII text and keys, raw bytes), written to
+// disk, with where each entry's line lies in the file.
+struct WrittenStore {
+  std::vector<std::pair<std::string, StoredValue>> entries;  // sorted by key: the order of the lines
+  std::string text;
+  struct Line {
+    std::size_t begin = 0, end = 0;  // [begin, end) without the newline; the newline is at `end`
+  };
+  std::vector<Line> lines;  // [0] is the header, [i] the line of entries[i - 1]
+
+  explicit WrittenStore(const fs::path& folder) {
+    std::map<std::string, StoredValue> wanted;
+    for (int i = 0; i < 100; ++i) {
+      char key[32];
+      std::snprintf(key, sizeof key, "%s_%03d", i % 10 == 0 ? "Schlüssel" : "entry", i);
+      switch (i % 5) {
+        case 0:
+          wanted[key] = i * 7919 - 50000;
+          break;
+        case 1:
+          wanted[key] = i == 1 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(i) / 3.0f;
+          break;
+        case 2:
+          wanted[key] = "line\n\"quoted\" back\\slash\ttab " + std::to_string(i);
+          break;
+        case 3:
+          wanted[key] = "Grüße 漢字 🦖 " + std::to_string(i);
+          break;
+        default:
+          wanted[key] = std::string("\xff\xfe\x00", 3) + std::to_string(i);
+      }
+    }
+    {
+      KeyValueStore store(folder);
+      for (const auto& [k, v] : wanted) {
+        if (const int* n = std::get_if<int>(&v)) store.set_int(k, *n);
+        if (const float* f = std::get_if<float>(&v)) store.set_float(k, *f);
+        if (const std::string* t = std::get_if<std::string>(&v)) store.set_string(k, *t);
+      }
+      EXPECT_TRUE(store.flush());
+    }
+    entries.assign(wanted.begin(), wanted.end());
+    text = engine::read_text_file(folder / "prefs.json").value_or("");
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t end = text.find('\n', pos);
+      lines.push_back({pos, end});
+      pos = end + 1;
+    }
+    EXPECT_EQ(lines.size(), entries.size() + 1);
+    for (std::size_t i = 1; i < lines.size() && i <= entries.size(); ++i) {
+      EXPECT_NE(
+          text.substr(lines[i].begin, lines[i].end - lines[i].begin).find("\"k\":\"" + entries[i - 1].first + "\""),
+          std::string::npos)
+          << "line " << i;
+    }
+  }
+
+  // The line (0 is the header) holding byte `offset`, its newline counted as part of it.
+  std::size_t line_at(std::size_t offset) const {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (offset <= lines[i].end) return i;
+    }
+    return lines.size();
+  }
+};
+
+struct Damage {
+  std::string name;
+  std::string bytes;
+  std::set<std::size_t> lost;  // entry lines (1-based) the damage touches
+};
+
+std::vector<Damage> damage_table(const WrittenStore& w) {
+  std::vector<Damage> cases;
+  const std::string& t = w.text;
+  const std::size_t n_lines = w.lines.size();
+  // Cut short at offset n: every line that does not end (apart from its newline) before the cut.
+  auto truncation = [&](std::size_t n) {
+    Damage d{"truncated to " + std::to_string(n) + " bytes", t.substr(0, n), {}};
+    for (std::size_t i = 1; i < n_lines; ++i) {
+      if (w.lines[i].end > n) d.lost.insert(i);
+    }
+    cases.push_back(std::move(d));
+  };
+  for (std::size_t n = 0; n < t.size(); n += 23) truncation(n);
+  for (std::size_t i = 0; i < n_lines; ++i) {
+    truncation(w.lines[i].end);      // just before a newline: that line is still whole
+    truncation(w.lines[i].end + 1);  // just after one
+    truncation(w.lines[i].end - 1);  // its last byte gone
+  }
+  // One bit flipped at offset o: its line; a flipped newline merges the next line in as well. The
+  // header only guards the entry count, so a flip there loses nothing.
+  auto flip = [&](std::size_t o, int bit) {
+    Damage d{"bit " + std::to_string(bit) + " of byte " + std::to_string(o) + " flipped", t, {}};
+    d.bytes[o] = static_cast<char>(d.bytes[o] ^ (1 << bit));
+    const std::size_t line = w.line_at(o);
+    if (line > 0) d.lost.insert(line);
+    if (o == w.lines[line].end && line + 1 < n_lines) d.lost.insert(line + 1);
+    cases.push_back(std::move(d));
+  };
+  for (std::size_t o = 0; o < t.size(); o += 7) flip(o, static_cast<int>(o % 8));
+  for (std::size_t o = 0; o < w.lines[0].end + 1; ++o) flip(o, static_cast<int>((o * 5) % 8));
+  for (std::size_t i = 0; i < n_lines; ++i) flip(w.lines[i].end, static_cast<int>(i % 8));
+  for (int bit = 0; bit < 8; ++bit) flip(0, bit);  // 'z' with bit 0 flipped reads '{'
+
+  // Edits of one line (1-based): what a hand edit or a bad sector does.
+  auto edit = [&](std::string name, std::size_t line, const std::function<void(std::string&)>& change) {
+    std::string body = t.substr(w.lines[line].begin, w.lines[line].end - w.lines[line].begin);
+    change(body);
+    Damage d{std::move(name), t.substr(0, w.lines[line].begin) + body + t.substr(w.lines[line].end), {line}};
+    cases.push_back(std::move(d));
+  };
+  auto line_with = [&](std::string_view needle) {
+    for (std::size_t i = 1; i < n_lines; ++i) {
+      if (t.substr(w.lines[i].begin, w.lines[i].end - w.lines[i].begin).find(needle) != std::string::npos) return i;
+    }
+    ADD_FAILURE() << "no line holds " << needle;
+    return std::size_t{1};
+  };
+  edit("a missing comma", 5, [](std::string& b) { b.erase(b.find(','), 1); });
+  edit("a bad escape", line_with("\\n"), [](std::string& b) { b[b.find("\\n") + 1] = 'q'; });
+  edit("a byte that is not UTF-8", line_with("漢"), [](std::string& b) { b[b.find("漢")] = '\xff'; });
+  edit("a byte too many", 40, [](std::string& b) { b.insert(20, "x"); });
+  edit("the value retyped", line_with("\"t\":\"i\""),
+       [](std::string& b) { b.replace(b.find("\"t\":\"i\""), 7, "\"t\":\"s\""); });
+
+  auto cut = [&](std::string name, std::size_t from, std::size_t to) {
+    Damage d{std::move(name), t.substr(0, from) + t.substr(to), {}};
+    for (std::size_t i = 1; i < n_lines; ++i) {
+      if (w.lines[i].end >= from && w.lines[i].begin < to) d.lost.insert(i);
+    }
+    cases.push_back(std::move(d));
+  };
+  cut("a whole line gone", w.lines[30].begin, w.lines[30].end + 1);
+  cut("lines cut out from the middle of one to the middle of another", w.lines[50].begin + 9, w.lines[53].begin + 9);
+
+  Damage zeroed{"a block of zero bytes", t, {}};
+  const std::size_t z0 = t.size() / 3, z1 = z0 + 512;
+  std::fill(zeroed.bytes.begin() + static_cast<std::ptrdiff_t>(z0),
+            zeroed.bytes.begin() + static_cast<std::ptrdiff_t>(z1), '\0');
+  for (std::size_t i = 1; i < n_lines; ++i) {
+    if (w.lines[i].end >= z0 && w.lines[i].begin < z1) zeroed.lost.insert(i);
+  }
+  cases.push_back(std::move(zeroed));
+
+  const std::size_t at = w.lines[70].begin;
+  cases.push_back({"a garbage line inserted", t.substr(0, at) + "12345678 {\"k\":\"x\"}\n" + t.substr(at), {}});
+  cases.push_back(
+      {"two lines swapped",
+       t.substr(0, w.lines[10].begin) + t.substr(w.lines[11].begin, w.lines[11].end + 1 - w.lines[11].begin) +
+           t.substr(w.lines[10].begin, w.lines[10].end + 1 - w.lines[10].begin) + t.substr(w.lines[12].begin),
+       {}});
+  return cases;
+}
+
+// The damage cases write over a thousand small files, each synced to disk; a folder in memory, where
+// there is one, keeps that quick.
+fs::path scratch_base() {
+  std::error_code ec;
+  return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+TEST(KeyValueStoreDamage, LosesOnlyTheEntriesItTouches) {
+  TempFolder dir(scratch_base());
+  const WrittenStore written(dir.path());
+  ASSERT_FALSE(HasFailure());
+  const fs::path file = dir.path() / "prefs.json";
+  const std::vector<Damage> cases = damage_table(written);
+  std::size_t checked_repair = 0;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Damage& d = cases[c];
+    SCOPED_TRACE(d.name);
+    for (const auto& name : dir.names()) ASSERT_TRUE(engine::remove_file(dir.path() / name));
+    put_file(file, d.bytes);
+    LogCapture log;
+    KeyValueStore store(dir.path());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < written.entries.size(); ++i) {
+      const auto& [key, value] = written.entries[i];
+      if (d.lost.count(i + 1)) {
+        EXPECT_FALSE(store.has_key(key)) << key << " should be lost";
+      } else {
+        EXPECT_TRUE(holds(store, key, value)) << key << " did not read back";
+        ++kept;
+      }
+    }
+    EXPECT_EQ(store.size(), kept);
+    if (!d.lost.empty()) {
+      // The damaged bytes are kept aside, as they were, and the damage is in the log.
+      EXPECT_EQ(engine::read_text_file(dir.path() / "prefs.json.corrupt-1"), d.bytes);
+      EXPECT_GT(problems(log), 0u);
+    }
+    if (HasFailure()) break;  // one broken case is enough to read
+    // The next flush writes a whole file again (checked for a sample of the cases; it is slow).
+    if (c % 16 == 0) {
+      ++checked_repair;
+      ASSERT_TRUE(store.flush());
+      LogCapture again;
+      KeyValueStore reread(dir.path());
+      EXPECT_EQ(problems(again), 0u);
+      EXPECT_EQ(reread.keys(), store.keys());
+    }
+  }
+  EXPECT_GT(cases.size(), 900u);
+  EXPECT_GT(checked_repair, 50u);
+}
+
+TEST(KeyValueStoreDamage, AKeyFoundTwiceIsReportedAndTheLaterLineWins) {
+  const std::pair<std::string, std::string> files[] = {
+      {"format 2", header_of(3) + line_of(R"({"k":"Coins","t":"i","v":1})") +
+                       line_of(R"({"k":"Other","t":"s","v":"x"})") + line_of(R"({"k":"Coins","t":"i","v":2})")},
+      {"format 1", R"({"version": 1, "entries": {"Coins": {"t": "i", "v": 1}, "Other": {"t": "s", "v": "x"},)"
+                   R"( "Coins": {"t": "i", "v": 2}}})"},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    TempFolder dir;
+    put_file(dir.path() / "prefs.json", bytes);
+    LogCapture log;
+    KeyValueStore store(dir.path());
+    EXPECT_EQ(store.get_int("Coins"), 2);
+    EXPECT_EQ(store.get_string("Other"), "x");
+    EXPECT_EQ(log.count_containing("key 'Coins' appears more than once"), 1u);
+    EXPECT_EQ(problems(log), 1u);
+  }
+}
+
+TEST(KeyValueStoreFormat, TheFileIsChecksummedLinesAndFormatOneFilesMoveToIt) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "prefs.json";
+  put_file(file, R"({"version": 1, "entries": {"Coins": {"t": "i", "v": 250}, "Vol": {"t": "f", "v": "0.75"},)"
+                 R"( "Skin": {"t": "s", "v": "Carn_Red"}, "Raw": {"t": "b", "v": "ff00"}}})");
+  {
+    LogCapture log;
+    KeyValueStore store(dir.path());
+    EXPECT_EQ(problems(log), 0u);
+    EXPECT_EQ(store.get_int("Coins"), 250);
+    EXPECT_TRUE(store.has_unsaved_changes());  // still in the old format on disk
+    ASSERT_TRUE(store.flush());
+  }
+  // Exactly the documented format, with the standard CRC-32.
+  EXPECT_EQ(engine::read_text_file(file),
+            header_of(4) + line_of(R"({"k":"Coins","t":"i","v":250})") + line_of(R"({"k":"Raw","t":"b","v":"ff00"})") +
+                line_of(R"({"k":"Skin","t":"s","v":"Carn_Red"})") + line_of(R"({"k":"Vol","t":"f","v":"0.75"})"));
+  EXPECT_EQ(crc_text("123456789"), "cbf43926");
+  LogCapture log;
+  KeyValueStore store(dir.path());
+  EXPECT_EQ(problems(log), 0u);
+  EXPECT_FALSE(store.has_unsaved_changes());
+  EXPECT_EQ(store.get_float("Vol"), 0.75f);
+  EXPECT_EQ(store.get_string("Raw"), std::string("\xff\x00", 2));
+  // An intact line holding a malformed entry is dropped like one in format 1.
+  put_file(file, header_of(2) + line_of(R"({"k":"good","t":"i","v":1})") + line_of(R"({"k":"bad","t":"i","v":1e400})"));
+  LogCapture log2;
+  KeyValueStore mixed(dir.path());
+  EXPECT_EQ(mixed.keys(), std::vector<std::string>{"good"});
+  EXPECT_TRUE(log2.contains("dropped an entry that is not JSON ('{\"k\":\"bad\""));
+}
+
+TEST(KeyValueStoreDamage, AnUnreadableFileFallsBackToThePreviousGeneration) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+  };
+  const Case cases[] = {
+      {"emptied", [](const fs::path& f) { put_file(f, ""); }},
+      {"garbage", [](const fs::path& f) { put_file(f, "\x01\x02garbage\xff"); }},
+      {"all its entries cut off",
+       [](const fs::path& f) {
+         const std::string t = engine::read_text_file(f).value_or("");
+         put_file(f, t.substr(0, t.find('\n') + 1));
+       }},
+      {"over the size limit", [](const fs::path& f) { fs::resize_file(f, KeyValueStore::kMaxFileBytes + 1); }},
+      {"a folder in its place",
+       [](const fs::path& f) {
+         fs::remove(f);
+         fs::create_directory(f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const fs::path file = dir.path() / "prefs.json";
+    {
+      KeyValueStore store(dir.path());
+      store.set_int("Coins", 100);
+      store.set_string("Skin", "Carn_Red");
+      ASSERT_TRUE(store.flush());
+      store.set_int("Coins", 200);  // the generation that is lost
+      store.set_int("Gems", 5);
+      ASSERT_TRUE(store.flush());
+    }
+    ASSERT_TRUE(engine::file_exists(dir.path() / "prefs.json.prev"));
+    c.spoil(file);
+    LogCapture log;
+    {
+      KeyValueStore store(dir.path());
+      EXPECT_EQ(store.keys(), (std::vector<std::string>{"Coins", "Skin"}));
+      EXPECT_EQ(store.get_int("Coins"), 100);
+      EXPECT_TRUE(log.contains("previous generation"));
+      // The unreadable one is kept aside, not deleted.
+      EXPECT_TRUE(fs::exists(dir.path() / "prefs.json.corrupt-1"));
+      EXPECT_FALSE(fs::exists(file));
+      // A run killed before it saved again still finds that generation next time.
+      KeyValueStore killed_before_saving(dir.path());
+      EXPECT_EQ(killed_before_saving.get_int("Coins"), 100);
+      store.set_int("Gems", 7);
+      ASSERT_TRUE(store.flush());
+    }
+    LogCapture clean;
+    KeyValueStore store(dir.path());
+    EXPECT_EQ(problems(clean), 0u);
+    EXPECT_EQ(store.get_int("Coins"), 100);
+    EXPECT_EQ(store.get_int("Gems"), 7);
+  }
+}
+
+TEST(KeyValueStoreDamage, ADamagedFileDoesNotReplaceTheGoodPreviousGeneration) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "prefs.json";
+  {
+    KeyValueStore store(dir.path());
+    store.set_int("a", 1);
+    store.set_int("b", 1);
+    ASSERT_TRUE(store.flush());
+    store.set_int("a", 2);
+    ASSERT_TRUE(store.flush());
+  }
+  std::string t = engine::read_text_file(file).value_or("");
+  t[t.rfind('\n') - 3] ^= 0x04;  // the "b" line
+  put_file(file, t);
+  {
+    LogCapture log;
+    KeyValueStore store(dir.path());
+    EXPECT_EQ(store.keys(), std::vector<std::string>{"a"});
+    store.set_int("c", 3);
+    ASSERT_TRUE(store.flush());
+  }
+  LogCapture log;
+  KeyValueStore prev(dir.path(), "prefs.json.prev");
+  EXPECT_EQ(problems(log), 0u);
+  EXPECT_EQ(prev.get_int("a"), 1);
+  EXPECT_EQ(prev.get_int("b"), 1);
+  EXPECT_EQ(engine::read_text_file(dir.path() / "prefs.json.corrupt-1"), t);
+}
+
+TEST(KeyValueStore, ASetThatWouldPassTheSizeLimitFailsAndTheStoreStaysLoadable) {
+  TempFolder dir;
+  constexpr std::size_t kLimit = KeyValueStore::kMaxFileBytes;
+  {
+    KeyValueStore store(dir.path());
+    ASSERT_TRUE(store.set_int("Coins", 250));
+    ASSERT_TRUE(store.set_string("half", std::string(kLimit / 2, 'x')));
+    struct Big {
+      const char* key;
+      std::string value;
+    };
+    // Raw size alone is not the file size: control characters take six bytes each, bytes that are
+    // not UTF-8 two.
+    const Big too_big[] = {
+        {"other_half", std::string(kLimit / 2, 'y')},
+        {"controls", std::string(kLimit / 5, '\x01')},
+        {"raw_bytes", std::string(kLimit / 4, '\xff')},
+    };
+    for (const Big& b : too_big) {
+      LogCapture log;
+      EXPECT_FALSE(store.set_string(b.key, b.value)) << b.key;
+      EXPECT_FALSE(store.has_key(b.key));
+      EXPECT_EQ(log.count(LogLevel::Error), 1u);
+      EXPECT_TRUE(log.contains(std::string("refused to set '") + b.key + "'")) << b.key;
+      EXPECT_TRUE(log.contains("limit"));
+    }
+    // What fits still goes in; making a value smaller is never refused. (Small again, so the reload
+    // below does not parse tens of megabytes.)
+    EXPECT_TRUE(store.set_int("Gems", 3));
+    EXPECT_TRUE(store.set_string("half", "small"));
+    EXPECT_TRUE(store.set_string("raw_bytes", std::string(kLimit / 4, '\xff')));
+    EXPECT_TRUE(store.set_string("raw_bytes", "\xff"));
+    EXPECT_TRUE(store.flush());
+  }
+  LogCapture log;
+  KeyValueStore store(dir.path());
+  EXPECT_EQ(problems(log), 0u);
+  EXPECT_EQ(store.keys(), (std::vector<std::string>{"Coins", "Gems", "half", "raw_bytes"}));
+  EXPECT_EQ(store.get_int("Coins"), 250);
+  EXPECT_EQ(store.get_string("half"), "small");
+}
+
 // A child process saves in a loop and is killed with SIGKILL at random moments. Every generation
 // writes the same number into all keys, so a file that mixes two saves, is cut short or is missing
 // shows up as a failed load or mixed values.
@@ -393,7 +829,14 @@ TEST(KeyValueStoreCrash, KillsWhileSavingNeverLeaveATornFile) {
     ASSERT_EQ(s.get_float("gen_f"), static_cast<float>(gen) + 0.25f);
     ASSERT_EQ(s.get_string("gen_s"), std::string(4000, static_cast<char>('a' + gen % 26)) + std::to_string(gen));
     // Temporary files of the killed save are cleared away; nothing was set aside as corrupt.
-    ASSERT_EQ(dir.names(), std::vector<std::string>{"prefs.json"});
+    ASSERT_EQ(dir.names(), (std::vector<std::string>{"prefs.json", "prefs.json.prev"}));
+    // The previous generation is whole too: the save before this one, or this one when the kill fell
+    // between keeping it and writing the new file.
+    KeyValueStore prev(dir.path(), "prefs.json.prev");
+    ASSERT_EQ(problems(log), 0u) << log.lines().front().text;
+    const int prev_gen = prev.get_int("n_0", -1);
+    ASSERT_TRUE(prev_gen == gen || prev_gen == gen - 1) << prev_gen << " before " << gen;
+    for (int k = 0; k < kKeys; ++k) ASSERT_EQ(prev.get_int("n_" + std::to_string(k), -1), prev_gen) << "key " << k;
     last = gen;
   }
   EXPECT_EQ(rounds, kRounds) << "ran out of time";

@@ -1,10 +1,18 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -254,6 +262,153 @@ TEST_F(Http, BrokenTransfersAndBadAddressesFail) {
   for (const char* bad : {"ftp://127.0.0.1/x", "127.0.0.1/x", "http:///x", "http://127.0.0.1:99999/x"}) {
     EXPECT_EQ(text(client, bad).error, HttpError::InvalidUrl) << bad;
   }
+}
+
+// The status line and headers together stay under the header cap, however the server spreads them:
+// many lines, one endless line, an endless status line. Headers that fit still pass.
+TEST_F(Http, AHeaderFloodIsCutOffAtTheHeaderCap) {
+  server.add_route({.path = "/many-lines", .body = "never", .header_flood_bytes = 4u << 20});
+  server.add_route(
+      {.path = "/endless-line", .raw_answer = "HTTP/1.1 200 OK\r\nX-Endless: " + std::string(4u << 20, 'e')});
+  server.add_route({.path = "/endless-status", .raw_answer = "HTTP/1.1 200 " + std::string(4u << 20, 's')});
+  std::vector<std::pair<std::string, std::string>> fitting;
+  for (int i = 0; i < 12; ++i) fitting.emplace_back("X-Part-" + std::to_string(i), std::string(4000, 'p'));
+  server.add_route({.path = "/fits", .headers = fitting, .body = "fits"});
+  HttpOptions o = options();
+  ASSERT_EQ(o.max_header_bytes, 64u << 10);
+  HttpClient client(o, ex);
+  for (const char* path : {"/many-lines", "/endless-line", "/endless-status"}) {
+    SCOPED_TRACE(path);
+    HttpTextResponse r = text(client, server.url(path));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, HttpError::Transfer) << r.error_text;
+    EXPECT_NE(r.error_text.find("headers are longer than 65536 bytes"), std::string::npos) << r.error_text;
+    EXPECT_TRUE(r.body.empty());
+  }
+  HttpTextResponse fits = text(client, server.url("/fits"));
+  EXPECT_TRUE(fits.ok) << fits.error_text;
+  EXPECT_EQ(fits.body, "fits");
+  EXPECT_EQ(fits.header("X-Part-11").size(), 4000u);
+}
+
+// A server that answers, but not with HTTP, fails the transfer; it is no connection failure.
+TEST_F(Http, MalformedAnswersAreTransferFailures) {
+  struct Case {
+    const char* path;
+    std::optional<std::string> raw;
+    bool reset = false;
+  };
+  const Case cases[] = {
+      {"/garbage-status", "HTTP/1.1 two hundred OK\r\nContent-Length: 2\r\n\r\nhi"},
+      {"/not-http", "hello there, this is no web server\r\n\r\n"},
+      {"/reset-before-status", std::nullopt, true},
+      {"/closed-before-status", ""},
+      {"/status-out-of-range", "HTTP/1.1 099 Odd\r\nContent-Length: 0\r\n\r\n"},
+      {"/negative-length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nbody"},
+      {"/length-with-letters", "HTTP/1.1 200 OK\r\nContent-Length: 4x\r\n\r\nbody"},
+      {"/lengths-that-disagree", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Length: 5\r\n\r\nbody"},
+  };
+  for (const Case& c : cases) {
+    LoopbackRoute route;
+    route.path = c.path;
+    route.raw_answer = c.raw;
+    route.reset = c.reset;
+    server.add_route(std::move(route));
+  }
+  HttpClient client(options(), ex);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpTextResponse r = text(client, server.url(c.path));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, HttpError::Transfer) << to_string(r.error) << ": " << r.error_text;
+    EXPECT_TRUE(r.body.empty());
+  }
+  EXPECT_EQ(server.request_count(), std::size(cases));
+}
+
+// An https server on the loopback address with a certificate of its own for 127.0.0.1, written to
+// `folder` for the client to trust.
+class LoopbackTlsServer {
+ public:
+  explicit LoopbackTlsServer(const std::filesystem::path& folder) : ca_file_(folder / "loopback-root.pem") {
+    key_ = EVP_EC_gen("P-256");
+    cert_ = X509_new();
+    X509_set_version(cert_, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert_), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert_), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert_), 3600);
+    X509_set_pubkey(cert_, key_);
+    X509_NAME* name = X509_get_subject_name(cert_);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert_, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert_, cert_, nullptr, nullptr, 0);
+    for (auto [nid, value] :
+         {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      X509_add_ext(cert_, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    X509_sign(cert_, key_, EVP_sha256());
+    std::filesystem::create_directories(folder);
+    if (FILE* f = std::fopen(ca_file_.c_str(), "w")) {
+      PEM_write_X509(f, cert_);
+      std::fclose(f);
+    }
+    server_ = std::make_unique<httplib::SSLServer>(cert_, key_);
+    server_->Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("hello over TLS", "text/plain");
+    });
+    server_->Get("/endless-header", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("X-Endless", std::string(4u << 20, 'e'));
+      res.set_content("x", "text/plain");
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+  }
+  ~LoopbackTlsServer() {
+    server_->stop();
+    thread_.join();
+    X509_free(cert_);
+    EVP_PKEY_free(key_);
+  }
+  LoopbackTlsServer(const LoopbackTlsServer&) = delete;
+  LoopbackTlsServer& operator=(const LoopbackTlsServer&) = delete;
+
+  bool valid() const { return server_->is_valid() && port_ > 0; }
+  std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+  const std::filesystem::path& ca_file() const { return ca_file_; }
+
+ private:
+  std::filesystem::path ca_file_;
+  EVP_PKEY* key_ = nullptr;
+  X509* cert_ = nullptr;
+  std::unique_ptr<httplib::SSLServer> server_;
+  int port_ = -1;
+  std::thread thread_;
+};
+
+// TLS connections are read through the client's own stream: answers arrive, the header cap holds,
+// and a server the client does not trust is a connection failure.
+TEST_F(Http, TlsAnswersArriveUnderTheSameLimits) {
+  test_support::ScratchFolder scratch("http_tls");
+  LoopbackTlsServer tls(scratch.path());
+  ASSERT_TRUE(tls.valid());
+  HttpOptions trusting = options();
+  trusting.ca_certificate_file = tls.ca_file().string();
+  HttpClient client(trusting, ex);
+  HttpTextResponse hello = text(client, tls.url("/hello"));
+  EXPECT_TRUE(hello.ok) << hello.error_text;
+  EXPECT_EQ(hello.body, "hello over TLS");
+  HttpTextResponse flood = text(client, tls.url("/endless-header"));
+  EXPECT_EQ(flood.error, HttpError::Transfer) << flood.error_text;
+  EXPECT_NE(flood.error_text.find("headers are longer"), std::string::npos) << flood.error_text;
+
+  HttpClient untrusting(options(), ex);
+  HttpTextResponse refused = text(untrusting, tls.url("/hello"));
+  EXPECT_EQ(refused.error, HttpError::Connection) << refused.error_text;
 }
 
 TEST_F(Http, CancelledRequestsAndAClientThatGoesAwayNeverCallBack) {

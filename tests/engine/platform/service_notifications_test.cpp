@@ -11,6 +11,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
+#include "engine/platform/files.hpp"
 #include "engine/platform/notifications.hpp"
 #include "tests/engine/platform/test_util.hpp"
 
@@ -208,15 +209,123 @@ TEST_F(Notifications, WhatFellDueWhileTheGameWasOffIsDeliveredSilentlyAndCanLaun
   EXPECT_EQ(launch->notification.intent_data, "Return7");
 }
 
-TEST_F(Notifications, AnUnreadableFileStartsEmptyWithAWarning) {
+std::vector<std::string> intents(const std::vector<ScheduledNotification>& list) {
+  std::vector<std::string> out;
+  for (const auto& n : list) out.push_back(n.notification.intent_data);
+  return out;
+}
+
+void put_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(Notifications, DamageLosesOnlyTheNotificationItTouchesAndTheFileIsKeptAside) {
+  {
+    auto s = ready();
+    for (int d : {1, 2, 3}) s->schedule(reminder(d), "default_channel");
+  }
+  const auto file = folder / NotificationService::kFileName;
+  std::string text = read_text_file(file).value_or("");
+  const auto at = text.find("\"k\":\"scheduled/0\"");  // the first reminder's line
+  ASSERT_NE(at, std::string::npos) << text;
+  text[at + 24] = static_cast<char>(text[at + 24] ^ 0x10);
+  put_file(file, text);
+
+  LogCapture log;
+  {
+    NotificationService s(folder, {.poll_interval_seconds = 0.0});
+    s.start();
+    EXPECT_EQ(intents(s.scheduled()), (std::vector<std::string>{"Return2", "Return3"}));
+    EXPECT_EQ(s.permission(), NotificationPermission::Allowed);
+    EXPECT_EQ(s.channel_groups().size(), 1u);
+    ASSERT_EQ(s.channels().size(), 1u);
+    EXPECT_EQ(s.channels()[0].name, "Default Channel");
+    EXPECT_TRUE(log.contains("damaged"));
+  }
+  EXPECT_EQ(read_text_file(folder / (std::string(NotificationService::kFileName) + ".corrupt-1")), text);
+  // The next save wrote a whole file again.
+  LogCapture clean;
+  NotificationService s(folder, {.poll_interval_seconds = 0.0});
+  s.start();
+  EXPECT_EQ(clean.count(LogLevel::Warning), 0u);
+  EXPECT_EQ(intents(s.scheduled()), (std::vector<std::string>{"Return2", "Return3"}));
+}
+
+TEST_F(Notifications, AnUnreadableFileFallsBackToThePreviousSaveAndIsKeptAside) {
+  const std::pair<const char*, std::string> spoilt[] = {
+      {"not a store at all", "{ not json"},
+      {"emptied", ""},
+      {"garbage", "\x01\x02\xff garbage"},
+  };
+  for (const auto& [name, bytes] : spoilt) {
+    SCOPED_TRACE(name);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    {
+      auto s = ready();
+      s->schedule(reminder(1), "default_channel");
+      s->schedule(reminder(2), "default_channel");  // the save that is lost
+    }
+    put_file(folder / NotificationService::kFileName, bytes);
+    LogCapture log;
+    NotificationService s(folder, {.poll_interval_seconds = 0.0});
+    s.start();
+    EXPECT_TRUE(log.contains("unreadable"));
+    EXPECT_TRUE(log.contains("previous generation"));
+    EXPECT_EQ(intents(s.scheduled()), std::vector<std::string>{"Return1"});
+    EXPECT_EQ(s.permission(), NotificationPermission::Allowed);
+    EXPECT_EQ(s.channels().size(), 1u);
+    EXPECT_EQ(read_text_file(folder / (std::string(NotificationService::kFileName) + ".corrupt-1")), bytes);
+  }
+}
+
+TEST_F(Notifications, TheJsonFileOfEarlierVersionsLoadsAndMovesToTheStoreFile) {
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / NotificationService::kFileName) << "{ not json";
+  const auto legacy = folder / NotificationService::kLegacyFileName;
+  auto item = [&](int id, int days) {
+    return R"({"id": )" + std::to_string(id) + R"(, "channel": "default_channel", "title": "Come back", "text": "t",)" +
+           R"( "fire_time": ")" + format_round_trip_utc(reminder(days).fire_time) +
+           R"(", "small_icon": "", "large_icon": "", "intent_data": "Return)" + std::to_string(days) + R"("})";
+  };
+  put_file(legacy, R"({"version": 1, "next_id": 9, "permission": "Allowed",)"
+                   R"( "groups": [{"id": "Main", "name": "Main notifications", "description": ""}],)"
+                   R"( "channels": [{"id": "default_channel", "name": "Default Channel", "group": "Main",)"
+                   R"( "importance": 4, "enable_lights": true}],)"
+                   R"( "scheduled": [)" +
+                       item(3, 2) + ", " + item(2, 1) + R"(], "delivered": [)" + item(1, -1) + "]}");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "from the JSON file" : "from the store file it became");
+    LogCapture log;
+    NotificationService s(folder, {.poll_interval_seconds = 0.0});
+    s.start();
+    EXPECT_EQ(log.count(LogLevel::Warning), 0u);
+    std::vector<std::string> expected{"Return1", "Return2"};
+    if (run == 1) expected.push_back("Return5");  // scheduled in the first run
+    EXPECT_EQ(intents(s.scheduled()), expected);
+    EXPECT_EQ(intents(s.delivered()), std::vector<std::string>{"Return-1"});
+    ASSERT_EQ(s.channels().size(), 1u);
+    EXPECT_EQ(s.channels()[0].importance, NotificationImportance::High);
+    EXPECT_TRUE(s.channels()[0].enable_lights);
+    EXPECT_EQ(s.permission(), NotificationPermission::Allowed);
+    EXPECT_FALSE(std::filesystem::exists(legacy));
+    EXPECT_TRUE(std::filesystem::exists(folder / NotificationService::kFileName));
+    if (run == 0) {
+      EXPECT_EQ(s.schedule(reminder(5), "default_channel"), 9);  // ids go on from next_id
+    }
+  }
+
+  // One that cannot be read is kept aside, not overwritten.
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::create_directories(folder);
+  put_file(legacy, "{ not json");
   LogCapture log;
   NotificationService s(folder, {.poll_interval_seconds = 0.0});
   s.start();
-  EXPECT_TRUE(s.is_started());
-  EXPECT_TRUE(s.scheduled().empty());
   EXPECT_TRUE(log.contains("unreadable"));
+  EXPECT_TRUE(s.scheduled().empty());
+  EXPECT_EQ(read_text_file(folder / (std::string(NotificationService::kLegacyFileName) + ".corrupt-1")),
+            std::string("{ not json"));
 }
 
 }  // namespace

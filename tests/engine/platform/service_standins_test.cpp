@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/platform/application.hpp"
 #include "engine/platform/standins.hpp"
 #include "tests/engine/platform/test_util.hpp"
 
@@ -85,6 +86,10 @@ TEST(StandInPlatform, ReadsItsSettingsFromTheDataFolderAndRegistersItsServices) 
     EXPECT_EQ(platform_services().ads, &platform.ads());
     EXPECT_EQ(platform_services().http, &platform.http());
     EXPECT_EQ(platform.ads().script().video_seconds, 9.0);
+    report_window_focus(false);  // the window's focus reaches the registered network
+    EXPECT_EQ(platform.ads().app_state(), AppState::Background);
+    report_window_focus(true);
+    EXPECT_EQ(platform.ads().app_state(), AppState::Foreground);
     EXPECT_TRUE(platform.notifications().is_started());
     platform.analytics().start();
     ex.run_pending();

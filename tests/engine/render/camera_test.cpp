@@ -1,7 +1,11 @@
+#include "engine/render/camera.hpp"
+
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/platform/application.hpp"
-#include "engine/render/camera.hpp"
+#include "engine/render/render_system.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/screen.hpp"
 #include "engine/scene/node.hpp"
@@ -57,8 +61,7 @@ TEST_F(CameraTest, WorldScreenAndRayRoundTrip) {
   EXPECT_NEAR(centre.y, 360.0f, 1e-2f);
   EXPECT_NEAR(centre.z, 25.0f, 1e-3f);
   // The top of the field of view is the top edge.
-  const Vec3 up_edge = persp->transform().rotation() *
-                       Vec3{0.0f, std::tan(30.0f * engine::kDeg2Rad) * 25.0f, 25.0f};
+  const Vec3 up_edge = persp->transform().rotation() * Vec3{0.0f, std::tan(30.0f * engine::kDeg2Rad) * 25.0f, 25.0f};
   EXPECT_NEAR(persp->world_to_screen_point(persp->transform().position() + up_edge).y, 720.0f, 0.05f);
 
   const Vec3 points[] = {{0.0f, 0.0f, 0.0f}, {4.0f, -1.0f, 3.0f}, {-6.0f, 8.0f, 20.0f}, {2.5f, 2.0f, 100.0f}};
@@ -214,6 +217,31 @@ TEST_F(CameraTest, MainCameraIsTheFirstEnabledTaggedOne) {
   world.destroy(&a->node());
   world.step_frame(0.02);
   EXPECT_EQ(Camera::main(), nullptr);
+}
+
+TEST_F(CameraTest, RenderersLeavingAndComingBackKeepTheEnablingOrder) {
+  engine::RenderSystem& rs = engine::RenderSystem::of(world);
+  std::vector<MeshRenderer*> boxes;
+  for (int i = 0; i < 30; ++i) boxes.push_back(make_box({static_cast<float>(i), 0.0f, 10.0f}));
+  for (std::size_t i = 0; i < boxes.size(); i += 3) boxes[i]->set_enabled(false);
+  boxes[3]->set_enabled(true);  // back, at the end
+  world.destroy(&boxes[1]->node());
+  world.step_frame(0.02);
+  std::vector<MeshRenderer*> expected;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (i % 3 != 0 && i != 1) expected.push_back(boxes[i]);
+  }
+  expected.push_back(boxes[3]);
+  const auto listed = rs.renderers();
+  ASSERT_EQ(listed.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(listed[i], expected[i]) << i;
+
+  // Visibility is still set for those left, and a camera seeing them all renders exactly those.
+  Camera* cam = make_camera({15.0f, 0.0f, -30.0f}, {});
+  world.step_frame(0.02);
+  EXPECT_EQ(cam->last_render().drawn, static_cast<int>(expected.size()));
+  EXPECT_TRUE(boxes[2]->is_visible());
+  EXPECT_FALSE(boxes[0]->is_visible());
 }
 
 }  // namespace

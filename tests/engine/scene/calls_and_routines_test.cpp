@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/log.hpp"
@@ -295,3 +297,99 @@ TEST(Routines, StartingOnAnInactiveNodeIsRefused) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- many owners
+
+std::vector<std::string>* g_fired = nullptr;
+
+// Fires by name; what it does besides noting its name is set by the test.
+class Firer : public Component {
+  ZEVO_COMPONENT(Firer, Component)
+  static void describe(engine::TypeBuilder<Firer>& t) {
+    t.method("Fire", &Firer::Fire);
+    t.method("Other", &Firer::Other);
+  }
+
+ public:
+  std::function<void()> then;
+  void Fire() {
+    g_fired->push_back(name());
+    if (then) then();
+  }
+  void Other() { g_fired->push_back(name() + ".other"); }
+};
+
+TEST(CallsByName, ManyOwnersFireInScheduleOrderAndCancelsDuringTheRunHoldAtOnce) {
+  std::vector<std::string> fired;
+  g_fired = &fired;
+  World world;
+  std::vector<Firer*> f;
+  for (int i = 0; i < 40; ++i) f.push_back(world.create_node("n" + std::to_string(i))->add_component<Firer>());
+  // Scheduled in reverse creation order, all due in the same frame: they fire in the order of their
+  // due time, then in the order they were scheduled.
+  for (int i = 39; i >= 0; --i) f[static_cast<std::size_t>(i)]->call_later("Fire", i % 2 == 0 ? 0.01 : 0.005);
+  f[0]->call_later("Other", 0.001);
+  // n39 (first of the 0.005 group) cancels n1's call, destroys n3's node and schedules a call for now;
+  // n38 cancels only its own other method and keeps its Fire.
+  f[39]->then = [&] {
+    f[1]->cancel_calls("Fire");
+    world.destroy(&f[3]->node());
+    world.flush_destroys();
+    f[5]->call_later("Other", 0.0);
+  };
+  f[38]->call_later("Other", 0.5);
+  f[38]->then = [&] { f[38]->cancel_calls("Other"); };
+  for (int i = 0; i < 40; i += 4) f[static_cast<std::size_t>(i)]->cancel_calls("Fire");
+  EXPECT_TRUE(f[0]->is_call_pending("Other"));
+  EXPECT_FALSE(f[0]->is_call_pending("Fire"));
+  EXPECT_TRUE(f[2]->is_call_pending());
+
+  world.step_frame(0.02);
+  std::vector<std::string> expected{"n0.other"};
+  for (int i = 39; i >= 0; i -= 2) {
+    if (i != 1 && i != 3) expected.push_back("n" + std::to_string(i));
+  }
+  for (int i = 38; i >= 0; i -= 2) {
+    if (i % 4 != 0) expected.push_back("n" + std::to_string(i));
+  }
+  EXPECT_EQ(fired, expected);
+  EXPECT_FALSE(f[38]->is_call_pending());
+  fired.clear();
+  world.step_frame(0.02);
+  EXPECT_EQ(fired, std::vector<std::string>{"n5.other"});  // made during the run: the next frame
+  fired.clear();
+  world.run_for(1.0);
+  EXPECT_TRUE(fired.empty());
+  g_fired = nullptr;
+}
+
+Routine WaitThenNote(Trace* t, std::string what) {
+  co_await engine::next_frame();
+  t->steps.push_back(what);
+}
+
+TEST(Routines, StoppingByIdOrByOwnerTouchesOnlyThose) {
+  World world;
+  Trace t;
+  std::vector<Host*> hosts;
+  std::vector<engine::RoutineId> ids;
+  for (int i = 0; i < 6; ++i) {
+    hosts.push_back(world.create_node("h" + std::to_string(i))->add_component<Host>());
+    for (int k = 0; k < 3; ++k) {
+      ids.push_back(hosts.back()->start_routine(WaitThenNote(&t, std::to_string(i) + "." + std::to_string(k))));
+    }
+  }
+  EXPECT_EQ(world.routine_count(), 18u);
+  hosts[1]->stop_all_routines();
+  world.stop_routine(ids[6]);   // h2's first
+  world.stop_routine(ids[16]);  // h5's second
+  world.stop_routine(ids[6]);   // again: nothing
+  hosts[4]->node().set_active(false);
+  world.destroy(&hosts[3]->node());
+  world.flush_destroys();
+  EXPECT_EQ(world.routine_count(), 18u - 3 - 1 - 1 - 3 - 3);
+  world.step_frame(0.02);
+  EXPECT_EQ(t.steps, (std::vector<std::string>{"0.0", "0.1", "0.2", "2.1", "2.2", "5.0", "5.2"}));
+  EXPECT_EQ(world.routine_count(), 0u);
+  hosts[0]->stop_all_routines();  // none left: nothing happens
+}

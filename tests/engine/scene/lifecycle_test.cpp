@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/core/executor.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/world.hpp"
 
@@ -324,3 +326,79 @@ TEST(Lifecycle, SingletonRulesWithHandles) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- failing steps
+
+// Throws from the steps named in `throws`, after noting the call.
+class Thrower : public Component {
+  ZEVO_COMPONENT(Thrower, Component)
+
+ public:
+  std::string throws;
+  void fail(const char* step) {
+    note(*this, step);
+    if (throws.find(step) != std::string::npos) throw std::runtime_error(std::string("broken ") + step);
+  }
+  void on_start() override { fail("start"); }
+  void on_fixed_step() override { fail("fixed"); }
+  void on_frame() override { fail("frame"); }
+  void on_after_animation() override { fail("after"); }
+  void on_disable() override { fail("disable"); }
+  void on_destroy() override { fail("destroy"); }
+};
+
+// Throws from one loop phase.
+struct ThrowingSystem : engine::WorldSystem {
+  void fixed_advance(World&, double) override { throw std::runtime_error("system failed"); }
+};
+struct CountingSystem : engine::WorldSystem {
+  int frames = 0;
+  void frame_begin(World&, double) override { ++frames; }
+};
+
+TEST(Lifecycle, AThrowingStepIsLoggedWithItsComponentAndTheFrameGoesOn) {
+  LogScope log;
+  engine::LogCapture capture;
+  World world;
+  Node* a = world.create_node("a");
+  auto* thrower = a->add_component<Thrower>();
+  thrower->throws = "start fixed frame after";
+  world.create_node("b")->add_component<Recorder>();
+  world.add_system<ThrowingSystem>();
+  log.take();
+
+  world.step_frame(0.02);
+  // Every step of the frame still ran, for the thrower and after it.
+  EXPECT_EQ(log.take(), (Lines{"a.start", "b.start", "a.fixed", "b.fixed", "a.frame", "b.frame", "a.after", "b.after"}));
+  EXPECT_TRUE(capture.contains("on_frame of 'Thrower' on node 'a' threw: broken frame"));
+  EXPECT_TRUE(capture.contains("on_fixed_step of 'Thrower' on node 'a' threw"));
+  EXPECT_TRUE(capture.contains("fixed_advance of world system"));
+  EXPECT_TRUE(capture.contains("ThrowingSystem"));
+  EXPECT_EQ(world.time().frame_count, 1);
+  EXPECT_FALSE(world.time().in_fixed_step);
+
+  // The world's walk is over: a system added now joins the very next frame.
+  auto& counting = world.add_system<CountingSystem>();
+  world.step_frame(0.02);
+  EXPECT_EQ(counting.frames, 1);
+
+  // Failing teardown steps still tear the node down.
+  thrower->throws = "disable destroy";
+  Handle<Node> gone(a);
+  world.destroy(a);
+  world.step_frame(0.02);
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(capture.contains("on_destroy of 'Thrower' on node 'a' threw"));
+}
+
+TEST(Lifecycle, AThrowingPostedTaskDoesNotStopTheFrame) {
+  LogScope log;
+  engine::LogCapture capture;
+  World world;
+  world.create_node("b")->add_component<Recorder>();
+  log.take();
+  engine::MainThreadExecutor::instance().post([] { throw std::runtime_error("service callback failed"); });
+  world.step_frame(0.02);
+  EXPECT_EQ(log.take(), (Lines{"b.start", "b.fixed", "b.frame", "b.after"}));
+  EXPECT_TRUE(capture.contains("service callback failed"));
+}

@@ -44,7 +44,7 @@ TEST_F(ContentUi, ABoundMethodWithAStaticArgumentRunsOncePerTapAndNeverWhenNotIn
   auto* button = panel->find("Buy")->get_component<engine::UiButton>();
   ASSERT_EQ(button->on_click.bindings.size(), 2u);
   int listener = 0;
-  button->on_click.add([&] { ++listener; });
+  engine::Connection counting = button->on_click.connect([&] { ++listener; });
 
   ASSERT_TRUE(driver.tap("ShopPanel/Buy"));
   EXPECT_EQ(shop->bought, std::vector<int>{3});
@@ -65,7 +65,8 @@ TEST_F(ContentUi, ABoundMethodWithAStaticArgumentRunsOncePerTapAndNeverWhenNotIn
 
   // Listeners come and go; the bindings stay.
   panel->get_component<engine::UiGroup>()->set_interactable(true);
-  button->on_click.remove_all();
+  button->on_click.clear();
+  EXPECT_FALSE(counting.connected());
   ASSERT_TRUE(driver.tap("ShopPanel/Buy"));
   EXPECT_EQ(shop->bought.size(), 3u);
   EXPECT_EQ(listener, 2);
@@ -121,13 +122,14 @@ TEST_F(UiFixture, ToggleGroupNotifiesTheToggleTurnedOffThenTheOneTurnedOn) {
   auto* group = make_rect(canvas, "Tabs", {0, 0, 800, 100})->add_component<engine::UiToggleGroup>();
   std::vector<engine::UiToggle*> toggles;
   std::vector<std::pair<int, bool>> log;
+  std::vector<engine::Connection> listening;
   for (int i = 0; i < 4; ++i) {
     engine::Node* n =
         make_image(&group->node(), "Tab" + std::to_string(i + 1), {200.0f * static_cast<float>(i), 0, 180, 100});
     auto* t = n->add_component<engine::UiToggle>();
     t->set_is_on_without_notify(i == 0);
     t->set_group(group);
-    t->on_value_changed.add([&log, i](bool on) { log.emplace_back(i + 1, on); });
+    listening.push_back(t->on_value_changed.connect([&log, i](bool on) { log.emplace_back(i + 1, on); }));
     toggles.push_back(t);
   }
   frame();
@@ -145,9 +147,9 @@ TEST_F(UiFixture, ToggleGroupNotifiesTheToggleTurnedOffThenTheOneTurnedOn) {
   EXPECT_TRUE(toggles[1]->is_on());
 
   // A listener that switches another toggle: its changes are notified after the one that caused them.
-  toggles[2]->on_value_changed.add([&](bool on) {
+  listening.push_back(toggles[2]->on_value_changed.connect([&](bool on) {
     if (on) toggles[3]->set_is_on(true);
-  });
+  }));
   log.clear();
   ASSERT_TRUE(driver.tap("Canvas/Tabs/Tab3"));
   EXPECT_EQ(log, (std::vector<std::pair<int, bool>>{{2, false}, {3, true}, {3, false}, {4, true}}));
@@ -175,7 +177,7 @@ TEST_F(UiFixture, SlidersClampRoundAndFollowThePointer) {
   s->set_max_value(10.0f);
   s->set_whole_numbers(true);
   std::vector<float> seen;
-  s->on_value_changed.add([&](float v) { seen.push_back(v); });
+  engine::Connection seeing = s->on_value_changed.connect([&](float v) { seen.push_back(v); });
 
   ASSERT_TRUE(driver.set_slider("Canvas/Volume", 7.0f));
   EXPECT_FLOAT_EQ(s->value(), 7.0f);
@@ -204,8 +206,8 @@ TEST_F(UiFixture, InputFieldsTakeTypedTextUpToTheLimitAndEndTheEditOnSubmit) {
   input->set_placeholder(placeholder);
   input->set_character_limit(4);
   std::vector<std::string> changes, ends;
-  input->on_value_changed.add([&](std::string t) { changes.push_back(std::move(t)); });
-  input->on_end_edit.add([&](std::string t) { ends.push_back(std::move(t)); });
+  engine::Connection changing = input->on_value_changed.connect([&](std::string t) { changes.push_back(std::move(t)); });
+  engine::Connection ending = input->on_end_edit.connect([&](std::string t) { ends.push_back(std::move(t)); });
   EXPECT_TRUE(placeholder->enabled());
 
   ASSERT_TRUE(driver.type("Canvas/Name", "Rëxy Jr"));

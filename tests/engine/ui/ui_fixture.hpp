@@ -52,7 +52,7 @@ class UiFixture : public ::testing::Test {
   engine::Node* make_button(engine::Node* parent, const std::string& name, engine::Rect r, int* clicks) {
     engine::Node* n = make_image(parent, name, r);
     auto* b = n->add_component<engine::UiButton>();
-    if (clicks) b->on_click.add([clicks] { ++*clicks; });
+    if (clicks) b->on_click.connect([clicks] { ++*clicks; }).release();
     return n;
   }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
+#include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/render/render_settings.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/window/demo_scene.hpp"
@@ -185,6 +187,25 @@ TEST(WindowLoop, LosingTheFocusPausesAnUntimedRun) {
   EXPECT_EQ(calls[3], 4) << "frame 3 waited until the focus came back";
   EXPECT_EQ(calls[2], 1);
   EXPECT_EQ(focus->seen, (std::vector<bool>{false, true}));
+}
+
+// Where the driver cannot sync to the display (a virtual display), the loop says so once, not on
+// every frame.
+TEST(WindowLoop, VsyncThatIsNotAvailableIsReportedOnce) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  QualitySettings::instance().vsync_count = 1;
+  World world;
+  WindowOptions o;
+  o.width = 160;
+  o.height = 120;
+  o.seconds = 0.25;  // 15 paced frames
+  o.paced = true;
+  LogCapture log;
+  const WindowRun run = run_window(world, o);
+  ASSERT_EQ(run.status, WindowStatus::Finished) << run.error;
+  EXPECT_EQ(run.frames, 15);
+  EXPECT_LE(log.count_containing("vsync"), 1u);
 }
 
 TEST(WindowLoop, NoDisplayMeansRunHeadless) {

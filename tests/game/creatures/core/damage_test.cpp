@@ -249,8 +249,8 @@ TEST_F(DamageScene, APlayerThatCannotAttackCollectsEachAnimalOnce) {
   messages->Messages[1].Message = "Second";
   int firsts = 0, seconds = 0;
   engine::MessageBus& bus = engine::quest_system(s->world).bus();
-  bus.listen(this, "First", "", [&](const engine::BusMessage&) { ++firsts; });
-  bus.listen(this, "Second", "", [&](const engine::BusMessage&) { ++seconds; });
+  engine::Connection first = bus.listen("First", "", [&](const engine::BusMessage&) { ++firsts; });
+  engine::Connection second = bus.listen("Second", "", [&](const engine::BusMessage&) { ++seconds; });
   s->Frames(1);
 
   engine::SphereCollider* body = AddPart(s->world, *s->playerAnimal, "root");
@@ -266,7 +266,6 @@ TEST_F(DamageScene, APlayerThatCannotAttackCollectsEachAnimalOnce) {
   ASSERT_NE(toast, nullptr);
   EXPECT_EQ(SpawnerScene::Line(toast, "Header")->text(), "Close Zevo");
   EXPECT_GT(animal->Health, 0.0f) << "the animal lives on";
-  bus.unlisten_all(this);
 }
 
 TEST_F(DamageScene, SkillHitsAndDamageBoosts) {

@@ -154,10 +154,11 @@ TEST(PlayerInput, OneReleaseInAFrameOfThreeStepsSendsOneQuestMessage) {
   InputScene s;
   std::vector<std::pair<std::string, const engine::Object*>> heard;
   engine::MessageBus& bus = engine::quest_system(s.world).bus();
+  std::vector<engine::Connection> listening;
   for (const char* m : {"Eat", "Drink"}) {
-    bus.listen(&heard, m, "", [&heard](const engine::BusMessage& msg) {
+    listening.push_back(bus.listen(m, "", [&heard](const engine::BusMessage& msg) {
       heard.emplace_back(msg.message.str() + "/" + msg.parameter.str(), msg.sender);
-    });
+    }));
   }
   s.controls.press_action(3);
   s.Frames(1);

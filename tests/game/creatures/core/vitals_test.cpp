@@ -108,6 +108,7 @@ struct KillScene : ::testing::Test {
   std::unique_ptr<engine::StandInPlatform> platform;
   std::unique_ptr<SpawnerScene> s;
   std::vector<const engine::Object*> killSenders;
+  engine::Connection killing;
 
   KillScene() {
     PlayerPrefsKey::ResetRunState();
@@ -122,11 +123,11 @@ struct KillScene : ::testing::Test {
     s->world.create_node("Analytics")->add_component<AnalyticsManager>();
     s->AddPlayer();
     s->Frames(3);  // the analytics service reports its start
-    engine::quest_system(s->world).bus().listen(this, "Kill", "Zevo",
-                                                [this](const engine::BusMessage& m) { killSenders.push_back(m.sender); });
+    killing = engine::quest_system(s->world).bus().listen(
+        "Kill", "Zevo", [this](const engine::BusMessage& m) { killSenders.push_back(m.sender); });
   }
   ~KillScene() override {
-    engine::quest_system(s->world).bus().unlisten_all(this);
+    killing.disconnect();
     engine::Localization::instance().reset();
     PlayerPrefsKey::ResetRunState();
   }

@@ -42,6 +42,7 @@ Attacker AddAttacker(Fixture& f, std::string tag, engine::Vec3 at) {
   for (const std::string& b : f.bone_names) {
     engine::Node* n = world.create_dormant_node(b, parent);
     if (b == "Head") world.create_dormant_node("JawTip", world.create_dormant_node("Jaw", n));
+    if (b == "Left_Foot0" || b == "Right_Foot0") zevo_test::add_foot_bones(world, n);
     parent = (b == "Head" || b == "Tail6" || b == "Left_Foot0" || b == "Right_Foot0") ? root : n;
     engine::FieldSlot slot = a.carn->type().locate(a.carn, b);
     *static_cast<engine::Handle<engine::Node>*>(slot.address) = engine::Handle<engine::Node>(n);

@@ -15,6 +15,14 @@
 
 namespace zevo_test {
 
+// The foot below an ankle bone ("Right_Foot0") and its three toes, which the large bipeds' foot
+// placement turns and measures.
+inline void add_foot_bones(engine::World& world, engine::Node* ankle) {
+  const std::string side = ankle->name().substr(0, ankle->name().find('_'));
+  engine::Node* foot = world.create_dormant_node(side + "_Foot1", ankle);
+  for (int t = 0; t < 3; ++t) world.create_dormant_node(side + "_Toe" + std::to_string(t), foot);
+}
+
 inline const std::vector<std::string>& two_set_states() {
   static const std::vector<std::string> names = {
       "Idle1A", "Idle1B", "Idle1C", "Idle2A", "Idle2B", "Idle2C", "Idle2D", "ToIdle1C", "ToIdle2A", "ToIdle2B",
@@ -59,6 +67,7 @@ struct BasicCarnFixture {
         engine::Node* jaw = world.create_dormant_node("Jaw", n);
         world.create_dormant_node("JawTip", jaw);
       }
+      if (b == "Left_Foot0" || b == "Right_Foot0") add_foot_bones(world, n);
       parent = (b == "Head" || b == "Tail6" || b == "Left_Foot0" || b == "Right_Foot0") ? root : n;
       if (b != skip) set_bone(b, n);
     }

@@ -75,6 +75,7 @@ struct SpeciesFixture {
     for (const std::string& b : bones) {
       engine::Node* n = world.create_dormant_node(b, parent);
       if (b == "Head") world.create_dormant_node("JawTip", world.create_dormant_node("Jaw", n));
+      if (b == "Left_Foot0" || b == "Right_Foot0") add_foot_bones(world, n);
       parent = (b == "Head" || b == "Tail6" || b == "Left_Foot0" || b == "Right_Foot0") ? root : n;
       engine::FieldSlot slot = animal->type().locate(animal, b);
       if (slot) *static_cast<engine::Handle<engine::Node>*>(slot.address) = engine::Handle<engine::Node>(n);
