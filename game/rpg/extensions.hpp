@@ -21,18 +21,13 @@ class Extensions {
   // The text as a decimal integer; `fallback` when it is not one.
   static int ToInt(std::string_view text, int fallback);
 
-  // Makes `action` the only run-time listener: every listener of the event or UI action is removed
-  // first. Events hand back the scoped connection, which the caller keeps as long as it listens;
-  // a UI action's content bindings stay and only its code listeners go.
-  template <class... A, class F>
-  [[nodiscard]] static engine::Connection SetListener(engine::Event<A...>& event, F&& action) {
-    event.clear();
-    return event.connect(typename engine::Event<A...>::Handler(std::forward<F>(action)));
-  }
-  template <class... A, class F>
-  static engine::UiListenerId SetListener(engine::UiAction<A...>& action, F&& listener) {
-    action.remove_all();
-    return action.add(typename engine::UiAction<A...>::Listener(std::forward<F>(listener)));
+  // Makes `listener` the only run-time listener of an event or a UI action: every other one is removed
+  // first (a UI action's content bindings stay). The scoped connection comes back; the listener goes
+  // when the caller drops it.
+  template <class Source, class F>
+  [[nodiscard]] static engine::Connection SetListener(Source& source, F&& listener) {
+    source.clear();
+    return source.connect(std::forward<F>(listener));
   }
 
   // The keys that more than one element has, in the order of their first appearance.

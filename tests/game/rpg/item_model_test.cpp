@@ -156,13 +156,16 @@ TEST(ExtensionsUtilities, SetListenerLeavesOnlyTheNewListener) {
   EXPECT_EQ(mine, 3);
 
   engine::UiAction<> clicked;
-  clicked.add([&] { ++others; });
-  Extensions::SetListener(clicked, [&] { ++mine; });
-  Extensions::SetListener(clicked, [&] { mine += 10; });
+  engine::Connection d = clicked.connect([&] { ++others; });
+  engine::Connection e = Extensions::SetListener(clicked, [&] { ++mine; });
+  engine::Connection f = Extensions::SetListener(clicked, [&] { mine += 10; });
   clicked.invoke();
   EXPECT_EQ(others, 0);
-  EXPECT_EQ(mine, 13);
+  EXPECT_EQ(mine, 13);  // the first listener was removed by the second call
   EXPECT_EQ(clicked.listener_count(), 1u);
+  f.disconnect();
+  clicked.invoke();
+  EXPECT_EQ(mine, 13);
 }
 
 TEST(ExtensionsUtilities, ResetMovementClearsThePathAndStopsTheAgent) {
