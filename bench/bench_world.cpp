@@ -268,7 +268,7 @@ std::vector<BodyCopy> copy_bodies(const ScenarioWorld& scenario) {
     BodyCopy c;
     c.position = root.position();
     c.rotation = root.rotation();
-    c.scale = root.lossy_scale();
+    c.scale = root.world_scale();
     c.layer = b->node().layer();
     c.mass = b->mass();
     c.linear_damping = b->linear_damping();
@@ -282,7 +282,7 @@ std::vector<BodyCopy> copy_bodies(const ScenarioWorld& scenario) {
       s.position = root.inverse_transform_point(ct.position());
       s.rotation = engine::inverse(root.rotation()) * ct.rotation();
       s.on_body_node = &col->node() == &b->node();
-      s.scale = ct.lossy_scale();
+      s.scale = ct.world_scale();
       s.trigger = col->is_trigger();
       s.layer = col->node().layer();
       if (auto* sp = dynamic_cast<engine::SphereCollider*>(col)) {

@@ -24,7 +24,7 @@ class Herd : public Component {
     const auto t = static_cast<float>(world().time().fixed_time);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
       const float a = t * 0.3f + static_cast<float>(i);
-      bodies[i]->add_force({std::cos(a) * 20.0f, 0.0f, std::sin(a) * 20.0f}, ForceMode::Acceleration);
+      bodies[i]->add_force({std::cos(a) * 20.0f, 0.0f, std::sin(a) * 20.0f}, PushMode::Acceleration);
     }
   }
 };

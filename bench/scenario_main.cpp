@@ -180,7 +180,7 @@ Row run(int animals, const Options& o, std::string& scene_used) {
         const engine::Vec3 p = a->transform().position();
         std::fprintf(stderr, "  far: %s #%zu from (%.0f %.0f %.0f) to (%.0f %.0f %.0f), %s, dead %d, scale %.2f\n",
                      a->type().name.c_str(), i, start[i].x, start[i].y, start[i].z, p.x, p.y, p.z, a->behavior.c_str(),
-                     a->IsDead ? 1 : 0, a->transform().lossy_scale().x);
+                     a->IsDead ? 1 : 0, a->transform().world_scale().x);
       }
     }
     if (o.verbose) {

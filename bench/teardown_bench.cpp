@@ -107,11 +107,11 @@ void disable_renderers(benchmark::State& state) {
     state.PauseTiming();
     auto world = std::make_unique<World>();
     RenderSystem::of(*world);
-    std::vector<MeshRenderer*> renderers;
-    for (int i = 0; i < n; ++i) renderers.push_back(world->create_node("r")->add_component<MeshRenderer>());
+    std::vector<MeshDrawer*> renderers;
+    for (int i = 0; i < n; ++i) renderers.push_back(world->create_node("r")->add_component<MeshDrawer>());
     state.ResumeTiming();
     // From the front, the worst case for a list that closes up on every removal.
-    for (MeshRenderer* r : renderers) r->set_enabled(false);
+    for (MeshDrawer* r : renderers) r->set_enabled(false);
     world->step_frame(0.0);
     state.PauseTiming();
     world.reset();

@@ -11,7 +11,7 @@ namespace engine {
 using nlohmann::json;
 
 void register_controller_loader(Assets& assets) {
-  assets.register_loader<AnimatorController>([](const AssetLoadContext& ctx) -> LoadResult<std::shared_ptr<const void>> {
+  assets.register_loader<AnimationGraph>([](const AssetLoadContext& ctx) -> LoadResult<std::shared_ptr<const void>> {
     if (!ctx.json()) return ctx.error("", "an animator controller is a JSON asset");
     json doc = *ctx.json();
     doc.erase("type");
@@ -27,12 +27,12 @@ void register_controller_loader(Assets& assets) {
     Assets* owner = &ctx.assets();
     options.fields = [owner, path = std::string(ctx.path()), file = ctx.file()](
                          const TypeInfo& type, void* self, const json& fields, const std::string& where) {
-      const AssetLoadContext c(*owner, path, type_of<AnimatorController>(), nullptr, file);
+      const AssetLoadContext c(*owner, path, type_of<AnimationGraph>(), nullptr, file);
       auto r = c.read_fields(type, self, fields, where);
       if (!r) throw std::runtime_error(r.error().message());
     };
     try {
-      return std::static_pointer_cast<const void>(AnimatorController::parse(doc, std::string(ctx.path()), options));
+      return std::static_pointer_cast<const void>(AnimationGraph::parse(doc, std::string(ctx.path()), options));
     } catch (const std::exception& e) {
       return ctx.error("", e.what());
     }
@@ -41,7 +41,7 @@ void register_controller_loader(Assets& assets) {
 
 void register_animation_types() {
   (void)type_of<Animator>();
-  (void)type_of<AnimatorController>();
+  (void)type_of<AnimationGraph>();
   (void)type_of<StateBehaviour>();
   (void)type_of<Curve>();
   (void)type_of<CurveKey>();

@@ -6,7 +6,7 @@ namespace engine {
 
 class Assets;
 
-// Animator controllers load from JSON assets that say {"type": "AnimatorController", ...} (see
+// Animator controllers load from JSON assets that say {"type": "AnimationGraph", ...} (see
 // controller.hpp for the rest); families are read by asset path, and state behaviour fields go
 // through the data layer's field reader, so asset references in them resolve.
 void register_controller_loader(Assets& assets);

@@ -64,7 +64,7 @@ void Animator::on_disable() {
   was_disabled_ = true;
 }
 
-void Animator::set_controller(std::shared_ptr<const AnimatorController> controller) {
+void Animator::set_controller(std::shared_ptr<const AnimationGraph> controller) {
   if (updating_) {
     log_error("Animator on '{}': a controller cannot be bound from inside its own update", node().name());
     return;

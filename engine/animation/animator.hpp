@@ -82,7 +82,7 @@ struct TransitionInfo {
 struct AnimatorParam {
   int index = -1;
   Name name;
-  const AnimatorController* controller = nullptr;
+  const AnimationGraph* controller = nullptr;
   bool valid() const { return index >= 0; }
 };
 
@@ -105,8 +105,8 @@ class Animator : public Component {
   // Binds a controller: parameters take their defaults, the default state starts at time 0 (its
   // enter step runs in the next update), state behaviours are made and bone paths resolved. Null
   // unbinds. Not from inside a state behaviour.
-  void set_controller(std::shared_ptr<const AnimatorController> controller);
-  const AnimatorController* controller() const { return controller_.get(); }
+  void set_controller(std::shared_ptr<const AnimationGraph> controller);
+  const AnimationGraph* controller() const { return controller_.get(); }
 
   // --- layer 0 ---
   const StateInfo& current_state() const { return current_; }
@@ -225,12 +225,12 @@ class Animator : public Component {
   void resolve_bones();
   bool any_renderer_visible() const;
 
-  AssetRef<AnimatorController> controller_asset_;
+  AssetRef<AnimationGraph> controller_asset_;
   CullingMode culling_ = CullingMode::AlwaysAnimate;
   std::string skeleton_path_;
   bool keep_state_on_disable_ = false;
   bool was_disabled_ = false;
-  std::shared_ptr<const AnimatorController> controller_;
+  std::shared_ptr<const AnimationGraph> controller_;
   std::vector<Value> values_;
   StateInfo current_;
   StateInfo next_;

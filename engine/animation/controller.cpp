@@ -74,11 +74,11 @@ void* upcast_to(const TypeInfo* type, void* p, const TypeInfo& target) {
 class ControllerParser {
  public:
   ControllerParser(std::string name, const ControllerLoadOptions& options) : options_(options) {
-    out_ = std::make_shared<AnimatorController>();
+    out_ = std::make_shared<AnimationGraph>();
     out_->name_ = std::move(name);
   }
 
-  std::shared_ptr<AnimatorController> run(const json& doc) {
+  std::shared_ptr<AnimationGraph> run(const json& doc) {
     if (!doc.is_object()) fail("", "the document must be a JSON object");
     if (doc.contains("family")) return run_instance(doc);
     parse_controller(doc);
@@ -132,7 +132,7 @@ class ControllerParser {
     return *it;
   }
 
-  std::shared_ptr<AnimatorController> run_instance(const json& doc) {
+  std::shared_ptr<AnimationGraph> run_instance(const json& doc) {
     check_keys(doc, {"family", "prefix", "clip_lengths"}, "");
     out_->family_ = string_at(doc, "family", "");
     out_->prefix_ = string_at(doc, "prefix", "");
@@ -460,16 +460,16 @@ class ControllerParser {
   }
 
   const ControllerLoadOptions& options_;
-  std::shared_ptr<AnimatorController> out_;
+  std::shared_ptr<AnimationGraph> out_;
 };
 
-std::shared_ptr<const AnimatorController> AnimatorController::parse(const json& doc, std::string name,
+std::shared_ptr<const AnimationGraph> AnimationGraph::parse(const json& doc, std::string name,
                                                                     const ControllerLoadOptions& options) {
   ControllerParser parser(std::move(name), options);
   return parser.run(doc);
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_view json_text, std::string name,
+std::shared_ptr<const AnimationGraph> AnimationGraph::parse(std::string_view json_text, std::string name,
                                                                     const ControllerLoadOptions& options) {
   json doc;
   try {
@@ -480,16 +480,16 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
   return parse(doc, std::move(name), options);
 }
 
-int AnimatorController::find_parameter(Name name) const {
+int AnimationGraph::find_parameter(Name name) const {
   for (std::size_t i = 0; i < parameters_.size(); ++i) {
     if (parameters_[i].id == name) return static_cast<int>(i);
   }
   return -1;
 }
 
-int AnimatorController::find_parameter(std::string_view name) const { return find_parameter(Name(name)); }
+int AnimationGraph::find_parameter(std::string_view name) const { return find_parameter(Name(name)); }
 
-int AnimatorController::find_state(Name name) const {
+int AnimationGraph::find_state(Name name) const {
   for (std::size_t i = 0; i < states_.size(); ++i) {
     if (states_[i].id == name) return static_cast<int>(i);
   }
@@ -499,9 +499,9 @@ int AnimatorController::find_state(Name name) const {
   return -1;
 }
 
-int AnimatorController::find_state(std::string_view name) const { return find_state(Name(name)); }
+int AnimationGraph::find_state(std::string_view name) const { return find_state(Name(name)); }
 
-float AnimatorController::clip_length(std::string_view clip) const {
+float AnimationGraph::clip_length(std::string_view clip) const {
   for (const ClipInfo& c : clips_) {
     if (c.name == clip) return c.length;
   }

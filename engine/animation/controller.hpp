@@ -152,16 +152,16 @@ struct ControllerLoadOptions {
   FieldReader fields;   // empty: the default reader
 };
 
-class AnimatorController {
+class AnimationGraph {
  public:
-  ZEVO_RECORD(AnimatorController)
+  ZEVO_RECORD(AnimationGraph)
 
-  AnimatorController() = default;
+  AnimationGraph() = default;
 
   // Parses a controller or a template instance. `name` names it in messages (usually its path).
-  static std::shared_ptr<const AnimatorController> parse(const nlohmann::json& doc, std::string name,
+  static std::shared_ptr<const AnimationGraph> parse(const nlohmann::json& doc, std::string name,
                                                          const ControllerLoadOptions& options = {});
-  static std::shared_ptr<const AnimatorController> parse(std::string_view json_text, std::string name,
+  static std::shared_ptr<const AnimationGraph> parse(std::string_view json_text, std::string name,
                                                          const ControllerLoadOptions& options = {});
 
   const std::string& name() const { return name_; }

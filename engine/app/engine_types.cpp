@@ -13,7 +13,7 @@
 #include "engine/kits/pool.hpp"
 #include "engine/kits/quest.hpp"
 #include "engine/kits/sky.hpp"
-#include "engine/kits/text_mesh.hpp"
+#include "engine/kits/world_text.hpp"
 #include "engine/kits/ui_particle.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"
@@ -35,17 +35,17 @@ void register_engine_types() {
   register_animation_types();
   register_audio_types();
   (void)type_of<Camera>();
-  (void)type_of<FlareLayer>();
+  (void)type_of<LensFlarePass>();
   (void)type_of<Light>();
   (void)type_of<Material>();
-  (void)type_of<MeshRenderer>();
-  (void)type_of<SkinnedMeshRenderer>();
+  (void)type_of<MeshDrawer>();
+  (void)type_of<SkinnedMeshDrawer>();
   register_water_plane_type();
   register_ui_types();
   register_localization_types();
-  (void)type_of<VirtualCamera>();
+  (void)type_of<CameraShot>();
   (void)type_of<OrbitCamera>();
-  (void)type_of<CameraBrain>();
+  (void)type_of<ShotBlender>();
   (void)type_of<CameraStateSwitch>();
   (void)type_of<Pool>();
   // Pools named in content make their instances from templates by path.
@@ -54,7 +54,7 @@ void register_engine_types() {
     if (!t) return {};
     return [t](Vec3 p, Quat r, Node* parent) { return instantiate(*t, p, r, parent); };
   });
-  (void)type_of<ParticleSystem>();
+  (void)type_of<ParticleEmitter>();
   register_quest_types();
   register_sky_types();
   register_marker_types();

@@ -57,7 +57,7 @@ float AudioSource::current_gain() const {
   float g = mute_ ? 0.0f : 1.0f;
   if (const AudioMixer* m = output()) g *= m->gain();
   if (spatial_blend_ > 0.0f && system_) {
-    if (AudioListener* l = system_->listener()) {
+    if (AudioReceiver* l = system_->listener()) {
       const float d = distance(transform().position(), l->transform().position());
       float fade = 1.0f;
       if (d >= max_distance_) {
@@ -144,15 +144,15 @@ void AudioSource::unpause() {
 
 bool AudioSource::is_playing() const { return !paused_ && has_voices(); }
 
-// ---------------------------------------------------------------- AudioListener
+// ---------------------------------------------------------------- AudioReceiver
 
-void AudioListener::on_enable() {
+void AudioReceiver::on_enable() {
   auto& s = world().ensure_system<AudioSystem>();
   s.listeners_.emplace_back(this);
 }
 
-void AudioListener::on_disable() {
-  if (auto* s = world().system<AudioSystem>()) std::erase(s->listeners_, Handle<AudioListener>(this));
+void AudioReceiver::on_disable() {
+  if (auto* s = world().system<AudioSystem>()) std::erase(s->listeners_, Handle<AudioReceiver>(this));
 }
 
 // ---------------------------------------------------------------- AudioSystem
@@ -192,9 +192,9 @@ void AudioSystem::set_backend(std::unique_ptr<AudioBackend> backend) {
 
 RecordingAudioBackend* AudioSystem::recording() const { return dynamic_cast<RecordingAudioBackend*>(backend_.get()); }
 
-AudioListener* AudioSystem::listener() const {
+AudioReceiver* AudioSystem::listener() const {
   for (auto it = listeners_.rbegin(); it != listeners_.rend(); ++it) {
-    if (AudioListener* l = it->get()) return l;
+    if (AudioReceiver* l = it->get()) return l;
   }
   return nullptr;
 }

@@ -104,8 +104,8 @@ class AudioSource : public Component {
 };
 
 // Where the sources are heard from: the most recently enabled listener.
-class AudioListener : public Component {
-  ZEVO_COMPONENT(AudioListener, Component)
+class AudioReceiver : public Component {
+  ZEVO_COMPONENT(AudioReceiver, Component)
   void on_enable() override;
   void on_disable() override;
 };
@@ -125,7 +125,7 @@ class AudioSystem : public WorldSystem {
   // The backend when it is the recording one, else null.
   RecordingAudioBackend* recording() const;
 
-  AudioListener* listener() const;
+  AudioReceiver* listener() const;
   std::size_t playing_source_count() const { return active_.size(); }
 
   void frame_begin(World& world, double dt) override;
@@ -133,7 +133,7 @@ class AudioSystem : public WorldSystem {
 
  private:
   friend class AudioSource;
-  friend class AudioListener;
+  friend class AudioReceiver;
   VoiceId next_voice() { return next_id_ == 0 ? ++next_id_ : next_id_++; }
   void activate(AudioSource* s);
   void deactivate(AudioSource* s);
@@ -141,7 +141,7 @@ class AudioSystem : public WorldSystem {
 
   std::unique_ptr<AudioBackend> backend_;
   std::vector<AudioSource*> active_;
-  std::vector<Handle<AudioListener>> listeners_;
+  std::vector<Handle<AudioReceiver>> listeners_;
   VoiceId next_id_ = 1;
 };
 

@@ -6,7 +6,7 @@ namespace engine {
 
 void register_audio_types() {
   (void)type_of<AudioSource>();
-  (void)type_of<AudioListener>();
+  (void)type_of<AudioReceiver>();
   (void)type_of<AudioClip>();
   (void)type_of<AudioMixer>();
 }

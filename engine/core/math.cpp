@@ -560,9 +560,9 @@ bool near(const Mat4& a, const Mat4& b, float eps) {
 // ---------------------------------------------------------------------------------------------------------------
 // Colours
 
-Color32 to_color32(Color c) { return {unit_to_byte(c.r), unit_to_byte(c.g), unit_to_byte(c.b), unit_to_byte(c.a)}; }
+Rgba8 to_color32(Color c) { return {unit_to_byte(c.r), unit_to_byte(c.g), unit_to_byte(c.b), unit_to_byte(c.a)}; }
 
-Color32 lerp(Color32 x, Color32 y, float t) {
+Rgba8 lerp(Rgba8 x, Rgba8 y, float t) {
   t = clamp01(t);
   const auto ch = [t](std::uint8_t p, std::uint8_t q) {
     return round_byte(static_cast<float>(p) + (static_cast<float>(q) - static_cast<float>(p)) * t);
@@ -608,8 +608,8 @@ std::ostream& operator<<(std::ostream& os, Color c) {
   return os << "Color(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ')';
 }
 
-std::ostream& operator<<(std::ostream& os, Color32 c) {
-  return os << "Color32(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ')';
+std::ostream& operator<<(std::ostream& os, Rgba8 c) {
+  return os << "Rgba8(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ')';
 }
 
 std::ostream& operator<<(std::ostream& os, const Rect& r) {

@@ -496,20 +496,20 @@ constexpr Color lerp_unclamped(Color x, Color y, float t) { return x + (y - x) *
 constexpr Color lerp(Color x, Color y, float t) { return lerp_unclamped(x, y, clamp01(t)); }
 
 // 8 bits per channel; opaque by default.
-struct Color32 {
+struct Rgba8 {
   std::uint8_t r = 0;
   std::uint8_t g = 0;
   std::uint8_t b = 0;
   std::uint8_t a = 255;
-  constexpr bool operator==(const Color32&) const = default;
+  constexpr bool operator==(const Rgba8&) const = default;
 };
 
 // Channels clamped to 0..1 and rounded to the nearest of 0..255.
-Color32 to_color32(Color c);
+Rgba8 to_color32(Color c);
 // Channels divided by 255.
-constexpr Color to_color(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+constexpr Color to_color(Rgba8 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
 // Per channel, rounded to nearest; t clamped.
-Color32 lerp(Color32 x, Color32 y, float t);
+Rgba8 lerp(Rgba8 x, Rgba8 y, float t);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Rect (2D, x/y is the minimum corner)
@@ -606,7 +606,7 @@ std::ostream& operator<<(std::ostream& os, Vec4 v);
 std::ostream& operator<<(std::ostream& os, const Quat& q);
 std::ostream& operator<<(std::ostream& os, const Mat4& m);
 std::ostream& operator<<(std::ostream& os, Color c);
-std::ostream& operator<<(std::ostream& os, Color32 c);
+std::ostream& operator<<(std::ostream& os, Rgba8 c);
 std::ostream& operator<<(std::ostream& os, const Rect& r);
 std::ostream& operator<<(std::ostream& os, const Bounds& b);
 

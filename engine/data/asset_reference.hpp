@@ -1,7 +1,7 @@
 #pragma once
 // Templates referenced from content but loaded and instantiated on demand (interface panels):
 //
-//   struct PanelEntry { ... engine::AssetReference Template; ... };   // "Template": "UI/Panels/Settings"
+//   struct PanelEntry { ... engine::AssetReference Template; ... };   // "template": "UI/Panels/Settings"
 //   auto op = entry.Template.instantiate_async(canvas_root);          // completes on a later frame
 //   co_await engine::wait_for(op);
 //   engine::Node* panel = op->result();
@@ -24,7 +24,7 @@
 
 namespace engine {
 
-class InstantiateOperation : public AsyncOperation {
+class InstantiateOperation : public PendingWork {
  public:
   bool is_done() const override { return state_ != State::Pending; }
   float progress() const override { return is_done() ? 1.0f : 0.0f; }

@@ -43,7 +43,7 @@ struct SceneInfo {
   int id = 0;            // the world's id for the scene's nodes; 0 until it is active
 };
 
-class SceneLoad : public AsyncOperation {
+class SceneLoad : public PendingWork {
  public:
   // True once the scene is active, or the load failed.
   bool is_done() const override { return state_ == State::Active || state_ == State::Failed; }

@@ -44,13 +44,13 @@ bool input_event_type_from_string(std::string_view text, InputEventType& out) {
   return false;
 }
 
-std::string_view to_string(TouchPhase phase) {
+std::string_view to_string(TouchStage phase) {
   switch (phase) {
-    case TouchPhase::Began: return "Began";
-    case TouchPhase::Moved: return "Moved";
-    case TouchPhase::Stationary: return "Stationary";
-    case TouchPhase::Ended: return "Ended";
-    case TouchPhase::Cancelled: return "Cancelled";
+    case TouchStage::Began: return "Began";
+    case TouchStage::Moved: return "Moved";
+    case TouchStage::Stationary: return "Stationary";
+    case TouchStage::Ended: return "Ended";
+    case TouchStage::Cancelled: return "Cancelled";
   }
   return "?";
 }
@@ -95,15 +95,15 @@ void InputSystem::frame_begin(World& world, double dt) {
   // Touches that ended last frame leave; the rest stand still until an event moves them; an end
   // held back from last frame (the finger came and went within one frame) shows now.
   std::erase_if(slots_, [](const TouchSlot& s) {
-    return s.touch.phase == TouchPhase::Ended || s.touch.phase == TouchPhase::Cancelled;
+    return s.touch.phase == TouchStage::Ended || s.touch.phase == TouchStage::Cancelled;
   });
   for (TouchSlot& s : slots_) {
     s.touch.delta_position = Vec2::zero();
-    if (s.deferred_end != TouchPhase::Began) {
+    if (s.deferred_end != TouchStage::Began) {
       s.touch.phase = s.deferred_end;
-      s.deferred_end = TouchPhase::Began;
+      s.deferred_end = TouchStage::Began;
     } else {
-      s.touch.phase = TouchPhase::Stationary;
+      s.touch.phase = TouchStage::Stationary;
     }
   }
 
@@ -186,8 +186,8 @@ void InputSystem::apply(const InputEvent& e) {
 
 void InputSystem::apply_touch(const InputEvent& e) {
   auto it = std::find_if(slots_.begin(), slots_.end(), [&](const TouchSlot& s) {
-    return s.touch.finger_id == e.code && s.touch.phase != TouchPhase::Ended &&
-           s.touch.phase != TouchPhase::Cancelled && s.deferred_end == TouchPhase::Began;
+    return s.touch.finger_id == e.code && s.touch.phase != TouchStage::Ended &&
+           s.touch.phase != TouchStage::Cancelled && s.deferred_end == TouchStage::Began;
   });
   if (e.type == InputEventType::TouchDown) {
     if (it != slots_.end()) {  // a repeated down: the finger is there already
@@ -197,7 +197,7 @@ void InputSystem::apply_touch(const InputEvent& e) {
     }
     TouchSlot s;
     s.touch.finger_id = e.code;
-    s.touch.phase = TouchPhase::Began;
+    s.touch.phase = TouchStage::Began;
     s.touch.position = s.touch.start_position = e.value;
     slots_.push_back(s);
     return;
@@ -208,11 +208,11 @@ void InputSystem::apply_touch(const InputEvent& e) {
   t.delta_position += delta;
   t.position = e.value;
   if (e.type == InputEventType::TouchMove) {
-    if (t.phase != TouchPhase::Began && delta != Vec2::zero()) t.phase = TouchPhase::Moved;
+    if (t.phase != TouchStage::Began && delta != Vec2::zero()) t.phase = TouchStage::Moved;
     return;
   }
-  const TouchPhase end = e.type == InputEventType::TouchUp ? TouchPhase::Ended : TouchPhase::Cancelled;
-  if (t.phase == TouchPhase::Began) {
+  const TouchStage end = e.type == InputEventType::TouchUp ? TouchStage::Ended : TouchStage::Cancelled;
+  if (t.phase == TouchStage::Began) {
     it->deferred_end = end;
   } else {
     t.phase = end;

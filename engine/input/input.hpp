@@ -32,7 +32,7 @@ class InputPlayer;
 
 struct Touch {
   int finger_id = 0;
-  TouchPhase phase = TouchPhase::Began;
+  TouchStage phase = TouchStage::Began;
   Vec2 position;
   Vec2 delta_position;  // movement since the previous frame
   Vec2 start_position;
@@ -116,7 +116,7 @@ class InputSystem : public WorldSystem {
   bool mouse_present_ = true;
   struct TouchSlot {
     Touch touch;
-    TouchPhase deferred_end = TouchPhase::Began;  // Began: none
+    TouchStage deferred_end = TouchStage::Began;  // Began: none
   };
   std::vector<TouchSlot> slots_;
   std::vector<Touch> touches_;

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-enum class TouchPhase : std::uint8_t { Began, Moved, Stationary, Ended, Cancelled };
+enum class TouchStage : std::uint8_t { Began, Moved, Stationary, Ended, Cancelled };
 
 // Where controller-layer input comes from; the active device is the last one used.
 enum class ControlSource : std::uint8_t { OnScreen, Keyboard, Gamepad };
@@ -61,6 +61,6 @@ struct InputEvent {
 
 std::string_view to_string(InputEventType type);
 bool input_event_type_from_string(std::string_view text, InputEventType& out);
-std::string_view to_string(TouchPhase phase);
+std::string_view to_string(TouchStage phase);
 
 }  // namespace engine

@@ -26,135 +26,135 @@ void remove_item(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
-// --- VirtualCamera ---------------------------------------------------------------------------------------------
+// --- CameraShot ---------------------------------------------------------------------------------------------
 
-void VirtualCamera::describe(TypeBuilder<VirtualCamera>& t) {
-  t.field("Priority", &VirtualCamera::Priority)
-      .field("Follow", &VirtualCamera::Follow)
-      .field("LookAt", &VirtualCamera::LookAt)
-      .field("FollowOffset", &VirtualCamera::FollowOffset)
-      .field("FieldOfView", &VirtualCamera::FieldOfView);
+void CameraShot::describe(TypeBuilder<CameraShot>& t) {
+  t.field("priority", &CameraShot::priority_)
+      .field("follow", &CameraShot::follow_)
+      .field("look_at", &CameraShot::look_at_)
+      .field("follow_offset", &CameraShot::follow_offset)
+      .field("fov", &CameraShot::fov);
 }
 
-void VirtualCamera::set_priority(int p) {
-  Priority = p;
+void CameraShot::set_priority(int p) {
+  priority_ = p;
   if (CameraRigSystem* rig = world().system<CameraRigSystem>()) activation_ = rig->next_activation();
 }
 
-bool VirtualCamera::is_live() const {
+bool CameraShot::is_live() const {
   CameraRigSystem* rig = world().system<CameraRigSystem>();
   return rig && rig->best() == this;
 }
 
-Quat VirtualCamera::aim(Vec3 from, Vec3 target, Quat fallback) const {
+Quat CameraShot::aim(Vec3 from, Vec3 target, Quat fallback) const {
   const Vec3 dir = target - from;
   return dir.sqr_length() > kZeroSqrLength ? Quat::look_rotation(dir) : fallback;
 }
 
-CameraPose VirtualCamera::evaluate(double) {
+CameraPose CameraShot::evaluate(double) {
   CameraPose p;
   const Node* f = follow();
-  p.position = f ? f->transform().position() + FollowOffset : transform().position();
+  p.position = f ? f->transform().position() + follow_offset : transform().position();
   const Node* l = look_at();
   p.rotation = l ? aim(p.position, l->transform().position(), transform().rotation()) : transform().rotation();
-  p.field_of_view = FieldOfView;
+  p.field_of_view = fov;
   transform().set_position_and_rotation(p.position, p.rotation);
   return p;
 }
 
-void VirtualCamera::on_enable() {
+void CameraShot::on_enable() {
   CameraRigSystem& rig = CameraRigSystem::of(world());
   activation_ = rig.next_activation();
   rig.add(this);
 }
 
-void VirtualCamera::on_disable() {
+void CameraShot::on_disable() {
   if (CameraRigSystem* rig = world().system<CameraRigSystem>()) rig->remove(this);
 }
 
 // --- OrbitCamera -----------------------------------------------------------------------------------------------
 
 void OrbitRig::describe(TypeBuilder<OrbitRig>& t) {
-  t.field("Height", &OrbitRig::Height).field("Radius", &OrbitRig::Radius).field("AimOffset", &OrbitRig::AimOffset);
+  t.field("height", &OrbitRig::height).field("radius", &OrbitRig::radius).field("aim_offset", &OrbitRig::aim_offset);
 }
 
 void OrbitCamera::describe(TypeBuilder<OrbitCamera>& t) {
-  t.field("Orbits", &OrbitCamera::Orbits)
-      .field("XAxis", &OrbitCamera::XAxis)
-      .field("YAxis", &OrbitCamera::YAxis)
-      .field("XWrap", &OrbitCamera::XWrap)
-      .field("XMin", &OrbitCamera::XMin)
-      .field("XMax", &OrbitCamera::XMax)
-      .field("Binding", &OrbitCamera::Binding)
-      .field("PositionDamping", &OrbitCamera::PositionDamping)
+  t.field("orbits", &OrbitCamera::orbits)
+      .field("x_axis", &OrbitCamera::x_axis_)
+      .field("y_axis", &OrbitCamera::y_axis_)
+      .field("x_wrap", &OrbitCamera::x_wrap)
+      .field("x_min", &OrbitCamera::x_min)
+      .field("x_max", &OrbitCamera::x_max)
+      .field("binding", &OrbitCamera::binding)
+      .field("position_damping", &OrbitCamera::position_damping)
       .field("terrain_clearance", &OrbitCamera::terrain_clearance);
 }
 
 OrbitCamera::OrbitCamera() {
-  Orbits.resize(3);
-  Orbits[0].Height = 4.5f;
-  Orbits[0].Radius = 1.75f;
-  Orbits[1].Height = 2.5f;
-  Orbits[1].Radius = 3.0f;
-  Orbits[2].Height = 0.4f;
-  Orbits[2].Radius = 1.3f;
+  orbits.resize(3);
+  orbits[0].height = 4.5f;
+  orbits[0].radius = 1.75f;
+  orbits[1].height = 2.5f;
+  orbits[1].radius = 3.0f;
+  orbits[2].height = 0.4f;
+  orbits[2].radius = 1.3f;
 }
 
 OrbitRig OrbitCamera::orbit(int i) const {
   if (i < 0 || i >= orbit_count()) return {};
-  return Orbits[static_cast<std::size_t>(i)];
+  return orbits[static_cast<std::size_t>(i)];
 }
 
 void OrbitCamera::set_radius(int i, float r) {
-  if (i >= 0 && i < orbit_count()) Orbits[static_cast<std::size_t>(i)].Radius = r;
+  if (i >= 0 && i < orbit_count()) orbits[static_cast<std::size_t>(i)].radius = r;
 }
 
 void OrbitCamera::set_height(int i, float h) {
-  if (i >= 0 && i < orbit_count()) Orbits[static_cast<std::size_t>(i)].Height = h;
+  if (i >= 0 && i < orbit_count()) orbits[static_cast<std::size_t>(i)].height = h;
 }
 
 void OrbitCamera::set_x_axis(float deg) {
   if (!std::isfinite(deg)) return;
-  XAxis = XWrap ? repeat(deg + 180.0f, 360.0f) - 180.0f : clamp(deg, XMin, XMax);
+  x_axis_ = x_wrap ? repeat(deg + 180.0f, 360.0f) - 180.0f : clamp(deg, x_min, x_max);
 }
 
 OrbitRig OrbitCamera::blended() const {
   const int n = orbit_count();
   if (n == 0) return {};
-  if (n == 1) return Orbits[0];
+  if (n == 1) return orbits[0];
   // Orbit 0 is at Y = 1, the last one at Y = 0, evenly spaced in between.
-  const float u = (1.0f - clamp01(YAxis)) * static_cast<float>(n - 1);
+  const float u = (1.0f - clamp01(y_axis_)) * static_cast<float>(n - 1);
   const int i = std::min(static_cast<int>(u), n - 2);
   const float t = u - static_cast<float>(i);
-  const OrbitRig& a = Orbits[static_cast<std::size_t>(i)];
-  const OrbitRig& b = Orbits[static_cast<std::size_t>(i + 1)];
-  return {lerp_unclamped(a.Height, b.Height, t), lerp_unclamped(a.Radius, b.Radius, t),
-          lerp_unclamped(a.AimOffset, b.AimOffset, t)};
+  const OrbitRig& a = orbits[static_cast<std::size_t>(i)];
+  const OrbitRig& b = orbits[static_cast<std::size_t>(i + 1)];
+  return {lerp_unclamped(a.height, b.height, t), lerp_unclamped(a.radius, b.radius, t),
+          lerp_unclamped(a.aim_offset, b.aim_offset, t)};
 }
 
 Vec3 OrbitCamera::orbit_offset() const {
   const OrbitRig b = blended();
-  float heading = XAxis;
-  if (Binding == OrbitBinding::TargetHeading) {
+  float heading = x_axis_;
+  if (binding == OrbitBinding::TargetHeading) {
     if (const Node* f = follow()) heading += f->transform().euler_angles().y;
   }
-  return Quat::angle_axis(heading, Vec3::up()) * Vec3{0.0f, b.Height, -b.Radius};
+  return Quat::angle_axis(heading, Vec3::up()) * Vec3{0.0f, b.height, -b.radius};
 }
 
 CameraPose OrbitCamera::evaluate(double dt) {
   const Node* f = follow();
-  if (!f) return VirtualCamera::evaluate(dt);
+  if (!f) return CameraShot::evaluate(dt);
   const Vec3 target = f->transform().position();
   Vec3 position = target + orbit_offset();
-  if (PositionDamping > 0.0f && has_last_ && dt > 0.0) {
+  if (position_damping > 0.0f && has_last_ && dt > 0.0) {
     // About 99 % of the gap closes in PositionDamping seconds, whatever the frame rate.
-    const float k = 1.0f - std::exp(-4.6f * static_cast<float>(dt) / PositionDamping);
+    const float k = 1.0f - std::exp(-4.6f * static_cast<float>(dt) / position_damping);
     position = lerp_unclamped(last_position_, position, k);
   }
 
-  float heading = XAxis;
-  if (Binding == OrbitBinding::TargetHeading) heading += f->transform().euler_angles().y;
-  const Vec3 aim_offset = Quat::angle_axis(heading, Vec3::up()) * blended().AimOffset;
+  float heading = x_axis_;
+  if (binding == OrbitBinding::TargetHeading) heading += f->transform().euler_angles().y;
+  const Vec3 aim_offset = Quat::angle_axis(heading, Vec3::up()) * blended().aim_offset;
   const Node* l = look_at();
   const Vec3 look_point = (l ? l->transform().position() : target) + aim_offset;
   // After the damping: a lagging camera must not dip into the slope it is following down.
@@ -165,7 +165,7 @@ CameraPose OrbitCamera::evaluate(double dt) {
   CameraPose p;
   p.position = position;
   p.rotation = aim(position, look_point, transform().rotation());
-  p.field_of_view = FieldOfView;
+  p.field_of_view = fov;
   transform().set_position_and_rotation(p.position, p.rotation);
   return p;
 }
@@ -197,24 +197,24 @@ Vec3 OrbitCamera::clear_of_terrain(Vec3 look_point, Vec3 camera) const {
   return camera;
 }
 
-// --- CameraBrain -----------------------------------------------------------------------------------------------
+// --- ShotBlender -----------------------------------------------------------------------------------------------
 
-void CameraBrain::describe(TypeBuilder<CameraBrain>& t) { t.field("DefaultBlend", &CameraBrain::DefaultBlend); }
+void ShotBlender::describe(TypeBuilder<ShotBlender>& t) { t.field("default_blend", &ShotBlender::default_blend); }
 
-void CameraBrain::on_enable() { CameraRigSystem::of(world()).add(this); }
+void ShotBlender::on_enable() { CameraRigSystem::of(world()).add(this); }
 
-void CameraBrain::on_disable() {
+void ShotBlender::on_disable() {
   if (CameraRigSystem* rig = world().system<CameraRigSystem>()) rig->remove(this);
 }
 
-void CameraBrain::update(double dt) {
+void ShotBlender::update(double dt) {
   CameraRigSystem* rig = world().system<CameraRigSystem>();
-  VirtualCamera* best = rig ? rig->best() : nullptr;
+  CameraShot* best = rig ? rig->best() : nullptr;
   if (!best) return;
   if (best != live_.get()) {
-    if (has_output_ && DefaultBlend > 0.0f) {
+    if (has_output_ && default_blend > 0.0f) {
       from_ = output_;
-      blend_left_ = blend_total_ = DefaultBlend;
+      blend_left_ = blend_total_ = default_blend;
     } else {
       blend_left_ = 0.0f;
     }
@@ -243,14 +243,14 @@ void CameraBrain::update(double dt) {
 // --- CameraStateSwitch -----------------------------------------------------------------------------------------
 
 void CameraForState::describe(TypeBuilder<CameraForState>& t) {
-  t.field("State", &CameraForState::State).field("Camera", &CameraForState::camera);
+  t.field("state", &CameraForState::state).field("camera", &CameraForState::camera);
 }
 
 void CameraStateSwitch::describe(TypeBuilder<CameraStateSwitch>& t) {
-  t.field("Animated", &CameraStateSwitch::Animated)
-      .field("States", &CameraStateSwitch::States)
-      .field("LivePriority", &CameraStateSwitch::LivePriority)
-      .field("IdlePriority", &CameraStateSwitch::IdlePriority);
+  t.field("animated", &CameraStateSwitch::animated)
+      .field("states", &CameraStateSwitch::states)
+      .field("live_priority", &CameraStateSwitch::live_priority)
+      .field("idle_priority", &CameraStateSwitch::idle_priority);
 }
 
 void CameraStateSwitch::set_state_query(StateQuery query) { state_query() = std::move(query); }
@@ -266,14 +266,14 @@ void CameraStateSwitch::on_disable() {
 
 void CameraStateSwitch::poll() {
   if (!resolved_) {
-    for (CameraForState& e : States) e.id = e.State.empty() ? Name() : Name(e.State);
+    for (CameraForState& e : states) e.id = e.state.empty() ? Name() : Name(e.state);
     resolved_ = true;
   }
   Name state;
   if (source_) {
     state = source_();
   } else if (const auto& q = state_query()) {
-    const Node* n = Animated.get();
+    const Node* n = animated.get();
     state = q(n ? *n : node());
   }
   if (polled_ && state == last_state_) return;
@@ -281,43 +281,43 @@ void CameraStateSwitch::poll() {
   last_state_ = state;
 
   const CameraForState* pick = nullptr;
-  for (const CameraForState& e : States) {
-    if (!e.State.empty() && e.id == state) {
+  for (const CameraForState& e : states) {
+    if (!e.state.empty() && e.id == state) {
       pick = &e;
       break;
     }
   }
   if (!pick) {
-    for (const CameraForState& e : States) {
-      if (e.State.empty()) {
+    for (const CameraForState& e : states) {
+      if (e.state.empty()) {
         pick = &e;
         break;
       }
     }
   }
   if (!pick) return;  // an unlisted state keeps the camera it has
-  VirtualCamera* live = pick->camera.get();
-  for (const CameraForState& e : States) {
-    VirtualCamera* c = e.camera.get();
-    if (c && c != live) c->set_priority(IdlePriority);
+  CameraShot* live = pick->camera.get();
+  for (const CameraForState& e : states) {
+    CameraShot* c = e.camera.get();
+    if (c && c != live) c->set_priority(idle_priority);
   }
-  if (live) live->set_priority(LivePriority);  // last, so it wins a tie
+  if (live) live->set_priority(live_priority);  // last, so it wins a tie
   chosen_ = live;
 }
 
 // --- CameraRigSystem -------------------------------------------------------------------------------------------
 
-void CameraRigSystem::add(VirtualCamera* c) { add_unique(cameras_, c); }
-void CameraRigSystem::remove(VirtualCamera* c) { remove_item(cameras_, c); }
-void CameraRigSystem::add(CameraBrain* b) { add_unique(brains_, b); }
-void CameraRigSystem::remove(CameraBrain* b) { remove_item(brains_, b); }
+void CameraRigSystem::add(CameraShot* c) { add_unique(cameras_, c); }
+void CameraRigSystem::remove(CameraShot* c) { remove_item(cameras_, c); }
+void CameraRigSystem::add(ShotBlender* b) { add_unique(brains_, b); }
+void CameraRigSystem::remove(ShotBlender* b) { remove_item(brains_, b); }
 void CameraRigSystem::add(CameraStateSwitch* s) { add_unique(switches_, s); }
 void CameraRigSystem::remove(CameraStateSwitch* s) { remove_item(switches_, s); }
 
-VirtualCamera* CameraRigSystem::best() const {
-  VirtualCamera* best = nullptr;
-  for (VirtualCamera* c : cameras_) {
-    if (!best || c->Priority > best->Priority || (c->Priority == best->Priority && c->activation_ > best->activation_)) {
+CameraShot* CameraRigSystem::best() const {
+  CameraShot* best = nullptr;
+  for (CameraShot* c : cameras_) {
+    if (!best || c->priority_ > best->priority_ || (c->priority_ == best->priority_ && c->activation_ > best->activation_)) {
       best = c;
     }
   }

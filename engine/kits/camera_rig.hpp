@@ -38,29 +38,29 @@ struct CameraPose {
   float field_of_view = 0.0f;  // 0: leave the camera's own
 };
 
-class VirtualCamera : public Component {
-  ZEVO_COMPONENT(VirtualCamera, Component)
-  static void describe(TypeBuilder<VirtualCamera>& t);
+class CameraShot : public Component {
+  ZEVO_COMPONENT(CameraShot, Component)
+  static void describe(TypeBuilder<CameraShot>& t);
 
-  int priority() const { return Priority; }
+  int priority() const { return priority_; }
   // Also counts as the latest activation, so among equal priorities this camera wins.
   void set_priority(int p);
-  Node* follow() const { return Follow.get(); }
-  void set_follow(Node* n) { Follow = n; }
-  Node* look_at() const { return LookAt.get(); }
-  void set_look_at(Node* n) { LookAt = n; }
+  Node* follow() const { return follow_.get(); }
+  void set_follow(Node* n) { follow_ = n; }
+  Node* look_at() const { return look_at_.get(); }
+  void set_look_at(Node* n) { look_at_ = n; }
   // The camera the brain follows now.
   bool is_live() const;
 
   // The pose this camera wants this frame. The base camera sits at its follow target plus
-  // FollowOffset (or at its own node without one) and faces its look-at target (or along its node).
+  // follow_offset (or at its own node without one) and faces its look-at target (or along its node).
   virtual CameraPose evaluate(double dt);
 
-  int Priority = 10;
-  Handle<Node> Follow;
-  Handle<Node> LookAt;
-  Vec3 FollowOffset;
-  float FieldOfView = 0.0f;  // 0: the real camera keeps its own
+  int priority_ = 10;
+  Handle<Node> follow_;
+  Handle<Node> look_at_;
+  Vec3 follow_offset;
+  float fov = 0.0f;  // 0: the real camera keeps its own
 
   void on_enable() override;
   void on_disable() override;
@@ -72,16 +72,16 @@ class VirtualCamera : public Component {
 
  private:
   friend class CameraRigSystem;
-  friend class CameraBrain;
+  friend class ShotBlender;
   std::uint64_t activation_ = 0;
 };
 
 struct OrbitRig {
   ZEVO_RECORD(OrbitRig)
   static void describe(TypeBuilder<OrbitRig>& t);
-  float Height = 0.0f;
-  float Radius = 1.0f;
-  Vec3 AimOffset;
+  float height = 0.0f;
+  float radius = 1.0f;
+  Vec3 aim_offset;
 };
 
 enum class OrbitBinding {
@@ -89,27 +89,27 @@ enum class OrbitBinding {
   TargetHeading  // the X axis is relative to the follow target's heading
 };
 
-class OrbitCamera : public VirtualCamera {
-  ZEVO_COMPONENT(OrbitCamera, VirtualCamera)
+class OrbitCamera : public CameraShot {
+  ZEVO_COMPONENT(OrbitCamera, CameraShot)
   static void describe(TypeBuilder<OrbitCamera>& t);
 
   OrbitCamera();
 
-  int orbit_count() const { return static_cast<int>(Orbits.size()); }
+  int orbit_count() const { return static_cast<int>(orbits.size()); }
   // The orbit's values; reads of a missing orbit give a default orbit, writes to one are ignored.
   OrbitRig orbit(int i) const;
-  float radius(int i) const { return orbit(i).Radius; }
-  float height(int i) const { return orbit(i).Height; }
+  float radius(int i) const { return orbit(i).radius; }
+  float height(int i) const { return orbit(i).height; }
   void set_radius(int i, float r);
   void set_height(int i, float h);
 
-  // X in degrees; wrapped into [-180, 180) when XWrap, else clamped to XMin..XMax.
-  float x_axis() const { return XAxis; }
+  // X in degrees; wrapped into [-180, 180) when x_wrap, else clamped to x_min..x_max.
+  float x_axis() const { return x_axis_; }
   void set_x_axis(float deg);
-  void add_x_axis(float deg) { set_x_axis(XAxis + deg); }
+  void add_x_axis(float deg) { set_x_axis(x_axis_ + deg); }
   // Y clamped to 0..1.
-  float y_axis() const { return YAxis; }
-  void set_y_axis(float v) { YAxis = clamp01(v); }
+  float y_axis() const { return y_axis_; }
+  void set_y_axis(float v) { y_axis_ = clamp01(v); }
 
   // Height, radius and aim offset at the current Y value.
   OrbitRig blended() const;
@@ -125,15 +125,15 @@ class OrbitCamera : public VirtualCamera {
 
  public:
 
-  std::vector<OrbitRig> Orbits;
-  float XAxis = 0.0f;
-  float YAxis = 0.5f;
-  bool XWrap = true;
-  float XMin = -180.0f;
-  float XMax = 180.0f;
-  OrbitBinding Binding = OrbitBinding::World;
+  std::vector<OrbitRig> orbits;
+  float x_axis_ = 0.0f;
+  float y_axis_ = 0.5f;
+  bool x_wrap = true;
+  float x_min = -180.0f;
+  float x_max = 180.0f;
+  OrbitBinding binding = OrbitBinding::World;
   // Seconds to close most of the gap to the wanted position (0: none).
-  float PositionDamping = 0.0f;
+  float position_damping = 0.0f;
   // Height the camera keeps above the terrain, and the sight line from the look-at point to it,
   // rising from nothing at the look-at point to this at the camera: where the hillside would come
   // between them or under the camera, the camera rises over it (0: the terrain is ignored).
@@ -148,22 +148,22 @@ class OrbitCamera : public VirtualCamera {
 };
 
 // On the node of the real camera: moves it to the live virtual camera's pose.
-class CameraBrain : public Component {
-  ZEVO_COMPONENT(CameraBrain, Component)
-  static void describe(TypeBuilder<CameraBrain>& t);
+class ShotBlender : public Component {
+  ZEVO_COMPONENT(ShotBlender, Component)
+  static void describe(TypeBuilder<ShotBlender>& t);
 
-  VirtualCamera* live() const { return live_.get(); }
+  CameraShot* live() const { return live_.get(); }
   bool blending() const { return blend_left_ > 0.0f; }
   // Moves the camera now (the rig system calls this once per frame).
   void update(double dt);
 
-  float DefaultBlend = 2.0f;  // seconds; 0 cuts
+  float default_blend = 2.0f;  // seconds; 0 cuts
 
   void on_enable() override;
   void on_disable() override;
 
  private:
-  Handle<VirtualCamera> live_;
+  Handle<CameraShot> live_;
   CameraPose from_;      // where the blend started
   CameraPose output_;    // what the camera got last
   float blend_left_ = 0.0f;
@@ -174,9 +174,9 @@ class CameraBrain : public Component {
 struct CameraForState {
   ZEVO_RECORD(CameraForState)
   static void describe(TypeBuilder<CameraForState>& t);
-  std::string State;  // full state name ("Cam|Map"); "" marks the camera used when nothing matches
-  Handle<VirtualCamera> camera;  // content field "Camera"
-  Name id;                       // State, resolved once
+  std::string state;  // full state name ("Cam|Map"); "" marks the camera used when nothing matches
+  Handle<CameraShot> camera;  // content field "Camera"
+  Name id;                       // state, resolved once
 };
 
 class CameraStateSwitch : public Component {
@@ -191,12 +191,12 @@ class CameraStateSwitch : public Component {
 
   // Reads the state and switches the cameras when it changed (the rig system calls this each frame).
   void poll();
-  VirtualCamera* chosen() const { return chosen_.get(); }
+  CameraShot* chosen() const { return chosen_.get(); }
 
-  Handle<Node> Animated;  // the node whose state is read; this node when unset
-  std::vector<CameraForState> States;
-  int LivePriority = 100;
-  int IdlePriority = 0;
+  Handle<Node> animated;  // the node whose state is read; this node when unset
+  std::vector<CameraForState> states;
+  int live_priority = 100;
+  int idle_priority = 0;
 
   void on_enable() override;
   void on_disable() override;
@@ -206,7 +206,7 @@ class CameraStateSwitch : public Component {
   Name last_state_;
   bool polled_ = false;
   bool resolved_ = false;
-  Handle<VirtualCamera> chosen_;
+  Handle<CameraShot> chosen_;
 };
 
 // Runs the switches, then the brains, in the render phase before the cameras render.
@@ -217,19 +217,19 @@ class CameraRigSystem : public WorldSystem {
   void render(World& world) override;
 
   // The live camera's choice: the highest priority, then the latest activation.
-  VirtualCamera* best() const;
+  CameraShot* best() const;
   std::uint64_t next_activation() { return ++activation_clock_; }
 
-  void add(VirtualCamera* c);
-  void remove(VirtualCamera* c);
-  void add(CameraBrain* b);
-  void remove(CameraBrain* b);
+  void add(CameraShot* c);
+  void remove(CameraShot* c);
+  void add(ShotBlender* b);
+  void remove(ShotBlender* b);
   void add(CameraStateSwitch* s);
   void remove(CameraStateSwitch* s);
 
  private:
-  std::vector<VirtualCamera*> cameras_;
-  std::vector<CameraBrain*> brains_;
+  std::vector<CameraShot*> cameras_;
+  std::vector<ShotBlender*> brains_;
   std::vector<CameraStateSwitch*> switches_;
   std::uint64_t activation_clock_ = 0;
 };

@@ -9,10 +9,10 @@ namespace engine {
 // ---------------------------------------------------------------- settings
 
 void EffectSettings::describe(TypeBuilder<EffectSettings>& t) {
-  t.field("Radius", &EffectSettings::Radius)
-      .field("LayerMask", &EffectSettings::LayerMask)
-      .field("AutoStart", &EffectSettings::AutoStart)
-      .field("Lifetime", &EffectSettings::Lifetime)
+  t.field("radius", &EffectSettings::radius_)
+      .field("layer_mask", &EffectSettings::layer_mask_)
+      .field("auto_start", &EffectSettings::auto_start)
+      .field("lifetime", &EffectSettings::lifetime)
       .method("Start", &EffectSettings::start)
       .method("Stop", &EffectSettings::stop);
 }
@@ -29,29 +29,29 @@ void EffectSettings::start() {
 }
 
 void EffectSettings::on_enable() {
-  if (AutoStart) start();
+  if (auto_start) start();
 }
 
 void EffectSettings::on_frame() {
-  if (!visible_ || Lifetime <= 0.0f) return;
+  if (!visible_ || lifetime <= 0.0f) return;
   age_ += static_cast<float>(world().time().delta);
-  if (age_ >= Lifetime) set_visible(false);
+  if (age_ >= lifetime) set_visible(false);
 }
 
 // ---------------------------------------------------------------- material on hit
 
 void MaterialOnHit::describe(TypeBuilder<MaterialOnHit>& t) {
-  t.field("HitMaterial", &MaterialOnHit::HitMaterial)
-      .field("RemoveTime", &MaterialOnHit::RemoveTime)
-      .field("Settings", &MaterialOnHit::Settings);
+  t.field("hit_material", &MaterialOnHit::hit_material)
+      .field("remove_time", &MaterialOnHit::remove_time)
+      .field("settings", &MaterialOnHit::settings_);
 }
 
 EffectSettings* MaterialOnHit::settings() {
-  if (EffectSettings* s = Settings.get()) return s;
+  if (EffectSettings* s = settings_.get()) return s;
   EffectSettings* s = node().get_component<EffectSettings>();
   if (!s) s = node().get_component_in_parent<EffectSettings>(true);
   if (!s) s = node().get_component_in_children<EffectSettings>(true);
-  Settings = s;
+  settings_ = s;
   return s;
 }
 
@@ -60,11 +60,11 @@ void MaterialOnHit::lay_over(Transform& body) {
   body_ = &body.node();
   invisible_ = 0.0f;
   laid_ = true;
-  if (!HitMaterial.asset) {
+  if (!hit_material.asset) {
     log_warning("material on hit on '{}' has no material to lay over '{}'", node().name(), body.node().name());
     return;
   }
-  layer_ = std::make_shared<Material>(*HitMaterial.asset);
+  layer_ = std::make_shared<Material>(*hit_material.asset);
   for (Renderer* r : body.node().get_components_in_children<Renderer>(true)) {
     // The effect usually hangs under the body it covers; its own renderers are not the body's.
     if (r->transform().is_child_of(transform())) continue;
@@ -105,7 +105,7 @@ void MaterialOnHit::on_frame() {
     return;
   }
   invisible_ += static_cast<float>(world().time().delta);
-  if (invisible_ > RemoveTime) remove();
+  if (invisible_ > remove_time) remove();
 }
 
 void MaterialOnHit::on_destroy() {
@@ -121,28 +121,28 @@ void MaterialOnHit::on_destroy() {
 // ---------------------------------------------------------------- image effects
 
 void BloomEffect::describe(TypeBuilder<BloomEffect>& t) {
-  t.field("Threshold", &BloomEffect::Threshold).field("Intensity", &BloomEffect::Intensity).field("Radius", &BloomEffect::Radius);
+  t.field("threshold", &BloomEffect::threshold).field("intensity", &BloomEffect::intensity).field("radius", &BloomEffect::radius);
 }
 
 void AntiAliasingEffect::describe(TypeBuilder<AntiAliasingEffect>& t) {
-  t.field("Mode", &AntiAliasingEffect::Mode).field("Quality", &AntiAliasingEffect::Quality);
+  t.field("mode", &AntiAliasingEffect::mode).field("quality", &AntiAliasingEffect::quality);
 }
 
 void ColorCorrectionEffect::describe(TypeBuilder<ColorCorrectionEffect>& t) {
-  t.field("Brightness", &ColorCorrectionEffect::Brightness)
-      .field("Contrast", &ColorCorrectionEffect::Contrast)
-      .field("Saturation", &ColorCorrectionEffect::Saturation)
-      .field("Tint", &ColorCorrectionEffect::Tint);
+  t.field("brightness", &ColorCorrectionEffect::brightness)
+      .field("contrast", &ColorCorrectionEffect::contrast)
+      .field("saturation", &ColorCorrectionEffect::saturation)
+      .field("tint", &ColorCorrectionEffect::tint);
 }
 
 Color ColorCorrectionEffect::apply(Color c) const {
   const float a = c.a;
-  c = c * Tint;
+  c = c * tint;
   const float luma = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
   const auto channel = [&](float v) {
-    v = lerp_unclamped(luma, v, Saturation);
-    v = (v - 0.5f) * Contrast + 0.5f;
-    return clamp01(v + Brightness);
+    v = lerp_unclamped(luma, v, saturation);
+    v = (v - 0.5f) * contrast + 0.5f;
+    return clamp01(v + brightness);
   };
   return {channel(c.r), channel(c.g), channel(c.b), a};
 }

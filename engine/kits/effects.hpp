@@ -24,15 +24,15 @@ class EffectSettings : public Component {
   ZEVO_COMPONENT(EffectSettings, Component)
   static void describe(TypeBuilder<EffectSettings>& t);
 
-  float Radius = 1.0f;
-  int LayerMask = -1;  // bit per layer; -1: all
-  bool AutoStart = true;
-  float Lifetime = 0.0f;
+  float radius_ = 1.0f;
+  int layer_mask_ = -1;  // bit per layer; -1: all
+  bool auto_start = true;
+  float lifetime = 0.0f;
 
-  float radius() const { return Radius; }
-  int layer_mask() const { return LayerMask; }
+  float radius() const { return radius_; }
+  int layer_mask() const { return layer_mask_; }
   bool affects_layer(int layer) const {
-    return layer >= 0 && layer < 32 && ((static_cast<unsigned>(LayerMask) >> layer) & 1u);
+    return layer >= 0 && layer < 32 && ((static_cast<unsigned>(layer_mask_) >> layer) & 1u);
   }
   bool visible() const { return visible_; }
   void set_visible(bool on);
@@ -61,15 +61,15 @@ class MaterialOnHit : public Component {
   ZEVO_COMPONENT(MaterialOnHit, Component)
   static void describe(TypeBuilder<MaterialOnHit>& t);
 
-  AssetRef<Material> HitMaterial;
-  float RemoveTime = 5.0f;
+  AssetRef<Material> hit_material;
+  float remove_time = 5.0f;
   // The effect settings it watches; unset: the first on its node, its parents or its children.
-  Handle<EffectSettings> Settings;
+  Handle<EffectSettings> settings_;
 
   // Called once, when the layers come off, with the body they were laid over (null if it is gone).
   std::function<void(MaterialOnHit&, Node* body)> on_removed;
 
-  void set_material(std::shared_ptr<const Material> m) { HitMaterial.asset = std::move(m); }
+  void set_material(std::shared_ptr<const Material> m) { hit_material.asset = std::move(m); }
   // Lays the material over the renderers at and below `body` (replacing a previous lay).
   void lay_over(Transform& body);
   bool laid() const { return laid_; }
@@ -108,9 +108,9 @@ class ImageEffect : public Component {
 class BloomEffect : public ImageEffect {
   ZEVO_COMPONENT(BloomEffect, ImageEffect)
   static void describe(TypeBuilder<BloomEffect>& t);
-  float Threshold = 1.0f;  // brightness above which light blooms
-  float Intensity = 1.0f;
-  float Radius = 4.0f;     // pixels at 1080p
+  float threshold = 1.0f;  // brightness above which light blooms
+  float intensity = 1.0f;
+  float radius = 4.0f;     // pixels at 1080p
 };
 
 enum class AntiAliasingMode { Fast = 0, Subpixel = 1 };
@@ -118,17 +118,17 @@ enum class AntiAliasingMode { Fast = 0, Subpixel = 1 };
 class AntiAliasingEffect : public ImageEffect {
   ZEVO_COMPONENT(AntiAliasingEffect, ImageEffect)
   static void describe(TypeBuilder<AntiAliasingEffect>& t);
-  AntiAliasingMode Mode = AntiAliasingMode::Fast;
-  int Quality = 1;  // 0 low .. 2 high
+  AntiAliasingMode mode = AntiAliasingMode::Fast;
+  int quality = 1;  // 0 low .. 2 high
 };
 
 class ColorCorrectionEffect : public ImageEffect {
   ZEVO_COMPONENT(ColorCorrectionEffect, ImageEffect)
   static void describe(TypeBuilder<ColorCorrectionEffect>& t);
-  float Brightness = 0.0f;  // added
-  float Contrast = 1.0f;    // around mid grey
-  float Saturation = 1.0f;  // 0 grey .. 1 as is
-  Color Tint = Color::white();
+  float brightness = 0.0f;  // added
+  float contrast = 1.0f;    // around mid grey
+  float saturation = 1.0f;  // 0 grey .. 1 as is
+  Color tint = Color::white();
   // The correction of one colour (what the shader does per pixel); alpha is kept.
   Color apply(Color c) const;
 };

@@ -10,7 +10,7 @@
 namespace engine {
 
 void FollowBar::describe(TypeBuilder<FollowBar>& t) {
-  t.field("Target", &FollowBar::Target).field("Offset", &FollowBar::Offset).field("ViewCamera", &FollowBar::ViewCamera);
+  t.field("target", &FollowBar::target_).field("offset", &FollowBar::offset_).field("view_camera", &FollowBar::view_camera);
 }
 
 void FollowBar::on_create() {
@@ -48,13 +48,13 @@ void FollowBar::set_shown(bool on) {
 }
 
 void FollowBar::follow() {
-  Node* target = Target.get();
-  Camera* cam = ViewCamera ? ViewCamera.get() : Camera::main();
+  Node* target = target_.get();
+  Camera* cam = view_camera ? view_camera.get() : Camera::main();
   if (!target || !cam) {
     set_shown(false);
     return;
   }
-  screen_ = cam->world_to_screen_point(target->transform().position() + Offset);
+  screen_ = cam->world_to_screen_point(target->transform().position() + offset_);
   if (!(screen_.z >= cam->near_clip())) {
     set_shown(false);  // behind the camera, or too close to be drawn
     return;

@@ -22,14 +22,14 @@ class FollowBar : public Component {
   ZEVO_COMPONENT(FollowBar, Component)
   static void describe(TypeBuilder<FollowBar>& t);
 
-  Handle<Node> Target;
-  Vec3 Offset;
-  Handle<Camera> ViewCamera;
+  Handle<Node> target_;
+  Vec3 offset_;
+  Handle<Camera> view_camera;
 
-  Node* target() const { return Target.get(); }
-  void set_target(Node* target) { Target = target; }
-  Vec3 offset() const { return Offset; }
-  void set_offset(Vec3 offset) { Offset = offset; }
+  Node* target() const { return target_.get(); }
+  void set_target(Node* target) { target_ = target; }
+  Vec3 offset() const { return offset_; }
+  void set_offset(Vec3 offset) { offset_ = offset; }
 
   // As of the last placement: whether the point is in front of the camera, and where it is on screen
   // (pixels from the bottom left; z is the depth along the view).

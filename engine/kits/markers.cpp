@@ -6,13 +6,13 @@
 namespace engine {
 
 void MapMarker::describe(TypeBuilder<MapMarker>& t) {
-  t.field("Icon", &MapMarker::Icon)
-      .field("Tint", &MapMarker::Tint)
-      .field("ShowOnMinimap", &MapMarker::ShowOnMinimap)
-      .field("ShowOnRadar", &MapMarker::ShowOnRadar)
-      .field("ShowOnCompass", &MapMarker::ShowOnCompass)
-      .field("ShowIndicator", &MapMarker::ShowIndicator)
-      .field("ClampToMinimapEdge", &MapMarker::ClampToMinimapEdge);
+  t.field("icon", &MapMarker::icon)
+      .field("tint", &MapMarker::tint)
+      .field("show_on_minimap", &MapMarker::show_on_minimap)
+      .field("show_on_radar", &MapMarker::show_on_radar)
+      .field("show_on_compass", &MapMarker::show_on_compass)
+      .field("show_indicator", &MapMarker::show_indicator)
+      .field("clamp_to_minimap_edge", &MapMarker::clamp_to_minimap_edge);
 }
 
 void MapMarker::on_enable() {
@@ -25,35 +25,35 @@ void MapMarker::on_disable() {
 }
 
 void MarkerLayer::describe(TypeBuilder<MarkerLayer>& t) {
-  t.field("Player", &MarkerLayer::Player)
-      .field("MinimapRange", &MarkerLayer::MinimapRange)
-      .field("MinimapRotates", &MarkerLayer::MinimapRotates)
-      .field("RadarRange", &MarkerLayer::RadarRange)
-      .field("CompassRange", &MarkerLayer::CompassRange)
-      .field("CompassFieldOfView", &MarkerLayer::CompassFieldOfView)
-      .field("MinimapVisible", &MarkerLayer::MinimapVisible)
-      .field("Visible", &MarkerLayer::Visible)
-      .field("MinimapRoot", &MarkerLayer::MinimapRoot)
-      .field("ElementsRoot", &MarkerLayer::ElementsRoot)
+  t.field("player", &MarkerLayer::player_)
+      .field("minimap_range", &MarkerLayer::minimap_range)
+      .field("minimap_rotates", &MarkerLayer::minimap_rotates)
+      .field("radar_range", &MarkerLayer::radar_range)
+      .field("compass_range", &MarkerLayer::compass_range)
+      .field("compass_fov", &MarkerLayer::compass_fov)
+      .field("minimap_visible", &MarkerLayer::minimap_visible_)
+      .field("visible", &MarkerLayer::visible_)
+      .field("minimap_root", &MarkerLayer::minimap_root)
+      .field("elements_root", &MarkerLayer::elements_root)
       .method("SetMinimapVisible", &MarkerLayer::set_minimap_visible)
       .method("SetVisible", &MarkerLayer::set_visible);
 }
 
 void MarkerLayer::set_minimap_visible(bool on) {
-  MinimapVisible = on;
+  minimap_visible_ = on;
   apply_visibility();
   refresh();
 }
 
 void MarkerLayer::set_visible(bool on) {
-  Visible = on;
+  visible_ = on;
   apply_visibility();
   refresh();
 }
 
 void MarkerLayer::apply_visibility() {
-  if (Node* n = MinimapRoot.get()) n->set_active(MinimapVisible && Visible);
-  if (Node* n = ElementsRoot.get()) n->set_active(Visible);
+  if (Node* n = minimap_root.get()) n->set_active(minimap_visible_ && visible_);
+  if (Node* n = elements_root.get()) n->set_active(visible_);
 }
 
 void MarkerLayer::on_enable() {
@@ -70,7 +70,7 @@ const MarkerView* MarkerLayer::view_of(const MapMarker* m) const {
 
 void MarkerLayer::refresh() {
   views_.clear();
-  Node* p = Player.get();
+  Node* p = player_.get();
   auto* registry = world().system<MarkerRegistry>();
   if (!p || !registry) return;
   const Vec3 origin = p->transform().position();
@@ -78,7 +78,7 @@ void MarkerLayer::refresh() {
   Vec3 ahead = Vec3{p->transform().forward().x, 0.0f, p->transform().forward().z}.normalized();
   if (ahead == Vec3::zero()) ahead = Vec3::forward();
   const Vec3 right = cross(Vec3::up(), ahead);
-  const float half_fov = max(1e-3f, CompassFieldOfView * 0.5f);
+  const float half_fov = max(1e-3f, compass_fov * 0.5f);
 
   for (MapMarker* m : registry->markers()) {
     MarkerView v;
@@ -87,17 +87,17 @@ void MarkerLayer::refresh() {
     const Vec3 flat{d.x, 0.0f, d.z};
     v.distance = flat.length();
     v.bearing = v.distance > 0.0f ? signed_angle(ahead, flat, Vec3::up()) : 0.0f;
-    Vec2 local = MinimapRotates ? Vec2{dot(flat, right), dot(flat, ahead)} : Vec2{flat.x, flat.z};
-    local = MinimapRange > 0.0f ? local / MinimapRange : Vec2::zero();
+    Vec2 local = minimap_rotates ? Vec2{dot(flat, right), dot(flat, ahead)} : Vec2{flat.x, flat.z};
+    local = minimap_range > 0.0f ? local / minimap_range : Vec2::zero();
     const bool inside = local.sqr_length() <= 1.0f;
-    if (!inside && m->ClampToMinimapEdge) local = local.normalized();
+    if (!inside && m->clamp_to_minimap_edge) local = local.normalized();
     v.minimap = local;
-    v.on_minimap = Visible && MinimapVisible && m->ShowOnMinimap && (inside || m->ClampToMinimapEdge);
-    v.on_radar = Visible && m->ShowOnRadar && v.distance <= RadarRange;
+    v.on_minimap = visible_ && minimap_visible_ && m->show_on_minimap && (inside || m->clamp_to_minimap_edge);
+    v.on_radar = visible_ && m->show_on_radar && v.distance <= radar_range;
     v.compass = clamp(v.bearing / half_fov, -1.0f, 1.0f);
-    v.on_compass = Visible && m->ShowOnCompass && (CompassRange <= 0.0f || v.distance <= CompassRange) &&
+    v.on_compass = visible_ && m->show_on_compass && (compass_range <= 0.0f || v.distance <= compass_range) &&
                    std::fabs(v.bearing) <= half_fov;
-    v.indicator = Visible && m->ShowIndicator;
+    v.indicator = visible_ && m->show_indicator;
     views_.push_back(v);
   }
 }

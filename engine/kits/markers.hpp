@@ -22,13 +22,13 @@ class MapMarker : public Component {
   ZEVO_COMPONENT(MapMarker, Component)
   static void describe(TypeBuilder<MapMarker>& t);
 
-  std::string Icon;
-  Color Tint = Color::white();
-  bool ShowOnMinimap = true;
-  bool ShowOnRadar = true;
-  bool ShowOnCompass = false;
-  bool ShowIndicator = false;
-  bool ClampToMinimapEdge = false;  // beyond the minimap's range it stays on the rim
+  std::string icon;
+  Color tint = Color::white();
+  bool show_on_minimap = true;
+  bool show_on_radar = true;
+  bool show_on_compass = false;
+  bool show_indicator = false;
+  bool clamp_to_minimap_edge = false;  // beyond the minimap's range it stays on the rim
 
   void on_enable() override;
   void on_disable() override;  // runs before destruction too, so the registry never holds a dead marker
@@ -60,24 +60,24 @@ class MarkerLayer : public Component {
   ZEVO_COMPONENT(MarkerLayer, Component)
   static void describe(TypeBuilder<MarkerLayer>& t);
 
-  Handle<Node> Player;
-  float MinimapRange = 100.0f;  // world units from the centre to the rim
-  bool MinimapRotates = true;
-  float RadarRange = 150.0f;
-  float CompassRange = 0.0f;           // 0: any distance
-  float CompassFieldOfView = 180.0f;   // degrees the strip spans
-  bool MinimapVisible = true;
-  bool Visible = true;
-  Handle<Node> MinimapRoot;   // the minimap's interface node, shown and hidden with it
-  Handle<Node> ElementsRoot;  // the layer's interface node, shown and hidden with the layer
+  Handle<Node> player_;
+  float minimap_range = 100.0f;  // world units from the centre to the rim
+  bool minimap_rotates = true;
+  float radar_range = 150.0f;
+  float compass_range = 0.0f;           // 0: any distance
+  float compass_fov = 180.0f;   // degrees the strip spans
+  bool minimap_visible_ = true;
+  bool visible_ = true;
+  Handle<Node> minimap_root;   // the minimap's interface node, shown and hidden with it
+  Handle<Node> elements_root;  // the layer's interface node, shown and hidden with the layer
 
-  Node* player() const { return Player.get(); }
-  void set_player(Node* player) { Player = player; }
-  void set_player(Transform& player) { Player = &player.node(); }
+  Node* player() const { return player_.get(); }
+  void set_player(Node* player) { player_ = player; }
+  void set_player(Transform& player) { player_ = &player.node(); }
 
-  bool minimap_visible() const { return MinimapVisible; }
+  bool minimap_visible() const { return minimap_visible_; }
   void set_minimap_visible(bool on);
-  bool visible() const { return Visible; }
+  bool visible() const { return visible_; }
   void set_visible(bool on);
 
   // One view per registered marker, as of the last refresh (every frame after animation).

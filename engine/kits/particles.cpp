@@ -33,59 +33,59 @@ Vec3 random_unit(Random& r) {
 }  // namespace
 
 void ParticleBurst::describe(TypeBuilder<ParticleBurst>& t) {
-  t.field("Time", &ParticleBurst::Time).field("Count", &ParticleBurst::Count);
+  t.field("time", &ParticleBurst::time).field("count", &ParticleBurst::count);
 }
 
-void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
-  t.field("Duration", &ParticleSystem::Duration)
-      .field("Looping", &ParticleSystem::Looping)
-      .field("PlayOnAwake", &ParticleSystem::PlayOnAwake)
-      .field("StartLifetime", &ParticleSystem::StartLifetime)
-      .field("StartSpeed", &ParticleSystem::StartSpeed)
-      .field("StartSize", &ParticleSystem::StartSize)
-      .field("StartRotation3D", &ParticleSystem::StartRotation3D)
-      .field("StartRotation", &ParticleSystem::StartRotation)
-      .field("StartColor", &ParticleSystem::StartColor)
-      .field("GravityModifier", &ParticleSystem::GravityModifier)
-      .field("SimulationSpace", &ParticleSystem::Space)
-      .field("MaxParticles", &ParticleSystem::MaxParticles)
-      .field("EmissionRate", &ParticleSystem::EmissionRate)
-      .field("Bursts", &ParticleSystem::Bursts)
-      .field("Shape", &ParticleSystem::Shape)
-      .field("ShapeAngle", &ParticleSystem::ShapeAngle)
-      .field("ShapeRadius", &ParticleSystem::ShapeRadius)
-      .field("ShapeBox", &ParticleSystem::ShapeBox)
-      .field("Collision", &ParticleSystem::Collision)
-      .field("CollidesWith", &ParticleSystem::CollidesWith)
-      .field("Bounce", &ParticleSystem::Bounce)
-      .field("LifetimeLoss", &ParticleSystem::LifetimeLoss)
-      .field("SendCollisionMessages", &ParticleSystem::SendCollisionMessages);
+void ParticleEmitter::describe(TypeBuilder<ParticleEmitter>& t) {
+  t.field("duration", &ParticleEmitter::duration)
+      .field("looping", &ParticleEmitter::looping)
+      .field("autoplay", &ParticleEmitter::autoplay)
+      .field("initial_lifetime", &ParticleEmitter::initial_lifetime)
+      .field("initial_speed", &ParticleEmitter::initial_speed)
+      .field("initial_size", &ParticleEmitter::initial_size)
+      .field("initial_rotation_3d", &ParticleEmitter::initial_rotation_3d)
+      .field("initial_rotation", &ParticleEmitter::initial_rotation)
+      .field("initial_color", &ParticleEmitter::initial_color)
+      .field("gravity_scale", &ParticleEmitter::gravity_scale)
+      .field("space", &ParticleEmitter::space)
+      .field("max_particles", &ParticleEmitter::max_particles)
+      .field("emission_rate", &ParticleEmitter::emission_rate)
+      .field("bursts", &ParticleEmitter::bursts)
+      .field("shape", &ParticleEmitter::shape)
+      .field("shape_angle", &ParticleEmitter::shape_angle)
+      .field("shape_radius", &ParticleEmitter::shape_radius)
+      .field("shape_box", &ParticleEmitter::shape_box)
+      .field("collision", &ParticleEmitter::collision)
+      .field("collides_with", &ParticleEmitter::collides_with)
+      .field("bounce", &ParticleEmitter::bounce)
+      .field("lifetime_loss", &ParticleEmitter::lifetime_loss)
+      .field("send_collision_messages", &ParticleEmitter::send_collision_messages);
 }
 
-ParticleSystem::ParticleSystem() = default;
-ParticleSystem::~ParticleSystem() = default;
+ParticleEmitter::ParticleEmitter() = default;
+ParticleEmitter::~ParticleEmitter() = default;
 
-void ParticleSystem::on_create() {
+void ParticleEmitter::on_create() {
   Renderer::on_create();
   // Its own stream: particle draws never shift the game's random sequence.
   random_.set_seed(world().random_stream("particles").next_u64());
 }
 
-void ParticleSystem::on_enable() {
+void ParticleEmitter::on_enable() {
   Renderer::on_enable();
-  if (PlayOnAwake) play(false);
+  if (autoplay) play(false);
 }
 
-void ParticleSystem::on_disable() {
+void ParticleEmitter::on_disable() {
   Renderer::on_disable();
   playing_ = emitting_ = false;
   particles_.clear();
   hits_.clear();
 }
 
-void ParticleSystem::play(bool with_children) {
+void ParticleEmitter::play(bool with_children) {
   if (with_children) {
-    for (ParticleSystem* p : node().get_components_in_children<ParticleSystem>()) p->play(false);
+    for (ParticleEmitter* p : node().get_components_in_children<ParticleEmitter>()) p->play(false);
     return;
   }
   if (!is_emitting()) {
@@ -95,135 +95,135 @@ void ParticleSystem::play(bool with_children) {
   playing_ = emitting_ = true;
 }
 
-void ParticleSystem::stop(bool with_children, bool clear_particles) {
+void ParticleEmitter::stop(bool with_children, bool clear_particles) {
   if (with_children) {
-    for (ParticleSystem* p : node().get_components_in_children<ParticleSystem>()) p->stop(false, clear_particles);
+    for (ParticleEmitter* p : node().get_components_in_children<ParticleEmitter>()) p->stop(false, clear_particles);
     return;
   }
   playing_ = emitting_ = false;
   if (clear_particles) particles_.clear();
 }
 
-void ParticleSystem::clear(bool with_children) {
+void ParticleEmitter::clear(bool with_children) {
   if (with_children) {
-    for (ParticleSystem* p : node().get_components_in_children<ParticleSystem>()) p->clear(false);
+    for (ParticleEmitter* p : node().get_components_in_children<ParticleEmitter>()) p->clear(false);
     return;
   }
   particles_.clear();
 }
 
-Vec3 ParticleSystem::to_world(Vec3 p) const {
-  return Space == SimulationSpace::Local ? transform().transform_point(p) : p;
+Vec3 ParticleEmitter::to_world(Vec3 p) const {
+  return space == SimulationSpace::Local ? transform().transform_point(p) : p;
 }
-Vec3 ParticleSystem::to_world_direction(Vec3 d) const {
-  return Space == SimulationSpace::Local ? transform().transform_vector(d) : d;
+Vec3 ParticleEmitter::to_world_direction(Vec3 d) const {
+  return space == SimulationSpace::Local ? transform().transform_vector(d) : d;
 }
-Vec3 ParticleSystem::from_world(Vec3 p) const {
-  return Space == SimulationSpace::Local ? transform().inverse_transform_point(p) : p;
+Vec3 ParticleEmitter::from_world(Vec3 p) const {
+  return space == SimulationSpace::Local ? transform().inverse_transform_point(p) : p;
 }
-Vec3 ParticleSystem::from_world_direction(Vec3 d) const {
-  return Space == SimulationSpace::Local ? transform().inverse_transform_vector(d) : d;
+Vec3 ParticleEmitter::from_world_direction(Vec3 d) const {
+  return space == SimulationSpace::Local ? transform().inverse_transform_vector(d) : d;
 }
 
-void ParticleSystem::emit(int count) {
+void ParticleEmitter::emit(int count) {
   for (int i = 0; i < count; ++i) emit_one(nullptr);
 }
 
-void ParticleSystem::emit(const EmitParams& params, int count) {
+void ParticleEmitter::emit(const EmitParams& params, int count) {
   for (int i = 0; i < count; ++i) emit_one(&params);
 }
 
-void ParticleSystem::emit_one(const EmitParams* params) {
-  if (static_cast<int>(particles_.size()) >= MaxParticles) return;
+void ParticleEmitter::emit_one(const EmitParams* params) {
+  if (static_cast<int>(particles_.size()) >= max_particles) return;
   // The shape, in the node's space.
   Vec3 pos, dir = Vec3::forward();
-  switch (Shape) {
+  switch (shape) {
     case EmitShape::Point:
       break;
     case EmitShape::Cone: {
       float x = 0.0f, y = 0.0f;
       random_.inside_unit_circle(x, y);
-      pos = Vec3{x, y, 0.0f} * ShapeRadius;
+      pos = Vec3{x, y, 0.0f} * shape_radius;
       // Spread grows toward the rim, as if the particles left a cone's mouth.
-      const float spread = std::tan(clamp(ShapeAngle, 0.0f, 89.0f) * kDeg2Rad);
+      const float spread = std::tan(clamp(shape_angle, 0.0f, 89.0f) * kDeg2Rad);
       dir = normalize(Vec3{x * spread, y * spread, 1.0f});
       break;
     }
     case EmitShape::Sphere:
       dir = random_unit(random_);
-      pos = dir * (ShapeRadius * random_.value());
+      pos = dir * (shape_radius * random_.value());
       break;
     case EmitShape::Box:
-      pos = {random_.range(-0.5f, 0.5f) * ShapeBox.x, random_.range(-0.5f, 0.5f) * ShapeBox.y,
-             random_.range(-0.5f, 0.5f) * ShapeBox.z};
+      pos = {random_.range(-0.5f, 0.5f) * shape_box.x, random_.range(-0.5f, 0.5f) * shape_box.y,
+             random_.range(-0.5f, 0.5f) * shape_box.z};
       break;
   }
   Particle p;
   // Shape positions are the node's; in world space they are placed by the node now.
-  if (Space == SimulationSpace::World) {
+  if (space == SimulationSpace::World) {
     pos = transform().transform_point(pos);
     dir = normalize(transform().transform_direction(dir));
   }
   p.position = params && params->position ? *params->position : pos;
-  p.velocity = params && params->velocity ? *params->velocity : dir * StartSpeed;
+  p.velocity = params && params->velocity ? *params->velocity : dir * initial_speed;
   p.rotation = params && params->rotation ? *params->rotation
-                                          : (StartRotation3D ? StartRotation : Vec3{0.0f, 0.0f, StartRotation.z});
-  p.size = params && params->size ? *params->size : StartSize;
-  p.color = params && params->color ? *params->color : StartColor;
-  p.lifetime = p.remaining = params && params->lifetime ? *params->lifetime : StartLifetime;
+                                          : (initial_rotation_3d ? initial_rotation : Vec3{0.0f, 0.0f, initial_rotation.z});
+  p.size = params && params->size ? *params->size : initial_size;
+  p.color = params && params->color ? *params->color : initial_color;
+  p.lifetime = p.remaining = params && params->lifetime ? *params->lifetime : initial_lifetime;
   if (p.remaining <= 0.0f) return;
   particles_.push_back(p);
 }
 
-void ParticleSystem::run_emission(float dt) {
+void ParticleEmitter::run_emission(float dt) {
   if (!is_emitting() || dt <= 0.0f) return;
-  const float duration = std::max(Duration, 1e-3f);
+  const float cycle = std::max(duration, 1e-3f);
   float t0 = time_;
   float left = dt;
   while (left > 0.0f && emitting_) {
-    const float step = std::min(left, duration - t0);
+    const float step = std::min(left, cycle - t0);
     const float t1 = t0 + step;
-    for (const ParticleBurst& b : Bursts) {
+    for (const ParticleBurst& b : bursts) {
       // A burst at time 0 fires as the cycle starts.
-      if ((b.Time > t0 || (t0 == 0.0f && b.Time == 0.0f)) && b.Time <= t1) emit(b.Count);
+      if ((b.time > t0 || (t0 == 0.0f && b.time == 0.0f)) && b.time <= t1) emit(b.count);
     }
-    emit_accumulator_ += EmissionRate * step;
+    emit_accumulator_ += emission_rate * step;
     const int n = static_cast<int>(emit_accumulator_);
     emit_accumulator_ -= static_cast<float>(n);
     emit(n);
     left -= step;
     t0 = t1;
-    if (t0 >= duration) {
-      if (Looping) {
+    if (t0 >= cycle) {
+      if (looping) {
         t0 = 0.0f;
       } else {
         emitting_ = false;
-        t0 = duration;
+        t0 = cycle;
       }
     }
   }
   time_ = t0;
 }
 
-void ParticleSystem::integrate(float dt) {
-  PhysicsWorld* physics = Collision ? &PhysicsWorld::of(world()) : world().system<PhysicsWorld>();
-  const Vec3 g = (physics ? physics->gravity() : kDefaultGravity) * GravityModifier;
+void ParticleEmitter::integrate(float dt) {
+  PhysicsWorld* physics = collision ? &PhysicsWorld::of(world()) : world().system<PhysicsWorld>();
+  const Vec3 g = (physics ? physics->gravity() : kDefaultGravity) * gravity_scale;
   const Vec3 g_sim = from_world_direction(g);
-  const QueryFilter filter(static_cast<LayerMask>(CollidesWith), QueryTriggers::Ignore, &node());
+  const QueryFilter filter(static_cast<LayerMask>(collides_with), TriggerHits::Ignore, &node());
   RayHit hit;
   for (Particle& p : particles_) {
     p.velocity += g_sim * dt;
     const Vec3 next = p.position + p.velocity * dt;
-    if (Collision && physics) {
+    if (collision && physics) {
       const Vec3 start = to_world(p.position), to = to_world(next);
       const Vec3 from = start - normalize(to - start) * kBackOff;
       if (start != to && physics->linecast(from, to, hit, filter)) {
         const Vec3 v_world = to_world_direction(p.velocity);
-        ParticleCollisionEvent e{hit.point, hit.normal, v_world, hit.collider};
+        ParticleContact e{hit.point, hit.normal, v_world, hit.collider};
         if (Node* other = hit.node()) hits_.push_back({other, e});
-        p.remaining -= LifetimeLoss * p.lifetime;
+        p.remaining -= lifetime_loss * p.lifetime;
         p.position = from_world(hit.point + hit.normal * kSurfaceGap);
-        p.velocity = from_world_direction(reflect(v_world, hit.normal) * Bounce);
+        p.velocity = from_world_direction(reflect(v_world, hit.normal) * bounce);
         p.remaining -= dt;
         continue;
       }
@@ -234,7 +234,7 @@ void ParticleSystem::integrate(float dt) {
   std::erase_if(particles_, [](const Particle& p) { return p.remaining <= 0.0f; });
 }
 
-void ParticleSystem::simulate(float dt) {
+void ParticleEmitter::simulate(float dt) {
   hits_.clear();
   if (dt <= 0.0f) return;
   run_emission(dt);
@@ -243,8 +243,8 @@ void ParticleSystem::simulate(float dt) {
   deliver_hits();
 }
 
-void ParticleSystem::deliver_hits() {
-  if (hits_.empty() || !SendCollisionMessages) return;
+void ParticleEmitter::deliver_hits() {
+  if (hits_.empty() || !send_collision_messages) return;
   // One call per node hit, in the order the nodes were first hit, with all of its events.
   delivered_.clear();
   for (std::size_t i = 0; i < hits_.size(); ++i) {
@@ -269,7 +269,7 @@ void ParticleSystem::deliver_hits() {
   }
 }
 
-int ParticleSystem::collision_events(const Node* other, std::vector<ParticleCollisionEvent>& out) const {
+int ParticleEmitter::collision_events(const Node* other, std::vector<ParticleContact>& out) const {
   out.clear();
   for (const HitRecord& h : hits_) {
     if (h.other.get() == other) out.push_back(h.event);
@@ -277,9 +277,9 @@ int ParticleSystem::collision_events(const Node* other, std::vector<ParticleColl
   return static_cast<int>(out.size());
 }
 
-void ParticleSystem::on_frame() { simulate(static_cast<float>(world().time().delta)); }
+void ParticleEmitter::on_frame() { simulate(static_cast<float>(world().time().delta)); }
 
-Bounds ParticleSystem::bounds() const {
+Bounds ParticleEmitter::bounds() const {
   if (particles_.empty()) return {transform().position(), Vec3::zero()};
   Vec3 lo = to_world(particles_.front().position), hi = lo;
   float size = 0.0f;
@@ -294,11 +294,11 @@ Bounds ParticleSystem::bounds() const {
   return b;
 }
 
-Bounds ParticleSystem::local_bounds() const {
+Bounds ParticleEmitter::local_bounds() const {
   return transform_bounds(transform().world_to_local(), bounds());
 }
 
-int ParticleSystem::blobs(std::span<Blob> out) const {
+int ParticleEmitter::blobs(std::span<Blob> out) const {
   const std::size_t n = std::min(out.size(), particles_.size());
   for (std::size_t i = 0; i < n; ++i) {
     const Particle& p = particles_[i];

@@ -26,9 +26,9 @@
 namespace engine {
 
 class Collider;
-class ParticleSystem;
+class ParticleEmitter;
 
-struct ParticleCollisionEvent {
+struct ParticleContact {
   Vec3 intersection;
   Vec3 normal;
   Vec3 velocity;  // of the particle when it hit
@@ -36,9 +36,9 @@ struct ParticleCollisionEvent {
 };
 
 struct ParticleHit {
-  ParticleSystem* system = nullptr;
+  ParticleEmitter* system = nullptr;
   Node* other = nullptr;  // the node of the collider hit
-  std::span<const ParticleCollisionEvent> events;
+  std::span<const ParticleContact> events;
   Vec3 intersection;  // of the first event
   Vec3 normal;
 };
@@ -66,19 +66,19 @@ struct EmitParams {
 struct ParticleBurst {
   ZEVO_RECORD(ParticleBurst)
   static void describe(TypeBuilder<ParticleBurst>& t);
-  float Time = 0.0f;  // seconds into each cycle
-  int Count = 10;
+  float time = 0.0f;  // seconds into each cycle
+  int count = 10;
 };
 
 enum class SimulationSpace { Local, World };
 enum class EmitShape { Point, Cone, Sphere, Box };
 
-class ParticleSystem : public Renderer {
-  ZEVO_COMPONENT(ParticleSystem, Renderer)
-  static void describe(TypeBuilder<ParticleSystem>& t);
+class ParticleEmitter : public Renderer {
+  ZEVO_COMPONENT(ParticleEmitter, Renderer)
+  static void describe(TypeBuilder<ParticleEmitter>& t);
 
-  ParticleSystem();
-  ~ParticleSystem() override;
+  ParticleEmitter();
+  ~ParticleEmitter() override;
 
   // Starts (or restarts the cycle of) this system and, by default, those below it.
   void play(bool with_children = true);
@@ -100,36 +100,36 @@ class ParticleSystem : public Renderer {
   void simulate(float dt);
 
   // This frame's contacts with one node, into `out` (cleared first). Returns the count.
-  int collision_events(const Node* other, std::vector<ParticleCollisionEvent>& out) const;
+  int collision_events(const Node* other, std::vector<ParticleContact>& out) const;
 
   Bounds bounds() const override;
   Bounds local_bounds() const override;
   int blobs(std::span<Blob> out) const override;
 
   // Content fields.
-  float Duration = 5.0f;
-  bool Looping = true;
-  bool PlayOnAwake = true;
-  float StartLifetime = 5.0f;
-  float StartSpeed = 5.0f;
-  float StartSize = 1.0f;
-  bool StartRotation3D = false;
-  Vec3 StartRotation;  // Euler degrees; only z counts unless StartRotation3D
-  Color StartColor = Color::white();
-  float GravityModifier = 0.0f;
-  SimulationSpace Space = SimulationSpace::Local;
-  int MaxParticles = 1000;
-  float EmissionRate = 10.0f;  // per second
-  std::vector<ParticleBurst> Bursts;
-  EmitShape Shape = EmitShape::Cone;
-  float ShapeAngle = 25.0f;  // cone half angle, degrees
-  float ShapeRadius = 1.0f;
-  Vec3 ShapeBox = Vec3::one();
-  bool Collision = false;
-  int CollidesWith = -1;  // layer mask
-  float Bounce = 1.0f;
-  float LifetimeLoss = 1.0f;
-  bool SendCollisionMessages = true;
+  float duration = 5.0f;
+  bool looping = true;
+  bool autoplay = true;
+  float initial_lifetime = 5.0f;
+  float initial_speed = 5.0f;
+  float initial_size = 1.0f;
+  bool initial_rotation_3d = false;
+  Vec3 initial_rotation;  // Euler degrees; only z counts unless initial_rotation_3d
+  Color initial_color = Color::white();
+  float gravity_scale = 0.0f;
+  SimulationSpace space = SimulationSpace::Local;
+  int max_particles = 1000;
+  float emission_rate = 10.0f;  // per second
+  std::vector<ParticleBurst> bursts;
+  EmitShape shape = EmitShape::Cone;
+  float shape_angle = 25.0f;  // cone half angle, degrees
+  float shape_radius = 1.0f;
+  Vec3 shape_box = Vec3::one();
+  bool collision = false;
+  int collides_with = -1;  // layer mask
+  float bounce = 1.0f;
+  float lifetime_loss = 1.0f;
+  bool send_collision_messages = true;
 
   void on_create() override;
   void on_enable() override;
@@ -154,10 +154,10 @@ class ParticleSystem : public Renderer {
   bool emitting_ = false;
   struct HitRecord {
     Handle<Node> other;
-    ParticleCollisionEvent event;
+    ParticleContact event;
   };
   std::vector<HitRecord> hits_;  // this frame's
-  std::vector<ParticleCollisionEvent> scratch_;
+  std::vector<ParticleContact> scratch_;
   std::vector<const Node*> delivered_;
   std::vector<Handle<Component>> receivers_;
 };

@@ -18,21 +18,21 @@ std::uint64_t key_of(ObjectId id) { return (static_cast<std::uint64_t>(id.index)
 }  // namespace
 
 void SubPoolSettings::describe(TypeBuilder<SubPoolSettings>& t) {
-  t.field("Name", &SubPoolSettings::Name)
-      .field("Template", &SubPoolSettings::Template)
-      .field("Preload", &SubPoolSettings::Preload)
-      .field("Limit", &SubPoolSettings::Limit)
-      .field("LimitFifo", &SubPoolSettings::LimitFifo)
-      .field("Cull", &SubPoolSettings::Cull)
-      .field("CullAbove", &SubPoolSettings::CullAbove)
-      .field("CullDelay", &SubPoolSettings::CullDelay)
-      .field("CullPerPass", &SubPoolSettings::CullPerPass);
+  t.field("name", &SubPoolSettings::name)
+      .field("template", &SubPoolSettings::template_path)
+      .field("preload", &SubPoolSettings::preload)
+      .field("limit", &SubPoolSettings::limit)
+      .field("limit_fifo", &SubPoolSettings::limit_fifo)
+      .field("cull", &SubPoolSettings::cull)
+      .field("cull_above", &SubPoolSettings::cull_above)
+      .field("cull_delay", &SubPoolSettings::cull_delay)
+      .field("cull_per_pass", &SubPoolSettings::cull_per_pass);
 }
 
 // --- SubPool ---------------------------------------------------------------------------------------------------
 
 SubPool::SubPool(Pool& pool, SubPoolSettings settings, NodeFactory factory)
-    : pool_(pool), settings_(std::move(settings)), id_(settings_.Name), factory_(std::move(factory)) {}
+    : pool_(pool), settings_(std::move(settings)), id_(settings_.name), factory_(std::move(factory)) {}
 
 void SubPool::prune() const {
   // Instances destroyed by other code leave the pool's books.
@@ -66,7 +66,7 @@ void SubPool::preload(int count) {
 
 // --- Pool ------------------------------------------------------------------------------------------------------
 
-void Pool::describe(TypeBuilder<Pool>& t) { t.field("PoolName", &Pool::PoolName).field("SubPools", &Pool::SubPools); }
+void Pool::describe(TypeBuilder<Pool>& t) { t.field("pool_name", &Pool::pool_name_).field("sub_pools", &Pool::sub_pools); }
 
 Pool::Pool() = default;
 Pool::~Pool() = default;
@@ -88,10 +88,10 @@ Pool* Pool::find(World& world, Name name) {
 std::uint64_t Pool::key(const Node* n) { return key_of(n->object_id()); }
 
 void Pool::on_create() {
-  if (PoolName.empty()) PoolName = node().name();
-  registered_ = Name(PoolName);
+  if (pool_name_.empty()) pool_name_ = node().name();
+  registered_ = Name(pool_name_);
   world().ensure_system<PoolRegistry>().add(registered_, this);
-  for (const SubPoolSettings& s : SubPools) create_sub_pool(s);
+  for (const SubPoolSettings& s : sub_pools) create_sub_pool(s);
 }
 
 void Pool::on_destroy() {
@@ -110,20 +110,20 @@ Node* Pool::parking() {
 }
 
 SubPool* Pool::create_sub_pool(SubPoolSettings settings, NodeFactory factory) {
-  if (settings.Name.empty()) {
-    const std::size_t slash = settings.Template.find_last_of('/');
-    settings.Name = slash == std::string::npos ? settings.Template : settings.Template.substr(slash + 1);
+  if (settings.name.empty()) {
+    const std::size_t slash = settings.template_path.find_last_of('/');
+    settings.name = slash == std::string::npos ? settings.template_path : settings.template_path.substr(slash + 1);
   }
-  if (settings.Name.empty()) {
-    log_warning("pool '{}': a sub-pool needs a name or a template path", PoolName);
+  if (settings.name.empty()) {
+    log_warning("pool '{}': a sub-pool needs a name or a template path", pool_name_);
     return nullptr;
   }
-  if (SubPool* existing = sub_pool(Name(settings.Name))) return existing;
-  if (!factory && !settings.Template.empty()) {
-    if (const auto& make = template_factory()) factory = make(settings.Template);
+  if (SubPool* existing = sub_pool(Name(settings.name))) return existing;
+  if (!factory && !settings.template_path.empty()) {
+    if (const auto& make = template_factory()) factory = make(settings.template_path);
   }
-  if (!factory) log_warning("pool '{}': sub-pool '{}' has no way to make instances", PoolName, settings.Name);
-  const int preload = settings.Preload;
+  if (!factory) log_warning("pool '{}': sub-pool '{}' has no way to make instances", pool_name_, settings.name);
+  const int preload = settings.preload;
   sub_pools_.push_back(std::unique_ptr<SubPool>(new SubPool(*this, std::move(settings), std::move(factory))));
   SubPool* sub = sub_pools_.back().get();
   if (preload > 0) sub->preload(preload);
@@ -139,15 +139,15 @@ SubPool* Pool::sub_pool(Name name) const {
 
 Node* Pool::make_instance(SubPool& sub, Vec3 position, Quat rotation, Node*) {
   if (!sub.factory_) {
-    log_warning_once("pool-no-factory:" + PoolName + "/" + sub.name(),
-                     fmt::format("pool '{}': cannot make '{}': no factory", PoolName, sub.name()));
+    log_warning_once("pool-no-factory:" + pool_name_ + "/" + sub.name(),
+                     fmt::format("pool '{}': cannot make '{}': no factory", pool_name_, sub.name()));
     return nullptr;
   }
   // Made under an inactive parent, the instance stays dormant (no creation or enabling step) until
   // its spawn activates it.
   Node* n = sub.factory_(position, rotation, parking());
   if (!n) {
-    log_warning("pool '{}': the factory of '{}' made nothing", PoolName, sub.name());
+    log_warning("pool '{}': the factory of '{}' made nothing", pool_name_, sub.name());
     return nullptr;
   }
   n->set_active(false);
@@ -159,8 +159,8 @@ Node* Pool::make_instance(SubPool& sub, Vec3 position, Quat rotation, Node*) {
 Node* Pool::spawn(Name name, Vec3 position, Quat rotation, Node* parent) {
   SubPool* sub = sub_pool(name);
   if (!sub) {
-    log_warning_once("pool-no-sub:" + PoolName + "/" + name.str(),
-                     fmt::format("pool '{}': no sub-pool '{}'", PoolName, name.str()));
+    log_warning_once("pool-no-sub:" + pool_name_ + "/" + name.str(),
+                     fmt::format("pool '{}': no sub-pool '{}'", pool_name_, name.str()));
     return nullptr;
   }
   return spawn(*sub, position, rotation, parent);
@@ -172,10 +172,10 @@ Node* Pool::spawn(SubPool& sub, Vec3 position, Quat rotation, Node* parent) {
   if (!sub.despawned_.empty()) {
     n = sub.despawned_.back().get();
     sub.despawned_.pop_back();
-  } else if (sub.settings_.Limit > 0 && sub.total_count() >= sub.settings_.Limit) {
-    if (!sub.settings_.LimitFifo || sub.spawned_.empty()) {
-      log_warning_once("pool-limit:" + PoolName + "/" + sub.name(),
-                       fmt::format("pool '{}': '{}' is at its limit of {}", PoolName, sub.name(), sub.settings_.Limit));
+  } else if (sub.settings_.limit > 0 && sub.total_count() >= sub.settings_.limit) {
+    if (!sub.settings_.limit_fifo || sub.spawned_.empty()) {
+      log_warning_once("pool-limit:" + pool_name_ + "/" + sub.name(),
+                       fmt::format("pool '{}': '{}' is at its limit of {}", pool_name_, sub.name(), sub.settings_.limit));
       return nullptr;
     }
     Node* oldest = sub.spawned_.front().get();
@@ -214,7 +214,7 @@ bool Pool::despawn(Node* instance) {
   if (!instance) return false;
   auto it = instances_.find(key(instance));
   if (it == instances_.end() || !it->second.spawned) {
-    log_warning("pool '{}': '{}' is not a spawned instance of this pool", PoolName, instance->name());
+    log_warning("pool '{}': '{}' is not a spawned instance of this pool", pool_name_, instance->name());
     return false;
   }
   park(instance, it->second);
@@ -226,7 +226,7 @@ bool Pool::despawn(Node* instance, double seconds) {
   if (!instance) return false;
   auto it = instances_.find(key(instance));
   if (it == instances_.end() || !it->second.spawned) {
-    log_warning("pool '{}': '{}' is not a spawned instance of this pool", PoolName, instance->name());
+    log_warning("pool '{}': '{}' is not a spawned instance of this pool", pool_name_, instance->name());
     return false;
   }
   pending_.push_back({instance, it->second.generation, world().time().time + seconds});
@@ -247,22 +247,22 @@ SubPool* Pool::sub_pool_of(const Node* instance) const {
 
 void Pool::schedule_cull(SubPool& sub) {
   const SubPoolSettings& s = sub.settings_;
-  if (!s.Cull || sub.next_cull_ >= 0.0) return;
-  if (sub.total_count() > s.CullAbove && !sub.despawned_.empty()) sub.next_cull_ = world().time().time + s.CullDelay;
+  if (!s.cull || sub.next_cull_ >= 0.0) return;
+  if (sub.total_count() > s.cull_above && !sub.despawned_.empty()) sub.next_cull_ = world().time().time + s.cull_delay;
 }
 
 void Pool::cull(SubPool& sub, double now) {
   const SubPoolSettings& s = sub.settings_;
   sub.prune();
   int removed = 0;
-  while (removed < s.CullPerPass && sub.total_count() > s.CullAbove && !sub.despawned_.empty()) {
+  while (removed < s.cull_per_pass && sub.total_count() > s.cull_above && !sub.despawned_.empty()) {
     Node* n = sub.despawned_.front().get();
     sub.despawned_.erase(sub.despawned_.begin());
     instances_.erase(key(n));
     world().destroy(n);
     ++removed;
   }
-  sub.next_cull_ = (sub.total_count() > s.CullAbove && !sub.despawned_.empty()) ? now + s.CullDelay : -1.0;
+  sub.next_cull_ = (sub.total_count() > s.cull_above && !sub.despawned_.empty()) ? now + s.cull_delay : -1.0;
 }
 
 void Pool::on_frame() {

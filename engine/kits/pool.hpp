@@ -41,22 +41,22 @@ using NodeFactory = std::function<Node*(Vec3 position, Quat rotation, Node* pare
 struct SubPoolSettings {
   ZEVO_RECORD(SubPoolSettings)
   static void describe(TypeBuilder<SubPoolSettings>& t);
-  std::string Name;      // what spawns ask for; the template path's last part when empty
-  std::string Template;  // template asset path, for the registered template factory
-  int Preload = 0;
-  int Limit = 0;  // 0: no limit
-  bool LimitFifo = false;
-  bool Cull = false;
-  int CullAbove = 50;
-  float CullDelay = 60.0f;
-  int CullPerPass = 5;
+  std::string name;      // what spawns ask for; the template path's last part when empty
+  std::string template_path;  // template asset path, for the registered template factory
+  int preload = 0;
+  int limit = 0;  // 0: no limit
+  bool limit_fifo = false;
+  bool cull = false;
+  int cull_above = 50;
+  float cull_delay = 60.0f;
+  int cull_per_pass = 5;
 };
 
 class Pool;
 
 class SubPool {
  public:
-  const std::string& name() const { return settings_.Name; }
+  const std::string& name() const { return settings_.name; }
   Name id() const { return id_; }
   const SubPoolSettings& settings() const { return settings_; }
   Pool& pool() const { return pool_; }
@@ -95,7 +95,7 @@ class Pool : public Component {
   // content have no factory and their spawns fail with a warning.
   static void set_template_factory(std::function<NodeFactory(std::string_view path)> make);
 
-  const std::string& pool_name() const { return PoolName; }
+  const std::string& pool_name() const { return pool_name_; }
 
   // A new sub-pool (or the existing one of that name, unchanged). Without a factory the template
   // factory is asked for one from settings.Template.
@@ -119,8 +119,8 @@ class Pool : public Component {
   bool is_spawned(const Node* instance) const;
   SubPool* sub_pool_of(const Node* instance) const;
 
-  std::string PoolName;
-  std::vector<SubPoolSettings> SubPools;
+  std::string pool_name_;
+  std::vector<SubPoolSettings> sub_pools;
 
   void on_create() override;
   void on_frame() override;

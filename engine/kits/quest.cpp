@@ -13,10 +13,10 @@ namespace engine {
 // ---------------------------------------------------------------- counters
 
 QuestCounter::QuestCounter(QuestInstance& q, const QuestCounterDefinition& d)
-    : quest_(&q), def_(&d), max_(std::max(d.Max, d.Min)), value_(std::clamp(d.Value, d.Min, max_)) {}
+    : quest_(&q), def_(&d), max_(std::max(d.max, d.min)), value_(std::clamp(d.value, d.min, max_)) {}
 
 void QuestCounter::set_value(int v, bool notify) {
-  v = std::clamp(v, def_->Min, max_);
+  v = std::clamp(v, def_->min, max_);
   if (v == value_) return;
   value_ = v;
   quest_->counter_changed(*this, notify);
@@ -26,9 +26,9 @@ void QuestCounter::set_value(int v, bool notify) {
 
 QuestInstance::QuestInstance(QuestSystem& system, std::shared_ptr<const QuestDefinition> def, QuestList* list)
     : system_(&system), def_(std::move(def)), list_(list) {
-  counters_.reserve(def_->Counters.size());
-  for (const QuestCounterDefinition& c : def_->Counters) counters_.push_back(std::unique_ptr<QuestCounter>(new QuestCounter(*this, c)));
-  show_in_track_ = def_->ShowInTrack;
+  counters_.reserve(def_->counters.size());
+  for (const QuestCounterDefinition& c : def_->counters) counters_.push_back(std::unique_ptr<QuestCounter>(new QuestCounter(*this, c)));
+  show_in_track_ = def_->show_in_track;
 }
 
 QuestInstance::~QuestInstance() { unlisten(); }
@@ -57,11 +57,11 @@ void QuestInstance::enter_state(QuestState s, bool run_actions) {
   system_->state_changed.raise(*this, previous);
   if (const QuestStateInfo* info = def_->state_info(s)) {
     Object* sender = list_ ? &list_->node() : nullptr;
-    for (const QuestMessageAction& a : info->Actions) {
-      if (a.Value.empty()) {
-        system_->bus().send(sender, nullptr, Name(a.Message), Name(a.Parameter));
+    for (const QuestMessageAction& a : info->actions) {
+      if (a.value_.empty()) {
+        system_->bus().send(sender, nullptr, Name(a.message), Name(a.parameter));
       } else {
-        system_->bus().send(sender, nullptr, Name(a.Message), Name(a.Parameter), Value(a.Value));
+        system_->bus().send(sender, nullptr, Name(a.message), Name(a.parameter), Value(a.value_));
       }
     }
   }
@@ -73,10 +73,10 @@ void QuestInstance::listen() {
   listening_ = true;
   Object* receiver = list_ ? &list_->node() : nullptr;
   for (std::size_t i = 0; i < counters_.size(); ++i) {
-    for (const QuestCounterMessage& m : def_->Counters[i].Messages) {
+    for (const QuestCounterMessage& m : def_->counters[i].messages) {
       // Names resolved once here; the definition outlives the registration (the instance holds it).
       subscriptions_.push_back(system_->bus().listen(
-          Name(m.Message), Name(m.Parameter), [this, i, &m](const BusMessage&) { on_message(i, m); }, receiver));
+          Name(m.message), Name(m.parameter), [this, i, &m](const BusMessage&) { on_message(i, m); }, receiver));
     }
   }
 }
@@ -90,9 +90,9 @@ void QuestInstance::unlisten() {
 void QuestInstance::on_message(std::size_t counter, const QuestCounterMessage& m) {
   if (state_ != QuestState::Active) return;
   QuestCounter& c = *counters_[counter];
-  switch (m.Operation) {
-    case QuestCounterOp::Add: c.set_value(c.value() + m.Amount); break;
-    case QuestCounterOp::Set: c.set_value(m.Amount); break;
+  switch (m.operation) {
+    case QuestCounterOp::Add: c.set_value(c.value() + m.amount); break;
+    case QuestCounterOp::Set: c.set_value(m.amount); break;
     case QuestCounterOp::Reset: c.set_value(c.min()); break;
   }
 }
@@ -107,11 +107,11 @@ void QuestInstance::counter_changed(QuestCounter& c, bool notify) {
 }
 
 bool QuestInstance::success_reached() const {
-  if (def_->SuccessCounters.empty()) {
+  if (def_->success_counters.empty()) {
     if (counters_.empty()) return false;
     return std::all_of(counters_.begin(), counters_.end(), [](const auto& c) { return c->at_max(); });
   }
-  for (int id : def_->SuccessCounters) {
+  for (int id : def_->success_counters) {
     const QuestCounter* found = nullptr;
     for (auto& c : counters_) {
       if (c->id() == id) found = c.get();
@@ -158,12 +158,12 @@ std::string QuestInstance::runtime_text(std::string_view text) const {
 
 std::string QuestInstance::state_text() const {
   const QuestStateInfo* info = def_->state_info(state_);
-  return runtime_text(info && !info->Text.empty() ? std::string_view(info->Text) : std::string_view(def_->Description));
+  return runtime_text(info && !info->text.empty() ? std::string_view(info->text) : std::string_view(def_->description));
 }
 
 // ---------------------------------------------------------------- lists
 
-void QuestList::describe(TypeBuilder<QuestList>& t) { t.field("IsPlayer", &QuestList::IsPlayer); }
+void QuestList::describe(TypeBuilder<QuestList>& t) { t.field("is_player", &QuestList::is_player); }
 
 QuestList::~QuestList() { release_all(); }
 
@@ -283,24 +283,24 @@ bool QuestList::restore(std::string_view text) {
 
 // ---------------------------------------------------------------- givers
 
-void QuestGiver::describe(TypeBuilder<QuestGiver>& t) {
-  t.field("Database", &QuestGiver::Database).field("QuestIds", &QuestGiver::QuestIds);
+void QuestSource::describe(TypeBuilder<QuestSource>& t) {
+  t.field("database", &QuestSource::database).field("quest_ids", &QuestSource::quest_ids);
 }
 
-void QuestGiver::set_database(std::shared_ptr<const QuestDatabase> db) {
-  Database.asset = std::move(db);
+void QuestSource::set_database(std::shared_ptr<const QuestDatabase> db) {
+  database.asset = std::move(db);
   offered_ = false;
-  if (Database.asset) offer_all();
+  if (database.asset) offer_all();
 }
 
-void QuestGiver::on_create() {
+void QuestSource::on_create() {
   // Without a database yet, code may still set one before the first give.
-  if (Database.asset) offer_all();
+  if (database.asset) offer_all();
 }
 
-void QuestGiver::offer_all() {
+void QuestSource::offer_all() {
   offered_ = true;
-  std::shared_ptr<const QuestDatabase> db = Database.asset;
+  std::shared_ptr<const QuestDatabase> db = database.asset;
   if (!db) {
     log_warning("quest giver on '{}' has no quest database", node().name());
     return;
@@ -308,13 +308,13 @@ void QuestGiver::offer_all() {
   QuestSystem& sys = system();
   sys.add_database(db);
   const auto offer = [&](const QuestDefinition& d) {
-    if (!find(d.Id)) add(std::shared_ptr<const QuestDefinition>(db, &d), QuestState::Inactive);
+    if (!find(d.id)) add(std::shared_ptr<const QuestDefinition>(db, &d), QuestState::Inactive);
   };
-  if (QuestIds.empty()) {
-    for (const QuestDefinition& d : db->Quests) offer(d);
+  if (quest_ids.empty()) {
+    for (const QuestDefinition& d : db->quests) offer(d);
     return;
   }
-  for (const std::string& id : QuestIds) {
+  for (const std::string& id : quest_ids) {
     if (const QuestDefinition* d = db->find(id)) {
       offer(*d);
     } else {
@@ -323,7 +323,7 @@ void QuestGiver::offer_all() {
   }
 }
 
-QuestInstance* QuestGiver::give(std::string_view id, QuestList& to) {
+QuestInstance* QuestSource::give(std::string_view id, QuestList& to) {
   if (!offered_) offer_all();
   QuestInstance* offer = find(id);
   if (!offer) {
@@ -348,33 +348,33 @@ QuestInstance* QuestGiver::give(std::string_view id, QuestList& to) {
 
 // ---------------------------------------------------------------- message sender
 
-void QuestMessageSender::describe(TypeBuilder<QuestMessageSender>& t) {
-  t.field("Messages", &QuestMessageSender::Messages).method("Send", &QuestMessageSender::Send);
+void QuestSignal::describe(TypeBuilder<QuestSignal>& t) {
+  t.field("messages", &QuestSignal::messages).method("Send", &QuestSignal::Send);
 }
 
-bool QuestMessageSender::send(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= Messages.size()) {
-    log_warning("message sender on '{}' has no message {} (it has {})", node().name(), index, Messages.size());
+bool QuestSignal::send(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= messages.size()) {
+    log_warning("message sender on '{}' has no message {} (it has {})", node().name(), index, messages.size());
     return false;
   }
-  if (resolved_.size() != Messages.size()) {
+  if (resolved_.size() != messages.size()) {
     resolved_.clear();
-    for (const QuestMessageAction& m : Messages) resolved_.push_back({Name(m.Message), Name(m.Parameter)});
+    for (const QuestMessageAction& m : messages) resolved_.push_back({Name(m.message), Name(m.parameter)});
   }
-  const QuestMessageAction& m = Messages[static_cast<std::size_t>(index)];
+  const QuestMessageAction& m = messages[static_cast<std::size_t>(index)];
   const Resolved& r = resolved_[static_cast<std::size_t>(index)];
   MessageBus& bus = quest_system(world()).bus();
-  if (m.Value.empty()) {
+  if (m.value_.empty()) {
     bus.send(&node(), nullptr, r.message, r.parameter);
   } else {
-    bus.send(&node(), nullptr, r.message, r.parameter, Value(m.Value));
+    bus.send(&node(), nullptr, r.message, r.parameter, Value(m.value_));
   }
   return true;
 }
 
 // ---------------------------------------------------------------- savers
 
-void QuestSaver::describe(TypeBuilder<QuestSaver>& t) { t.field("Key", &QuestSaver::Key); }
+void QuestSaver::describe(TypeBuilder<QuestSaver>& t) { t.field("key", &QuestSaver::key); }
 
 std::string QuestSaver::record_data() {
   QuestList* l = node().get_component<QuestList>();
@@ -422,8 +422,8 @@ std::shared_ptr<const QuestDefinition> QuestSystem::find_definition(std::string_
 std::vector<std::string> QuestSystem::definition_ids() const {
   std::vector<std::string> ids;
   for (const auto& db : databases_) {
-    for (const QuestDefinition& d : db->Quests) {
-      if (std::find(ids.begin(), ids.end(), d.Id) == ids.end()) ids.push_back(d.Id);
+    for (const QuestDefinition& d : db->quests) {
+      if (std::find(ids.begin(), ids.end(), d.id) == ids.end()) ids.push_back(d.id);
     }
   }
   return ids;
@@ -433,7 +433,7 @@ QuestInstance* QuestSystem::find_instance(std::string_view id) const {
   // The player's quests first, then other lists, then the givers' offers.
   for (int pass = 0; pass < 3; ++pass) {
     for (QuestList* l : lists_) {
-      const int rank = l->is_giver() ? 2 : (l->IsPlayer ? 0 : 1);
+      const int rank = l->is_giver() ? 2 : (l->is_player ? 0 : 1);
       if (rank != pass) continue;
       if (QuestInstance* q = l->find(id)) return q;
     }
@@ -473,7 +473,7 @@ bool QuestSystem::set_max_acceptances(std::string_view id, int n) {
 std::vector<QuestInstance*> QuestSystem::tracked() const {
   std::vector<QuestInstance*> out;
   for (QuestList* l : lists_) {
-    if (l->is_giver() || !l->IsPlayer) continue;
+    if (l->is_giver() || !l->is_player) continue;
     for (auto& q : l->quests_) {
       if (q->state() == QuestState::Active && q->show_in_track()) out.push_back(q.get());
     }
@@ -503,19 +503,19 @@ bool QuestSystem::notify_abandoned(std::string_view id, Object* sender) {
 std::vector<std::pair<std::string, std::string>> QuestSystem::record_all() {
   std::vector<std::pair<std::string, std::string>> out;
   for (QuestSaver* s : std::vector<QuestSaver*>(savers_)) {
-    if (s->Key.empty()) {
+    if (s->key.empty()) {
       log_warning_once("quest-saver-no-key:" + s->node().name(),
                        "quest saver on '" + s->node().name() + "' has no key; its record is not saved");
       continue;
     }
-    out.emplace_back(s->Key, s->record_data());
+    out.emplace_back(s->key, s->record_data());
   }
   return out;
 }
 
 void QuestSystem::apply_all(const std::function<std::string(const std::string& key)>& read) {
   for (QuestSaver* s : std::vector<QuestSaver*>(savers_)) {
-    if (!s->Key.empty()) s->apply_data(read(s->Key));
+    if (!s->key.empty()) s->apply_data(read(s->key));
   }
 }
 
@@ -535,7 +535,7 @@ void QuestSystem::retire(std::unique_ptr<QuestInstance> q) {
 
 std::unique_ptr<QuestInstance> QuestSystem::make_instance(std::shared_ptr<const QuestDefinition> def, QuestList* list) {
   std::unique_ptr<QuestInstance> q(new QuestInstance(*this, std::move(def), list));
-  q->max_acceptances_ = q->def_->MaxAcceptances;
+  q->max_acceptances_ = q->def_->max_acceptances;
   for (const auto& [id, n] : max_overrides_) {
     if (id == q->id()) q->max_acceptances_ = n;
   }
@@ -545,9 +545,9 @@ std::unique_ptr<QuestInstance> QuestSystem::make_instance(std::shared_ptr<const 
 void register_quest_types() {
   (void)type_of<QuestDatabase>();
   (void)type_of<QuestList>();
-  (void)type_of<QuestJournal>();
-  (void)type_of<QuestGiver>();
-  (void)type_of<QuestMessageSender>();
+  (void)type_of<QuestLog>();
+  (void)type_of<QuestSource>();
+  (void)type_of<QuestSignal>();
   (void)type_of<QuestSaver>();
 }
 

@@ -33,10 +33,10 @@ class QuestSystem;
 
 class QuestCounter {
  public:
-  int id() const { return def_->Id; }
-  const std::string& name() const { return def_->Name; }
+  int id() const { return def_->id; }
+  const std::string& name() const { return def_->name; }
   int value() const { return value_; }
-  int min() const { return def_->Min; }
+  int min() const { return def_->min; }
   int max() const { return max_; }
   bool at_max() const { return value_ >= max_; }
   QuestInstance& quest() const { return *quest_; }
@@ -62,10 +62,10 @@ class QuestInstance {
   QuestInstance& operator=(const QuestInstance&) = delete;
 
   const QuestDefinition& definition() const { return *def_; }
-  const std::string& id() const { return def_->Id; }
-  const std::string& title() const { return def_->Title; }
-  const std::string& icon() const { return def_->Icon; }
-  const std::string& description() const { return def_->Description; }
+  const std::string& id() const { return def_->id; }
+  const std::string& title() const { return def_->title; }
+  const std::string& icon() const { return def_->icon; }
+  const std::string& description() const { return def_->description; }
   QuestList* list() const { return list_; }
 
   QuestState state() const { return state_; }
@@ -96,7 +96,7 @@ class QuestInstance {
  private:
   friend class QuestCounter;
   friend class QuestList;
-  friend class QuestGiver;
+  friend class QuestSource;
   friend class QuestSystem;
   QuestInstance(QuestSystem& system, std::shared_ptr<const QuestDefinition> def, QuestList* list);
   void listen();
@@ -126,7 +126,7 @@ class QuestList : public Component {
   ~QuestList() override;
 
   // The player's quests are looked up before any other list's (and before givers').
-  bool IsPlayer = true;
+  bool is_player = true;
 
   const std::vector<std::unique_ptr<QuestInstance>>& quests() const { return quests_; }
   QuestInstance* find(std::string_view id) const;
@@ -149,26 +149,26 @@ class QuestList : public Component {
 
  private:
   friend class QuestSystem;
-  friend class QuestGiver;
+  friend class QuestSource;
   void release_all();
   std::vector<std::unique_ptr<QuestInstance>> quests_;
   QuestSystem* system_ = nullptr;
 };
 
 // The player's quest list.
-class QuestJournal : public QuestList {
-  ZEVO_COMPONENT(QuestJournal, QuestList)
+class QuestLog : public QuestList {
+  ZEVO_COMPONENT(QuestLog, QuestList)
 };
 
 // Offers the quests of a database (all of them, or those named in QuestIds) and hands them out.
-class QuestGiver : public QuestList {
-  ZEVO_COMPONENT(QuestGiver, QuestList)
-  static void describe(TypeBuilder<QuestGiver>& t);
+class QuestSource : public QuestList {
+  ZEVO_COMPONENT(QuestSource, QuestList)
+  static void describe(TypeBuilder<QuestSource>& t);
 
-  AssetRef<QuestDatabase> Database;
-  std::vector<std::string> QuestIds;
+  AssetRef<QuestDatabase> database;
+  std::vector<std::string> quest_ids;
 
-  QuestGiver() { IsPlayer = false; }
+  QuestSource() { is_player = false; }
   void set_database(std::shared_ptr<const QuestDatabase> db);
   // Gives the quest to `to` as a fresh active instance. Refused (null, with a warning) when this giver
   // does not offer it, its acceptances are used up, or `to` already holds it active.
@@ -184,13 +184,13 @@ class QuestGiver : public QuestList {
 };
 
 // Sends the N-th of its configured messages (sender: this node, no target).
-class QuestMessageSender : public Component {
-  ZEVO_COMPONENT(QuestMessageSender, Component)
-  static void describe(TypeBuilder<QuestMessageSender>& t);
+class QuestSignal : public Component {
+  ZEVO_COMPONENT(QuestSignal, Component)
+  static void describe(TypeBuilder<QuestSignal>& t);
 
-  std::vector<QuestMessageAction> Messages;
+  std::vector<QuestMessageAction> messages;
 
-  std::size_t message_count() const { return Messages.size(); }
+  std::size_t message_count() const { return messages.size(); }
   // False (and nothing sent) for an index outside the list.
   bool send(int index);
   void Send(int index) { (void)send(index); }
@@ -208,7 +208,7 @@ class QuestSaver : public Component {
   ZEVO_COMPONENT(QuestSaver, Component)
   static void describe(TypeBuilder<QuestSaver>& t);
 
-  std::string Key;  // the game stores the record under this key
+  std::string key;  // the game stores the record under this key
 
   virtual std::string record_data();
   virtual void apply_data(std::string_view data);
@@ -265,7 +265,7 @@ class QuestSystem : public WorldSystem {
   friend class QuestInstance;
   friend class QuestList;
   friend class QuestSaver;
-  friend class QuestGiver;
+  friend class QuestSource;
   void attach(QuestList* l);
   void detach(QuestList* l);
   void begin_change() { ++change_depth_; }

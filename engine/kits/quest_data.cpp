@@ -14,73 +14,73 @@ const char* to_string(QuestState s) {
 }
 
 void QuestCounterMessage::describe(TypeBuilder<QuestCounterMessage>& t) {
-  t.field("Message", &QuestCounterMessage::Message)
-      .field("Parameter", &QuestCounterMessage::Parameter)
-      .field("Operation", &QuestCounterMessage::Operation)
-      .field("Amount", &QuestCounterMessage::Amount);
+  t.field("message", &QuestCounterMessage::message)
+      .field("parameter", &QuestCounterMessage::parameter)
+      .field("operation", &QuestCounterMessage::operation)
+      .field("amount", &QuestCounterMessage::amount);
 }
 
 void QuestCounterDefinition::describe(TypeBuilder<QuestCounterDefinition>& t) {
-  t.field("Id", &QuestCounterDefinition::Id)
-      .field("Name", &QuestCounterDefinition::Name)
-      .field("Min", &QuestCounterDefinition::Min)
-      .field("Max", &QuestCounterDefinition::Max)
-      .field("Value", &QuestCounterDefinition::Value)
-      .field("Messages", &QuestCounterDefinition::Messages);
+  t.field("id", &QuestCounterDefinition::id)
+      .field("name", &QuestCounterDefinition::name)
+      .field("min", &QuestCounterDefinition::min)
+      .field("max", &QuestCounterDefinition::max)
+      .field("value", &QuestCounterDefinition::value)
+      .field("messages", &QuestCounterDefinition::messages);
 }
 
 void QuestMessageAction::describe(TypeBuilder<QuestMessageAction>& t) {
-  t.field("Message", &QuestMessageAction::Message)
-      .field("Parameter", &QuestMessageAction::Parameter)
-      .field("Value", &QuestMessageAction::Value);
+  t.field("message", &QuestMessageAction::message)
+      .field("parameter", &QuestMessageAction::parameter)
+      .field("value", &QuestMessageAction::value_);
 }
 
 void QuestStateInfo::describe(TypeBuilder<QuestStateInfo>& t) {
-  t.field("State", &QuestStateInfo::State).field("Text", &QuestStateInfo::Text).field("Actions", &QuestStateInfo::Actions);
+  t.field("state", &QuestStateInfo::state_).field("text", &QuestStateInfo::text).field("actions", &QuestStateInfo::actions);
 }
 
 void QuestContent::describe(TypeBuilder<QuestContent>& t) {
-  t.field("Kind", &QuestContent::Kind)
-      .field("Text", &QuestContent::Text)
-      .field("Icon", &QuestContent::Icon)
-      .field("Count", &QuestContent::Count);
+  t.field("kind", &QuestContent::kind)
+      .field("text", &QuestContent::text)
+      .field("icon", &QuestContent::icon)
+      .field("count", &QuestContent::count);
 }
 
 void QuestDefinition::describe(TypeBuilder<QuestDefinition>& t) {
-  t.field("Id", &QuestDefinition::Id)
-      .field("Title", &QuestDefinition::Title)
-      .field("Icon", &QuestDefinition::Icon)
-      .field("Description", &QuestDefinition::Description)
-      .field("OfferText", &QuestDefinition::OfferText)
-      .field("OfferContents", &QuestDefinition::OfferContents)
-      .field("Counters", &QuestDefinition::Counters)
-      .field("States", &QuestDefinition::States)
-      .field("SuccessCounters", &QuestDefinition::SuccessCounters)
-      .field("RewardCoins", &QuestDefinition::RewardCoins)
-      .field("RewardExperience", &QuestDefinition::RewardExperience)
-      .field("MaxAcceptances", &QuestDefinition::MaxAcceptances)
-      .field("ShowInTrack", &QuestDefinition::ShowInTrack);
+  t.field("id", &QuestDefinition::id)
+      .field("title", &QuestDefinition::title)
+      .field("icon", &QuestDefinition::icon)
+      .field("description", &QuestDefinition::description)
+      .field("offer_text", &QuestDefinition::offer_text)
+      .field("offer_contents", &QuestDefinition::offer_contents)
+      .field("counters", &QuestDefinition::counters)
+      .field("states", &QuestDefinition::states)
+      .field("success_counters", &QuestDefinition::success_counters)
+      .field("reward_coins", &QuestDefinition::reward_coins)
+      .field("reward_experience", &QuestDefinition::reward_experience)
+      .field("max_acceptances", &QuestDefinition::max_acceptances)
+      .field("show_in_track", &QuestDefinition::show_in_track);
 }
 
 const QuestStateInfo* QuestDefinition::state_info(QuestState s) const {
-  for (const QuestStateInfo& i : States) {
-    if (i.State == s) return &i;
+  for (const QuestStateInfo& i : states) {
+    if (i.state_ == s) return &i;
   }
   return nullptr;
 }
 
 void QuestDatabase::describe(TypeBuilder<QuestDatabase>& t) {
-  t.field("Name", &QuestDatabase::Name).field("Quests", &QuestDatabase::Quests);
+  t.field("name", &QuestDatabase::name).field("quests", &QuestDatabase::quests);
 }
 
 const QuestDefinition* QuestDatabase::find(std::string_view id) const {
   const int i = index_of(id);
-  return i < 0 ? nullptr : &Quests[static_cast<std::size_t>(i)];
+  return i < 0 ? nullptr : &quests[static_cast<std::size_t>(i)];
 }
 
 int QuestDatabase::index_of(std::string_view id) const {
-  for (std::size_t i = 0; i < Quests.size(); ++i) {
-    if (Quests[i].Id == id) return static_cast<int>(i);
+  for (std::size_t i = 0; i < quests.size(); ++i) {
+    if (quests[i].id == id) return static_cast<int>(i);
   }
   return -1;
 }

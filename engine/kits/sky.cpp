@@ -10,61 +10,61 @@
 namespace engine {
 
 void WeatherPreset::describe(TypeBuilder<WeatherPreset>& t) {
-  t.field("Name", &WeatherPreset::Name)
-      .field("FogColor", &WeatherPreset::FogColor)
-      .field("FogDensity", &WeatherPreset::FogDensity)
-      .field("CloudCover", &WeatherPreset::CloudCover)
-      .field("Precipitation", &WeatherPreset::Precipitation)
-      .field("Wind", &WeatherPreset::Wind)
-      .field("AmbientVolumeModifier", &WeatherPreset::AmbientVolumeModifier)
-      .field("WeatherVolumeModifier", &WeatherPreset::WeatherVolumeModifier)
-      .field("MinDuration", &WeatherPreset::MinDuration)
-      .field("MaxDuration", &WeatherPreset::MaxDuration)
-      .field("Weight", &WeatherPreset::Weight)
-      .field("Seasons", &WeatherPreset::Seasons);
+  t.field("name", &WeatherPreset::name)
+      .field("fog_color", &WeatherPreset::fog_color)
+      .field("fog_density", &WeatherPreset::fog_density)
+      .field("cloud_cover", &WeatherPreset::cloud_cover)
+      .field("precipitation", &WeatherPreset::precipitation)
+      .field("wind", &WeatherPreset::wind)
+      .field("ambient_volume_modifier", &WeatherPreset::ambient_volume_modifier)
+      .field("weather_volume_modifier", &WeatherPreset::weather_volume_modifier)
+      .field("min_duration", &WeatherPreset::min_duration)
+      .field("max_duration", &WeatherPreset::max_duration)
+      .field("weight", &WeatherPreset::weight)
+      .field("seasons", &WeatherPreset::seasons);
 }
 
 void SkyColorKey::describe(TypeBuilder<SkyColorKey>& t) {
-  t.field("Hour", &SkyColorKey::Hour).field("Value", &SkyColorKey::Value);
+  t.field("hour", &SkyColorKey::hour).field("value", &SkyColorKey::value);
 }
 
 void SkySystem::describe(TypeBuilder<SkySystem>& t) {
-  t.field("DayLength", &SkySystem::DayLength)
-      .field("ProgressTime", &SkySystem::ProgressTime)
-      .field("TimeOfDay", &SkySystem::TimeOfDay)
-      .field("Day", &SkySystem::Day)
-      .field("Season", &SkySystem::Season)
-      .field("ProgressSeason", &SkySystem::ProgressSeason)
-      .field("DaysPerSeason", &SkySystem::DaysPerSeason)
-      .field("Weathers", &SkySystem::Weathers)
-      .field("Weather", &SkySystem::Weather)
-      .field("AutoWeather", &SkySystem::AutoWeather)
-      .field("TransitionTime", &SkySystem::TransitionTime)
-      .field("AmbientVolume", &SkySystem::AmbientVolume)
-      .field("WeatherVolume", &SkySystem::WeatherVolume)
-      .field("AmbientVolumeModifier", &SkySystem::AmbientVolumeModifier)
-      .field("WeatherVolumeModifier", &SkySystem::WeatherVolumeModifier)
-      .field("FogColors", &SkySystem::FogColors)
-      .field("ApplyFog", &SkySystem::ApplyFog)
-      .field("FollowPlayer", &SkySystem::FollowPlayer)
-      .field("Player", &SkySystem::Player);
+  t.field("day_length", &SkySystem::day_length)
+      .field("progress_time", &SkySystem::progress_time)
+      .field("time_of_day", &SkySystem::time_of_day_)
+      .field("day", &SkySystem::day_)
+      .field("season", &SkySystem::season_)
+      .field("progress_season", &SkySystem::progress_season)
+      .field("days_per_season", &SkySystem::days_per_season)
+      .field("weathers", &SkySystem::weathers)
+      .field("weather", &SkySystem::weather_)
+      .field("auto_weather", &SkySystem::auto_weather_)
+      .field("transition_time", &SkySystem::transition_time)
+      .field("ambient_volume", &SkySystem::ambient_volume_)
+      .field("weather_volume", &SkySystem::weather_volume_)
+      .field("ambient_volume_modifier", &SkySystem::ambient_volume_modifier_)
+      .field("weather_volume_modifier", &SkySystem::weather_volume_modifier_)
+      .field("fog_colors", &SkySystem::fog_colors)
+      .field("apply_fog", &SkySystem::apply_fog)
+      .field("follow_player", &SkySystem::follow_player)
+      .field("player", &SkySystem::player_);
 }
 
 // ---------------------------------------------------------------- clock
 
 void SkySystem::set_time_of_day(float hours) {
-  TimeOfDay = std::isfinite(hours) ? repeat(hours, 24.0f) : 0.0f;
+  time_of_day_ = std::isfinite(hours) ? repeat(hours, 24.0f) : 0.0f;
   publish_fog();
 }
 
-int SkySystem::hours() const { return clamp(floor_to_int(TimeOfDay), 0, 23); }
+int SkySystem::hours() const { return clamp(floor_to_int(time_of_day_), 0, 23); }
 
 int SkySystem::minutes() const {
-  return clamp(floor_to_int((TimeOfDay - static_cast<float>(hours())) * 60.0f), 0, 59);
+  return clamp(floor_to_int((time_of_day_ - static_cast<float>(hours())) * 60.0f), 0, 59);
 }
 
 Vec3 SkySystem::sun_direction() const {
-  const float e = (TimeOfDay - 6.0f) / 12.0f * kPi;
+  const float e = (time_of_day_ - 6.0f) / 12.0f * kPi;
   return -Vec3{std::cos(e), std::sin(e), 0.0f};
 }
 
@@ -73,12 +73,12 @@ void SkySystem::set_season(int season) {
     log_warning("sky: season {} does not exist (0 spring .. 3 winter)", season);
     return;
   }
-  if (season == Season) return;
-  Season = season;
+  if (season == season_) return;
+  season_ = season;
   days_in_season_ = 0;
-  season_changed.raise(Season);
+  season_changed.raise(season_);
   // In automatic mode a preset that does not belong to the new season gives way at once.
-  if (AutoWeather) {
+  if (auto_weather_) {
     if (const WeatherPreset* p = weather_preset(); p && !allowed_in_season(*p)) {
       change_weather(choose_weather());
       start_auto_timer();
@@ -88,23 +88,23 @@ void SkySystem::set_season(int season) {
 
 void SkySystem::advance(double dt) {
   if (!(dt > 0.0)) return;
-  if (ProgressTime && DayLength > 0.0f) {
-    TimeOfDay += static_cast<float>(dt * 24.0 / DayLength);
-    while (TimeOfDay >= 24.0f) {
-      TimeOfDay -= 24.0f;
-      ++Day;
-      day_changed.raise(Day);
-      if (ProgressSeason && DaysPerSeason > 0 && ++days_in_season_ >= DaysPerSeason) {
-        set_season((Season + 1) % 4);
+  if (progress_time && day_length > 0.0f) {
+    time_of_day_ += static_cast<float>(dt * 24.0 / day_length);
+    while (time_of_day_ >= 24.0f) {
+      time_of_day_ -= 24.0f;
+      ++day_;
+      day_changed.raise(day_);
+      if (progress_season && days_per_season > 0 && ++days_in_season_ >= days_per_season) {
+        set_season((season_ + 1) % 4);
       }
     }
   }
-  if (blend_ < 1.0f) blend_ = TransitionTime > 0.0f ? min(1.0f, blend_ + static_cast<float>(dt) / TransitionTime) : 1.0f;
-  if (AutoWeather && weather_count() > 0) {
+  if (blend_ < 1.0f) blend_ = transition_time > 0.0f ? min(1.0f, blend_ + static_cast<float>(dt) / transition_time) : 1.0f;
+  if (auto_weather_ && weather_count() > 0) {
     auto_left_ -= dt;
     if (auto_left_ <= 0.0) {
       const int next = choose_weather();
-      if (next != Weather) change_weather(next);
+      if (next != weather_) change_weather(next);
       start_auto_timer();
     }
   }
@@ -118,23 +118,23 @@ bool SkySystem::set_weather(int index) {
     log_warning("sky: no weather preset {} (there are {})", index, weather_count());
     return false;
   }
-  if (index != Weather) change_weather(index);
-  if (AutoWeather) start_auto_timer();
+  if (index != weather_) change_weather(index);
+  if (auto_weather_) start_auto_timer();
   publish_fog();
   return true;
 }
 
 void SkySystem::change_weather(int index) {
-  const int before = Weather;
+  const int before = weather_;
   previous_ = preset(before) ? before : -1;
-  Weather = index;
-  blend_ = (previous_ >= 0 && TransitionTime > 0.0f) ? 0.0f : 1.0f;
+  weather_ = index;
+  blend_ = (previous_ >= 0 && transition_time > 0.0f) ? 0.0f : 1.0f;
   weather_changed.raise(before, index);
 }
 
 void SkySystem::set_auto_weather(bool on) {
-  if (on == AutoWeather) return;
-  AutoWeather = on;
+  if (on == auto_weather_) return;
+  auto_weather_ = on;
   if (on) start_auto_timer();
 }
 
@@ -145,32 +145,32 @@ void SkySystem::start_auto_timer() {
     return;
   }
   // At least a second, so a preset authored without durations cannot change the weather every frame.
-  const float lo = max(1.0f, p->MinDuration);
-  const float hi = max(lo, p->MaxDuration);
+  const float lo = max(1.0f, p->min_duration);
+  const float hi = max(lo, p->max_duration);
   auto_left_ = world().random_stream("weather").range(lo, hi);
 }
 
 bool SkySystem::allowed_in_season(const WeatherPreset& p) const {
-  return p.Seasons.empty() || std::find(p.Seasons.begin(), p.Seasons.end(), Season) != p.Seasons.end();
+  return p.seasons.empty() || std::find(p.seasons.begin(), p.seasons.end(), season_) != p.seasons.end();
 }
 
 int SkySystem::choose_weather() {
   float total = 0.0f;
   int candidates = 0, last = -1;
   for (int i = 0; i < weather_count(); ++i) {
-    const WeatherPreset& p = Weathers[static_cast<std::size_t>(i)];
-    if (i == Weather || p.Weight <= 0.0f || !allowed_in_season(p)) continue;
-    total += p.Weight;
+    const WeatherPreset& p = weathers[static_cast<std::size_t>(i)];
+    if (i == weather_ || p.weight <= 0.0f || !allowed_in_season(p)) continue;
+    total += p.weight;
     ++candidates;
     last = i;
   }
-  if (candidates == 0) return Weather;  // nothing else fits: the weather stays
+  if (candidates == 0) return weather_;  // nothing else fits: the weather stays
   float r = world().random_stream("weather").range(0.0f, total);
   for (int i = 0; i < weather_count(); ++i) {
-    const WeatherPreset& p = Weathers[static_cast<std::size_t>(i)];
-    if (i == Weather || p.Weight <= 0.0f || !allowed_in_season(p)) continue;
-    if (r < p.Weight) return i;
-    r -= p.Weight;
+    const WeatherPreset& p = weathers[static_cast<std::size_t>(i)];
+    if (i == weather_ || p.weight <= 0.0f || !allowed_in_season(p)) continue;
+    if (r < p.weight) return i;
+    r -= p.weight;
   }
   return last;  // r landed on the upper bound
 }
@@ -181,46 +181,46 @@ float SkySystem::preset_ambient_modifier() const {
   const WeatherPreset* cur = weather_preset();
   if (!cur) return 0.0f;
   const WeatherPreset* prev = preset(previous_);
-  return prev ? lerp(prev->AmbientVolumeModifier, cur->AmbientVolumeModifier, blend_) : cur->AmbientVolumeModifier;
+  return prev ? lerp(prev->ambient_volume_modifier, cur->ambient_volume_modifier, blend_) : cur->ambient_volume_modifier;
 }
 
 float SkySystem::preset_weather_modifier() const {
   const WeatherPreset* cur = weather_preset();
   if (!cur) return 0.0f;
   const WeatherPreset* prev = preset(previous_);
-  return prev ? lerp(prev->WeatherVolumeModifier, cur->WeatherVolumeModifier, blend_) : cur->WeatherVolumeModifier;
+  return prev ? lerp(prev->weather_volume_modifier, cur->weather_volume_modifier, blend_) : cur->weather_volume_modifier;
 }
 
 float SkySystem::effective_ambient_volume() const {
-  return clamp01(AmbientVolume * max(0.0f, 1.0f + preset_ambient_modifier()) * max(0.0f, 1.0f + AmbientVolumeModifier));
+  return clamp01(ambient_volume_ * max(0.0f, 1.0f + preset_ambient_modifier()) * max(0.0f, 1.0f + ambient_volume_modifier_));
 }
 
 float SkySystem::effective_weather_volume() const {
-  return clamp01(WeatherVolume * max(0.0f, 1.0f + preset_weather_modifier()) * max(0.0f, 1.0f + WeatherVolumeModifier));
+  return clamp01(weather_volume_ * max(0.0f, 1.0f + preset_weather_modifier()) * max(0.0f, 1.0f + weather_volume_modifier_));
 }
 
 // ---------------------------------------------------------------- fog
 
 Color SkySystem::time_of_day_fog() const {
-  if (FogColors.empty()) return Color{0.5f, 0.5f, 0.5f, 1.0f};
+  if (fog_colors.empty()) return Color{0.5f, 0.5f, 0.5f, 1.0f};
   // The keys around the hour, wrapping round midnight; the keys need not be sorted.
-  const float t = TimeOfDay;
+  const float t = time_of_day_;
   const SkyColorKey* lo = nullptr;
   const SkyColorKey* hi = nullptr;
-  const SkyColorKey* first = &FogColors[0];
-  const SkyColorKey* latest = &FogColors[0];
-  for (const SkyColorKey& k : FogColors) {
-    if (k.Hour <= t && (!lo || k.Hour > lo->Hour)) lo = &k;
-    if (k.Hour > t && (!hi || k.Hour < hi->Hour)) hi = &k;
-    if (k.Hour < first->Hour) first = &k;
-    if (k.Hour > latest->Hour) latest = &k;
+  const SkyColorKey* first = &fog_colors[0];
+  const SkyColorKey* latest = &fog_colors[0];
+  for (const SkyColorKey& k : fog_colors) {
+    if (k.hour <= t && (!lo || k.hour > lo->hour)) lo = &k;
+    if (k.hour > t && (!hi || k.hour < hi->hour)) hi = &k;
+    if (k.hour < first->hour) first = &k;
+    if (k.hour > latest->hour) latest = &k;
   }
   float lo_h = 0.0f, hi_h = 0.0f;
-  if (!lo) lo = latest, lo_h = latest->Hour - 24.0f;
-  else lo_h = lo->Hour;
-  if (!hi) hi = first, hi_h = first->Hour + 24.0f;
-  else hi_h = hi->Hour;
-  Color c = hi_h > lo_h ? lerp(lo->Value, hi->Value, (t - lo_h) / (hi_h - lo_h)) : lo->Value;
+  if (!lo) lo = latest, lo_h = latest->hour - 24.0f;
+  else lo_h = lo->hour;
+  if (!hi) hi = first, hi_h = first->hour + 24.0f;
+  else hi_h = hi->hour;
+  Color c = hi_h > lo_h ? lerp(lo->value, hi->value, (t - lo_h) / (hi_h - lo_h)) : lo->value;
   c.a = 1.0f;
   return c;
 }
@@ -229,7 +229,7 @@ Color SkySystem::fog_color() const {
   const Color base = time_of_day_fog();
   const auto tinted = [&](const WeatherPreset* p) {
     if (!p) return base;
-    Color c = lerp(base, Color{p->FogColor.r, p->FogColor.g, p->FogColor.b, 1.0f}, p->FogColor.a);
+    Color c = lerp(base, Color{p->fog_color.r, p->fog_color.g, p->fog_color.b, 1.0f}, p->fog_color.a);
     c.a = 1.0f;
     return c;
   };
@@ -240,9 +240,9 @@ Color SkySystem::fog_color() const {
 
 float SkySystem::fog_density() const {
   const WeatherPreset* cur = weather_preset();
-  if (!cur) return WeatherPreset{}.FogDensity;
+  if (!cur) return WeatherPreset{}.fog_density;
   const WeatherPreset* prev = preset(previous_);
-  return prev && blend_ < 1.0f ? lerp(prev->FogDensity, cur->FogDensity, blend_) : cur->FogDensity;
+  return prev && blend_ < 1.0f ? lerp(prev->fog_density, cur->fog_density, blend_) : cur->fog_density;
 }
 
 void SkySystem::publish_fog() {
@@ -252,8 +252,8 @@ void SkySystem::publish_fog() {
   fog_published_ = true;
   last_fog_ = c;
   last_density_ = d;
-  if (ApplyFog) {
-    RenderSettings& rs = RenderSystem::of(world()).settings();
+  if (apply_fog) {
+    SceneLighting& rs = RenderSystem::of(world()).settings();
     rs.fog_color = c;
     rs.fog_density = d;
   }
@@ -263,19 +263,19 @@ void SkySystem::publish_fog() {
 // ---------------------------------------------------------------- steps
 
 void SkySystem::on_enable() {
-  if (!Weathers.empty() && !preset(Weather)) {
-    log_warning("sky on '{}': start weather {} does not exist; using 0", node().name(), Weather);
-    Weather = 0;
+  if (!weathers.empty() && !preset(weather_)) {
+    log_warning("sky on '{}': start weather {} does not exist; using 0", node().name(), weather_);
+    weather_ = 0;
   }
-  TimeOfDay = std::isfinite(TimeOfDay) ? repeat(TimeOfDay, 24.0f) : 0.0f;
-  if (AutoWeather) start_auto_timer();
+  time_of_day_ = std::isfinite(time_of_day_) ? repeat(time_of_day_, 24.0f) : 0.0f;
+  if (auto_weather_) start_auto_timer();
   publish_fog();
 }
 
 void SkySystem::on_frame() {
   advance(world().time().delta);
-  if (FollowPlayer) {
-    if (Node* p = Player.get()) transform().set_position(p->transform().position());
+  if (follow_player) {
+    if (Node* p = player_.get()) transform().set_position(p->transform().position());
   }
 }
 

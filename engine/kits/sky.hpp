@@ -34,25 +34,25 @@ namespace engine {
 struct WeatherPreset {
   ZEVO_RECORD(WeatherPreset)
   static void describe(TypeBuilder<WeatherPreset>& t);
-  std::string Name;
-  Color FogColor{0.5f, 0.5f, 0.5f, 0.0f};  // alpha: how strongly it tints the time-of-day fog colour
-  float FogDensity = 0.002f;
-  float CloudCover = 0.0f;     // 0..1
-  float Precipitation = 0.0f;  // 0..1
-  float Wind = 0.0f;           // 0..1
-  float AmbientVolumeModifier = 0.0f;
-  float WeatherVolumeModifier = 0.0f;
-  float MinDuration = 120.0f;  // automatic mode, game seconds
-  float MaxDuration = 300.0f;
-  float Weight = 1.0f;         // automatic mode; 0 is never chosen automatically
-  std::vector<int> Seasons;    // where automatic mode may choose it; empty: every season
+  std::string name;
+  Color fog_color{0.5f, 0.5f, 0.5f, 0.0f};  // alpha: how strongly it tints the time-of-day fog colour
+  float fog_density = 0.002f;
+  float cloud_cover = 0.0f;     // 0..1
+  float precipitation = 0.0f;  // 0..1
+  float wind = 0.0f;           // 0..1
+  float ambient_volume_modifier = 0.0f;
+  float weather_volume_modifier = 0.0f;
+  float min_duration = 120.0f;  // automatic mode, game seconds
+  float max_duration = 300.0f;
+  float weight = 1.0f;         // automatic mode; 0 is never chosen automatically
+  std::vector<int> seasons;    // where automatic mode may choose it; empty: every season
 };
 
 struct SkyColorKey {
   ZEVO_RECORD(SkyColorKey)
   static void describe(TypeBuilder<SkyColorKey>& t);
-  float Hour = 0.0f;
-  Color Value;
+  float hour = 0.0f;
+  Color value;
 };
 
 class SkySystem : public Component {
@@ -62,67 +62,67 @@ class SkySystem : public Component {
   static constexpr int kSpring = 0, kSummer = 1, kAutumn = 2, kWinter = 3;
 
   // --- content ---
-  float DayLength = 1440.0f;  // game seconds per 24 hours
-  bool ProgressTime = true;
-  float TimeOfDay = 12.0f;    // hours, 0..24 (the start time)
-  int Day = 1;
-  int Season = kSpring;
-  bool ProgressSeason = true;
-  int DaysPerSeason = 7;
-  std::vector<WeatherPreset> Weathers;
-  int Weather = 0;            // the start preset
-  bool AutoWeather = false;
-  float TransitionTime = 10.0f;
-  float AmbientVolume = 1.0f;
-  float WeatherVolume = 1.0f;
-  float AmbientVolumeModifier = 0.0f;  // the game's: -1 silent, 0 normal
-  float WeatherVolumeModifier = 0.0f;
-  std::vector<SkyColorKey> FogColors;
-  bool ApplyFog = true;  // write the fog into the world's render settings
-  bool FollowPlayer = true;
-  Handle<Node> Player;
+  float day_length = 1440.0f;  // game seconds per 24 hours
+  bool progress_time = true;
+  float time_of_day_ = 12.0f;    // hours, 0..24 (the start time)
+  int day_ = 1;
+  int season_ = kSpring;
+  bool progress_season = true;
+  int days_per_season = 7;
+  std::vector<WeatherPreset> weathers;
+  int weather_ = 0;            // the start preset
+  bool auto_weather_ = false;
+  float transition_time = 10.0f;
+  float ambient_volume_ = 1.0f;
+  float weather_volume_ = 1.0f;
+  float ambient_volume_modifier_ = 0.0f;  // the game's: -1 silent, 0 normal
+  float weather_volume_modifier_ = 0.0f;
+  std::vector<SkyColorKey> fog_colors;
+  bool apply_fog = true;  // write the fog into the world's render settings
+  bool follow_player = true;
+  Handle<Node> player_;
 
   // --- clock ---
-  float time_of_day() const { return TimeOfDay; }
+  float time_of_day() const { return time_of_day_; }
   void set_time_of_day(float hours);  // wrapped into 0..24
   int hours() const;
   int minutes() const;
-  int day() const { return Day; }
-  bool time_progression() const { return ProgressTime; }
-  void set_time_progression(bool on) { ProgressTime = on; }
+  int day() const { return day_; }
+  bool time_progression() const { return progress_time; }
+  void set_time_progression(bool on) { progress_time = on; }
   // Direction sunlight travels: rises in +X at 6 h, straight down at 12 h, sets in -X at 18 h.
   Vec3 sun_direction() const;
-  bool is_daytime() const { return TimeOfDay >= 6.0f && TimeOfDay < 18.0f; }
+  bool is_daytime() const { return time_of_day_ >= 6.0f && time_of_day_ < 18.0f; }
 
   // --- seasons ---
-  int season() const { return Season; }
+  int season() const { return season_; }
   void set_season(int season);  // 0..3; other values are refused with a warning
-  bool season_progression() const { return ProgressSeason; }
-  void set_season_progression(bool on) { ProgressSeason = on; }
+  bool season_progression() const { return progress_season; }
+  void set_season_progression(bool on) { progress_season = on; }
 
   // --- weather ---
-  int weather_count() const { return static_cast<int>(Weathers.size()); }
-  int weather() const { return Weather; }
-  const WeatherPreset* weather_preset() const { return preset(Weather); }
+  int weather_count() const { return static_cast<int>(weathers.size()); }
+  int weather() const { return weather_; }
+  const WeatherPreset* weather_preset() const { return preset(weather_); }
   // Switches to preset `index` (blending); false with a warning for an index without a preset. In
   // automatic mode the new preset's duration starts now.
   bool set_weather(int index);
   // 0 right after a change, 1 once the transition has finished.
   float weather_blend() const { return blend_; }
-  bool auto_weather() const { return AutoWeather; }
+  bool auto_weather() const { return auto_weather_; }
   void set_auto_weather(bool on);
   // Game seconds until automatic mode changes the weather (0 when off).
-  float time_to_next_weather() const { return AutoWeather ? static_cast<float>(auto_left_) : 0.0f; }
+  float time_to_next_weather() const { return auto_weather_ ? static_cast<float>(auto_left_) : 0.0f; }
 
   // --- audio ---
-  float ambient_volume() const { return AmbientVolume; }
-  void set_ambient_volume(float v) { AmbientVolume = clamp01(v); }
-  float weather_volume() const { return WeatherVolume; }
-  void set_weather_volume(float v) { WeatherVolume = clamp01(v); }
-  float ambient_volume_modifier() const { return AmbientVolumeModifier; }
-  void set_ambient_volume_modifier(float m) { AmbientVolumeModifier = m; }
-  float weather_volume_modifier() const { return WeatherVolumeModifier; }
-  void set_weather_volume_modifier(float m) { WeatherVolumeModifier = m; }
+  float ambient_volume() const { return ambient_volume_; }
+  void set_ambient_volume(float v) { ambient_volume_ = clamp01(v); }
+  float weather_volume() const { return weather_volume_; }
+  void set_weather_volume(float v) { weather_volume_ = clamp01(v); }
+  float ambient_volume_modifier() const { return ambient_volume_modifier_; }
+  void set_ambient_volume_modifier(float m) { ambient_volume_modifier_ = m; }
+  float weather_volume_modifier() const { return weather_volume_modifier_; }
+  void set_weather_volume_modifier(float m) { weather_volume_modifier_ = m; }
   // The current presets' modifiers, blended through a transition.
   float preset_ambient_modifier() const;
   float preset_weather_modifier() const;
@@ -135,8 +135,8 @@ class SkySystem : public Component {
   Event<Color, float> fog_changed;
 
   // --- the player ---
-  Node* player() const { return Player.get(); }
-  void set_player(Node* player) { Player = player; }
+  Node* player() const { return player_.get(); }
+  void set_player(Node* player) { player_ = player; }
 
   Event<int, int> weather_changed;  // previous, new
   Event<int> day_changed;
@@ -150,7 +150,7 @@ class SkySystem : public Component {
 
  private:
   const WeatherPreset* preset(int i) const {
-    return i >= 0 && i < weather_count() ? &Weathers[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < weather_count() ? &weathers[static_cast<std::size_t>(i)] : nullptr;
   }
   void change_weather(int index);
   void start_auto_timer();

@@ -18,16 +18,16 @@ class UiParticleEffect : public Component {
   ZEVO_COMPONENT(UiParticleEffect, Component)
   static void describe(TypeBuilder<UiParticleEffect>& t);
 
-  int Count = 10;
-  float BurstRadius = 60.0f;
-  float BurstTime = 0.25f;
-  float FlyTime = 0.6f;
-  float Stagger = 0.05f;
-  float StartSize = 1.0f;
-  float EndSize = 0.5f;
-  bool PlayOnEnable = false;
-  bool DestroyWhenDone = true;
-  Handle<Node> Target;
+  int count = 10;
+  float burst_radius = 60.0f;
+  float burst_time = 0.25f;
+  float fly_time = 0.6f;
+  float stagger = 0.05f;
+  float start_size = 1.0f;
+  float end_size = 0.5f;
+  bool play_on_enable = false;
+  bool destroy_when_done = true;
+  Handle<Node> target_;
 
   struct Particle {
     Vec3 position;
@@ -37,8 +37,8 @@ class UiParticleEffect : public Component {
     float delay = 0.0f;
   };
 
-  void set_target(Transform& target) { Target = &target.node(); }
-  Node* target() const { return Target.get(); }
+  void set_target(Transform& target) { target_ = &target.node(); }
+  Node* target() const { return target_.get(); }
   void play();
   void stop();
   bool playing() const { return playing_; }

@@ -192,19 +192,19 @@ void Body::move_rotation(Quat q) {
   }
 }
 
-void Body::add_force(Vec3 force, ForceMode mode) {
+void Body::add_force(Vec3 force, PushMode mode) {
   if (!accept(force, "force") || !registered_ || kinematic_) return;
   switch (mode) {
-    case ForceMode::Force:
+    case PushMode::Force:
       force_ += force;
       break;
-    case ForceMode::Acceleration:
+    case PushMode::Acceleration:
       acceleration_ += force;
       break;
-    case ForceMode::Impulse:
+    case PushMode::Impulse:
       impulse_ += force;
       break;
-    case ForceMode::VelocityChange:
+    case PushMode::VelocityStep:
       velocity_change_ += force;
       break;
   }
@@ -212,21 +212,21 @@ void Body::add_force(Vec3 force, ForceMode mode) {
   rigid_->activate(true);
 }
 
-void Body::add_relative_force(Vec3 force, ForceMode mode) { add_force(rotation() * force, mode); }
+void Body::add_relative_force(Vec3 force, PushMode mode) { add_force(rotation() * force, mode); }
 
-void Body::add_torque(Vec3 torque, ForceMode mode) {
+void Body::add_torque(Vec3 torque, PushMode mode) {
   if (!accept(torque, "torque") || !registered_ || kinematic_) return;
   switch (mode) {
-    case ForceMode::Force:
+    case PushMode::Force:
       torque_ += torque;
       break;
-    case ForceMode::Acceleration:
+    case PushMode::Acceleration:
       angular_acceleration_ += torque;
       break;
-    case ForceMode::Impulse:
+    case PushMode::Impulse:
       angular_impulse_ += torque;
       break;
-    case ForceMode::VelocityChange:
+    case PushMode::VelocityStep:
       angular_velocity_change_ += torque;
       break;
   }
@@ -234,7 +234,7 @@ void Body::add_torque(Vec3 torque, ForceMode mode) {
   rigid_->activate(true);
 }
 
-void Body::add_force_at_position(Vec3 force, Vec3 world_point, ForceMode mode) {
+void Body::add_force_at_position(Vec3 force, Vec3 world_point, PushMode mode) {
   if (!accept(force, "force") || !accept(world_point, "force position")) return;
   add_force(force, mode);
   add_torque(cross(world_point - world_centre_of_mass(), force), mode);

@@ -8,7 +8,7 @@
 //        Force           v += F / m * dt      (torque: w += I^-1 * T * dt)
 //        Acceleration    v += a * dt          (mass-independent)
 //        Impulse         v += J / m           (torque: w += I^-1 * L)
-//        VelocityChange  v += dv              (mass-independent)
+//        VelocityStep  v += dv              (mass-independent)
 //      and gravity, when the body uses it, as an acceleration;
 //   3. frozen axes are zeroed and the body advances (contacts, then v * dt).
 // So a constant acceleration a with damping d settles at exactly a / d. A velocity write replaces the
@@ -41,7 +41,7 @@ namespace engine {
 class Collider;
 class PhysicsWorld;
 
-enum class ForceMode : std::uint8_t { Force, Acceleration, Impulse, VelocityChange };
+enum class PushMode : std::uint8_t { Force, Acceleration, Impulse, VelocityStep };
 
 // Constraint flags (sums combine them: 122 = position x and z plus every rotation). Rotation freezes are
 // about the world axes.
@@ -107,10 +107,10 @@ class Body : public Component {
   void move_position(Vec3 p);
   void move_rotation(Quat q);
 
-  void add_force(Vec3 force, ForceMode mode = ForceMode::Force);
-  void add_relative_force(Vec3 force, ForceMode mode = ForceMode::Force);  // in the body's axes
-  void add_torque(Vec3 torque, ForceMode mode = ForceMode::Force);
-  void add_force_at_position(Vec3 force, Vec3 world_point, ForceMode mode = ForceMode::Force);
+  void add_force(Vec3 force, PushMode mode = PushMode::Force);
+  void add_relative_force(Vec3 force, PushMode mode = PushMode::Force);  // in the body's axes
+  void add_torque(Vec3 torque, PushMode mode = PushMode::Force);
+  void add_force_at_position(Vec3 force, Vec3 world_point, PushMode mode = PushMode::Force);
 
   // Sleep stops the body (velocities and gathered forces cleared) until a force, a velocity write, a
   // teleport or an awake body touching it wakes it.

@@ -74,7 +74,7 @@ Vec3 Collider::closest_point(Vec3 p) const {
   Vec3 sp;
   Quat sq;
   shape_pose(sp, sq);
-  const Vec3 scale = registered_ ? scale_ : abs_scale(transform().lossy_scale());
+  const Vec3 scale = registered_ ? scale_ : abs_scale(transform().world_scale());
   const Vec3 local = closest_point_in_shape(inverse(sq) * (p - sp), scale);
   return sp + sq * local;
 }

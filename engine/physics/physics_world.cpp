@@ -318,7 +318,7 @@ Body* PhysicsWorld::body_for(const Collider& c) const {
 void PhysicsWorld::add_collider(Collider& c) {
   if (c.registered_) return;
   if (c.serial_ == 0) c.serial_ = next_serial_++;
-  const Vec3 scale = abs_scale(c.transform().lossy_scale());
+  const Vec3 scale = abs_scale(c.transform().world_scale());
   Vec3 p;
   Quat q;
   c.shape_pose(p, q);
@@ -625,7 +625,7 @@ void PhysicsWorld::update_parts(Body& b, bool all) {
   bool changed = false;
   for (std::size_t i = 0; i < b.parts_.size(); ++i) {
     Collider* c = b.parts_[i];
-    if (!all && abs_scale(c->transform().lossy_scale()) != c->scale_) {
+    if (!all && abs_scale(c->transform().world_scale()) != c->scale_) {
       impl_->rebuild.push_back(c);  // rebuilt (shape, pose and mass) after the sync pass
       continue;
     }
@@ -738,7 +738,7 @@ void PhysicsWorld::sync_in() {
     const std::uint64_t version = c->transform().version();
     if (version == c->synced_version_) continue;
     c->synced_version_ = version;
-    if (abs_scale(c->transform().lossy_scale()) != c->scale_) {
+    if (abs_scale(c->transform().world_scale()) != c->scale_) {
       impl_->rebuild.push_back(c);
       continue;
     }
@@ -995,7 +995,7 @@ void PhysicsWorld::dispatch_events() {
 
 bool PhysicsWorld::accepts(const Collider& c, const QueryFilter& filter) const {
   if (!(filter.mask & layer_bit(c.node().layer()))) return false;
-  if (c.trigger_ && filter.triggers == QueryTriggers::Ignore) return false;
+  if (c.trigger_ && filter.triggers == TriggerHits::Ignore) return false;
   if (filter.ignore && c.transform().is_child_of(filter.ignore->transform())) return false;
   return true;
 }

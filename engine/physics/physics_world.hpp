@@ -33,17 +33,17 @@ class btCollisionShape;
 
 namespace engine {
 
-enum class QueryTriggers : std::uint8_t { Collide, Ignore };
+enum class TriggerHits : std::uint8_t { Collide, Ignore };
 
 // What a query may hit: a layer mask (0 hits nothing), whether triggers count, and a node whose
 // colliders (its own and all below it) are never hit.
 struct QueryFilter {
   LayerMask mask = kDefaultQueryLayers;
-  QueryTriggers triggers = QueryTriggers::Collide;
+  TriggerHits triggers = TriggerHits::Collide;
   const Node* ignore = nullptr;
 
   QueryFilter() = default;
-  QueryFilter(LayerMask m, QueryTriggers t = QueryTriggers::Collide, const Node* ignored = nullptr)  // NOLINT
+  QueryFilter(LayerMask m, TriggerHits t = TriggerHits::Collide, const Node* ignored = nullptr)  // NOLINT
       : mask(m), triggers(t), ignore(ignored) {}
 };
 

@@ -24,19 +24,19 @@
 
 namespace engine {
 
-Image::Image(int width, int height, Color32 fill_color) : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+Image::Image(int width, int height, Rgba8 fill_color) : width_(std::max(width, 0)), height_(std::max(height, 0)) {
   if (width_ == 0 || height_ == 0) width_ = height_ = 0;
   pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
   fill(fill_color);
 }
 
-Color32 Image::pixel(int x, int y) const {
+Rgba8 Image::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
   const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + x) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
 
-void Image::set_pixel(int x, int y, Color32 c) {
+void Image::set_pixel(int x, int y, Rgba8 c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + x) * 4];
   p[0] = c.r;
@@ -45,7 +45,7 @@ void Image::set_pixel(int x, int y, Color32 c) {
   p[3] = c.a;
 }
 
-void Image::fill(Color32 c) {
+void Image::fill(Rgba8 c) {
   for (std::size_t i = 0; i < pixels_.size(); i += 4) {
     pixels_[i] = c.r;
     pixels_[i + 1] = c.g;

@@ -26,16 +26,16 @@ class Image {
  public:
   Image() = default;
   // A width x height image filled with `fill`; negative sizes count as 0.
-  Image(int width, int height, Color32 fill = {0, 0, 0, 0});
+  Image(int width, int height, Rgba8 fill = {0, 0, 0, 0});
 
   int width() const { return width_; }
   int height() const { return height_; }
   bool empty() const { return width_ == 0 || height_ == 0; }
 
   // Outside the image: reads give transparent black, writes are ignored.
-  Color32 pixel(int x, int y) const;
-  void set_pixel(int x, int y, Color32 c);
-  void fill(Color32 c);
+  Rgba8 pixel(int x, int y) const;
+  void set_pixel(int x, int y, Rgba8 c);
+  void fill(Rgba8 c);
 
   // width * height * 4 bytes, R, G, B, A per pixel, rows bottom-up.
   std::span<const std::uint8_t> pixels() const { return pixels_; }

@@ -10,16 +10,16 @@
 namespace engine {
 
 void Camera::describe(TypeBuilder<Camera>& t) {
-  t.field("FieldOfView", &Camera::FieldOfView)
-      .field("NearClip", &Camera::NearClip)
-      .field("FarClip", &Camera::FarClip)
-      .field("Orthographic", &Camera::Orthographic)
-      .field("OrthographicSize", &Camera::OrthographicSize)
-      .field("ClearFlags", &Camera::ClearMode)
-      .field("Background", &Camera::Background)
-      .field("CullingMask", &Camera::CullingMask)
-      .field("Depth", &Camera::Depth)
-      .field("RenderOnDemand", &Camera::RenderOnDemand);
+  t.field("fov", &Camera::fov)
+      .field("near_clip", &Camera::near_clip_)
+      .field("far_clip", &Camera::far_clip_)
+      .field("orthographic", &Camera::orthographic_)
+      .field("orthographic_size", &Camera::orthographic_size_)
+      .field("clear", &Camera::clear)
+      .field("background", &Camera::background_)
+      .field("visible_layers", &Camera::visible_layers_)
+      .field("depth", &Camera::depth_)
+      .field("render_on_demand", &Camera::render_on_demand_);
 }
 
 Camera* Camera::main() {
@@ -58,11 +58,11 @@ float Camera::aspect() const {
 
 Mat4 Camera::projection_matrix() const {
   if (custom_projection_) return projection_;
-  if (Orthographic) {
-    const float h = OrthographicSize, w = OrthographicSize * aspect();
-    return Mat4::ortho(-w, w, -h, h, NearClip, FarClip);
+  if (orthographic_) {
+    const float h = orthographic_size_, w = orthographic_size_ * aspect();
+    return Mat4::ortho(-w, w, -h, h, near_clip_, far_clip_);
   }
-  return Mat4::perspective(FieldOfView, aspect(), NearClip, FarClip);
+  return Mat4::perspective(fov, aspect(), near_clip_, far_clip_);
 }
 
 void Camera::set_projection_matrix(const Mat4& m) {

@@ -17,7 +17,7 @@
 
 namespace engine {
 
-enum class ClearFlags { Skybox, SolidColor, DepthOnly, Nothing };
+enum class ClearKind { Skybox, SolidColor, DepthOnly, Nothing };
 
 class Camera : public Component {
   ZEVO_COMPONENT(Camera, Component)
@@ -28,20 +28,20 @@ class Camera : public Component {
   static constexpr const char* kMainCameraTag = "MainCamera";
 
   // --- projection ---
-  float field_of_view() const { return FieldOfView; }  // vertical, degrees
-  void set_field_of_view(float deg) { FieldOfView = deg; }
+  float field_of_view() const { return fov; }  // vertical, degrees
+  void set_field_of_view(float deg) { fov = deg; }
   // Width over height of the pixel rectangle unless set; reset_aspect() goes back to following it.
   float aspect() const;
   void set_aspect(float aspect) { aspect_ = aspect; }
   void reset_aspect() { aspect_ = 0.0f; }
-  float near_clip() const { return NearClip; }
-  float far_clip() const { return FarClip; }
-  void set_near_clip(float d) { NearClip = d; }
-  void set_far_clip(float d) { FarClip = d; }
-  bool orthographic() const { return Orthographic; }
-  void set_orthographic(bool on) { Orthographic = on; }
-  float orthographic_size() const { return OrthographicSize; }  // half the view height
-  void set_orthographic_size(float s) { OrthographicSize = s; }
+  float near_clip() const { return near_clip_; }
+  float far_clip() const { return far_clip_; }
+  void set_near_clip(float d) { near_clip_ = d; }
+  void set_far_clip(float d) { far_clip_ = d; }
+  bool orthographic() const { return orthographic_; }
+  void set_orthographic(bool on) { orthographic_ = on; }
+  float orthographic_size() const { return orthographic_size_; }  // half the view height
+  void set_orthographic_size(float s) { orthographic_size_ = s; }
 
   // The projection from the settings above, or the matrix set by hand.
   Mat4 projection_matrix() const;
@@ -65,19 +65,19 @@ class Camera : public Component {
   bool invert_culling = false;
 
   // --- target ---
-  ClearFlags clear_flags() const { return ClearMode; }
-  void set_clear_flags(ClearFlags f) { ClearMode = f; }
-  Color background() const { return Background; }
-  void set_background(Color c) { Background = c; }
-  int culling_mask() const { return CullingMask; }  // bit per layer
-  void set_culling_mask(int mask) { CullingMask = mask; }
-  bool sees_layer(int layer) const { return layer >= 0 && layer < 32 && ((static_cast<unsigned>(CullingMask) >> layer) & 1u); }
-  float depth() const { return Depth; }  // lower renders first
-  void set_depth(float d) { Depth = d; }
+  ClearKind clear_kind() const { return clear; }
+  void set_clear_flags(ClearKind f) { clear = f; }
+  Color background() const { return background_; }
+  void set_background(Color c) { background_ = c; }
+  int visible_layers() const { return visible_layers_; }  // bit per layer
+  void set_culling_mask(int mask) { visible_layers_ = mask; }
+  bool sees_layer(int layer) const { return layer >= 0 && layer < 32 && ((static_cast<unsigned>(visible_layers_) >> layer) & 1u); }
+  float depth() const { return depth_; }  // lower renders first
+  void set_depth(float d) { depth_ = d; }
   enum DepthTextureBits : int { kDepthTextureNone = 0, kDepthTexture = 1, kDepthNormals = 2, kMotionVectors = 4 };
   int depth_texture_mode = kDepthTextureNone;
-  const std::shared_ptr<RenderTexture>& target_texture() const { return target_; }
-  void set_target_texture(std::shared_ptr<RenderTexture> t) { target_ = std::move(t); }
+  const std::shared_ptr<RenderTarget>& target_texture() const { return target_; }
+  void set_target_texture(std::shared_ptr<RenderTarget> t) { target_ = std::move(t); }
   // Normalised rectangle of the target this camera draws to.
   Rect viewport_rect() const { return viewport_; }
   void set_viewport_rect(Rect r) { viewport_ = r; }
@@ -88,8 +88,8 @@ class Camera : public Component {
   Vec2 target_size() const;
 
   // Cameras rendered on demand are skipped by the frame's render pass; render() draws them.
-  bool render_on_demand() const { return RenderOnDemand; }
-  void set_render_on_demand(bool on) { RenderOnDemand = on; }
+  bool render_on_demand() const { return render_on_demand_; }
+  void set_render_on_demand(bool on) { render_on_demand_ = on; }
   // Renders now (also when disabled): culls the renderers, marks what it sees visible and draws into
   // the target texture (or the screen).
   void render();
@@ -111,16 +111,16 @@ class Camera : public Component {
   void on_disable() override;
 
   // Content fields.
-  float FieldOfView = 60.0f;
-  float NearClip = 0.3f;
-  float FarClip = 1000.0f;
-  bool Orthographic = false;
-  float OrthographicSize = 5.0f;
-  ClearFlags ClearMode = ClearFlags::Skybox;
-  Color Background{0.19f, 0.3f, 0.47f, 0.0f};
-  int CullingMask = -1;
-  float Depth = 0.0f;
-  bool RenderOnDemand = false;
+  float fov = 60.0f;
+  float near_clip_ = 0.3f;
+  float far_clip_ = 1000.0f;
+  bool orthographic_ = false;
+  float orthographic_size_ = 5.0f;
+  ClearKind clear = ClearKind::Skybox;
+  Color background_{0.19f, 0.3f, 0.47f, 0.0f};
+  int visible_layers_ = -1;
+  float depth_ = 0.0f;
+  bool render_on_demand_ = false;
 
  private:
   friend class RenderSystem;
@@ -130,16 +130,16 @@ class Camera : public Component {
   Mat4 projection_;
   Mat4 view_;
   Rect viewport_{0.0f, 0.0f, 1.0f, 1.0f};
-  std::shared_ptr<RenderTexture> target_;
+  std::shared_ptr<RenderTarget> target_;
   RenderRecord last_render_;
   int registry_index_ = -1;
 };
 
 // The lens-flare pass of a camera: flares draw while it is enabled.
-class FlareLayer : public Component {
-  ZEVO_COMPONENT(FlareLayer, Component)
+class LensFlarePass : public Component {
+  ZEVO_COMPONENT(LensFlarePass, Component)
 };
 
 }  // namespace engine
 
-ZEVO_ENUM(engine::ClearFlags, {"Skybox", 0}, {"SolidColor", 1}, {"DepthOnly", 2}, {"Nothing", 3})
+ZEVO_ENUM(engine::ClearKind, {"Skybox", 0}, {"SolidColor", 1}, {"DepthOnly", 2}, {"Nothing", 3})

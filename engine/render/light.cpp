@@ -5,15 +5,15 @@
 namespace engine {
 
 void Light::describe(TypeBuilder<Light>& t) {
-  t.field("Type", &Light::Type)
-      .field("Color", &Light::LightColor)
-      .field("Intensity", &Light::Intensity)
-      .field("Range", &Light::Range)
-      .field("SpotAngle", &Light::SpotAngle)
-      .field("Shadows", &Light::Shadows)
-      .field("ShadowStrength", &Light::ShadowStrength)
-      .field("CullingMask", &Light::CullingMask)
-      .field("CookieSize", &Light::cookie_size);
+  t.field("kind", &Light::kind)
+      .field("color", &Light::color)
+      .field("intensity", &Light::intensity)
+      .field("range", &Light::range)
+      .field("spot_angle", &Light::spot_angle)
+      .field("shadows", &Light::shadows)
+      .field("shadow_strength", &Light::shadow_strength)
+      .field("visible_layers", &Light::visible_layers)
+      .field("cookie_size", &Light::cookie_size);
 }
 
 Vec3 Light::forward() const { return transform().forward(); }

@@ -12,7 +12,7 @@ namespace engine {
 class Texture;
 
 enum class LightType { Directional, Point, Spot };
-enum class LightShadows { None, Hard, Soft };
+enum class ShadowKind { None, Hard, Soft };
 
 class Light : public Component {
   ZEVO_COMPONENT(Light, Component)
@@ -20,14 +20,14 @@ class Light : public Component {
 
   Vec3 forward() const;
 
-  LightType Type = LightType::Directional;
-  Color LightColor = Color::white();
-  float Intensity = 1.0f;
-  float Range = 10.0f;       // point and spot
-  float SpotAngle = 30.0f;   // degrees, full cone
-  LightShadows Shadows = LightShadows::None;
-  float ShadowStrength = 1.0f;
-  int CullingMask = -1;
+  LightType kind = LightType::Directional;
+  Color color = Color::white();
+  float intensity = 1.0f;
+  float range = 10.0f;       // point and spot
+  float spot_angle = 30.0f;   // degrees, full cone
+  ShadowKind shadows = ShadowKind::None;
+  float shadow_strength = 1.0f;
+  int visible_layers = -1;
   // A texture projected by the light (caustics under water); null for none.
   std::shared_ptr<Texture> cookie;
   float cookie_size = 10.0f;  // world size of one cookie tile for directional lights
@@ -36,4 +36,4 @@ class Light : public Component {
 }  // namespace engine
 
 ZEVO_ENUM(engine::LightType, {"Directional", 0}, {"Point", 1}, {"Spot", 2})
-ZEVO_ENUM(engine::LightShadows, {"None", 0}, {"Hard", 1}, {"Soft", 2})
+ZEVO_ENUM(engine::ShadowKind, {"None", 0}, {"Hard", 1}, {"Soft", 2})

@@ -37,23 +37,23 @@ void remove_keyword(std::vector<Name>& list, Name k) { list.erase(std::remove(li
 }  // namespace
 
 void MaterialColorValue::describe(TypeBuilder<MaterialColorValue>& t) {
-  t.field("Name", &MaterialColorValue::Name).field("Value", &MaterialColorValue::Value);
+  t.field("name", &MaterialColorValue::name).field("value", &MaterialColorValue::value);
 }
 void MaterialFloatValue::describe(TypeBuilder<MaterialFloatValue>& t) {
-  t.field("Name", &MaterialFloatValue::Name).field("Value", &MaterialFloatValue::Value);
+  t.field("name", &MaterialFloatValue::name).field("value", &MaterialFloatValue::value);
 }
 void MaterialVectorValue::describe(TypeBuilder<MaterialVectorValue>& t) {
-  t.field("Name", &MaterialVectorValue::Name).field("Value", &MaterialVectorValue::Value);
+  t.field("name", &MaterialVectorValue::name).field("value", &MaterialVectorValue::value);
 }
 
 void Material::describe(TypeBuilder<Material>& t) {
-  t.field("Shader", &Material::Shader)
-      .field("ShaderLevel", &Material::ShaderLevel)
-      .field("RenderQueue", &Material::RenderQueue)
-      .field("Colors", &Material::Colors)
-      .field("Floats", &Material::Floats)
-      .field("Vectors", &Material::Vectors)
-      .field("Keywords", &Material::Keywords);
+  t.field("shader", &Material::content_shader)
+      .field("shader_level", &Material::content_shader_level)
+      .field("render_queue", &Material::content_render_queue)
+      .field("colors", &Material::content_colors)
+      .field("floats", &Material::content_floats)
+      .field("vectors", &Material::content_vectors)
+      .field("keywords", &Material::content_keywords);
 }
 
 Material::Material(std::string name, std::string shader) : name_(std::move(name)), shader_(std::move(shader)) {}
@@ -72,30 +72,30 @@ Material& Material::operator=(const Material& other) {
   vectors_ = other.vectors_;
   textures_ = other.textures_;
   keywords_ = other.keywords_;
-  Shader.clear();
-  ShaderLevel = RenderQueue = -1;
-  Colors.clear();
-  Floats.clear();
-  Vectors.clear();
-  Keywords.clear();
+  content_shader.clear();
+  content_shader_level = content_render_queue = -1;
+  content_colors.clear();
+  content_floats.clear();
+  content_vectors.clear();
+  content_keywords.clear();
   version_ = other.version_ + 1;
   return *this;
 }
 
 void Material::absorb_content() const {
-  if (!Shader.empty()) shader_ = std::move(Shader);
-  Shader.clear();
-  if (ShaderLevel >= 0) shader_level_ = ShaderLevel;
-  if (RenderQueue >= 0) render_queue_ = RenderQueue;
-  ShaderLevel = RenderQueue = -1;
-  for (auto& c : Colors) put_property(colors_, engine::Name(c.Name), c.Value);
-  for (auto& f : Floats) put_property(floats_, engine::Name(f.Name), f.Value);
-  for (auto& v : Vectors) put_property(vectors_, engine::Name(v.Name), v.Value);
-  for (auto& k : Keywords) add_keyword(keywords_, engine::Name(k));
-  Colors.clear();
-  Floats.clear();
-  Vectors.clear();
-  Keywords.clear();
+  if (!content_shader.empty()) shader_ = std::move(content_shader);
+  content_shader.clear();
+  if (content_shader_level >= 0) shader_level_ = content_shader_level;
+  if (content_render_queue >= 0) render_queue_ = content_render_queue;
+  content_shader_level = content_render_queue = -1;
+  for (auto& c : content_colors) put_property(colors_, engine::Name(c.name), c.value);
+  for (auto& f : content_floats) put_property(floats_, engine::Name(f.name), f.value);
+  for (auto& v : content_vectors) put_property(vectors_, engine::Name(v.name), v.value);
+  for (auto& k : content_keywords) add_keyword(keywords_, engine::Name(k));
+  content_colors.clear();
+  content_floats.clear();
+  content_vectors.clear();
+  content_keywords.clear();
   ++version_;
 }
 

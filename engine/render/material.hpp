@@ -7,8 +7,8 @@
 // error.
 //
 // Content describes a material as a record (assets such as "HomeMaterials/..." load into one):
-//   {"Shader": "Creature", "ShaderLevel": 300, "Colors": [{"Name": "_Color1", "Value": [1, 0, 0, 1]}],
-//    "Floats": [{"Name": "_Trans5", "Value": 0}], "Keywords": ["WATER_EDGEBLEND_ON"]}
+//   {"shader": "Creature", "shader_level": 300, "colors": [{"name": "_Color1", "Value": [1, 0, 0, 1]}],
+//    "floats": [{"name": "_Trans5", "Value": 0}], "keywords": ["WATER_EDGEBLEND_ON"]}
 // The lists are taken into the property tables on first use and then emptied.
 
 #include <cstdint>
@@ -28,20 +28,20 @@ class Texture;
 struct MaterialColorValue {
   ZEVO_RECORD(MaterialColorValue)
   static void describe(TypeBuilder<MaterialColorValue>& t);
-  std::string Name;
-  Color Value = Color::white();
+  std::string name;
+  Color value = Color::white();
 };
 struct MaterialFloatValue {
   ZEVO_RECORD(MaterialFloatValue)
   static void describe(TypeBuilder<MaterialFloatValue>& t);
-  std::string Name;
-  float Value = 0.0f;
+  std::string name;
+  float value = 0.0f;
 };
 struct MaterialVectorValue {
   ZEVO_RECORD(MaterialVectorValue)
   static void describe(TypeBuilder<MaterialVectorValue>& t);
-  std::string Name;
-  Vec4 Value;
+  std::string name;
+  Vec4 value;
 };
 
 class Material {
@@ -125,20 +125,20 @@ class Material {
   void touch() { ++version_; }
   // Moves what content wrote into the tables (content writes the lists directly).
   void absorb() const {
-    if (!Colors.empty() || !Floats.empty() || !Vectors.empty() || !Keywords.empty() || !Shader.empty() ||
-        ShaderLevel >= 0 || RenderQueue >= 0)
+    if (!content_colors.empty() || !content_floats.empty() || !content_vectors.empty() || !content_keywords.empty() || !content_shader.empty() ||
+        content_shader_level >= 0 || content_render_queue >= 0)
       absorb_content();
   }
   void absorb_content() const;
 
   // Content fields, emptied once taken.
-  mutable std::string Shader;
-  mutable int ShaderLevel = -1;
-  mutable int RenderQueue = -1;
-  mutable std::vector<MaterialColorValue> Colors;
-  mutable std::vector<MaterialFloatValue> Floats;
-  mutable std::vector<MaterialVectorValue> Vectors;
-  mutable std::vector<std::string> Keywords;
+  mutable std::string content_shader;
+  mutable int content_shader_level = -1;
+  mutable int content_render_queue = -1;
+  mutable std::vector<MaterialColorValue> content_colors;
+  mutable std::vector<MaterialFloatValue> content_floats;
+  mutable std::vector<MaterialVectorValue> content_vectors;
+  mutable std::vector<std::string> content_keywords;
 
   std::string name_;
   mutable std::string shader_ = "Standard";

@@ -20,16 +20,16 @@ bool usable(const Mat4& m) {
 
 }  // namespace
 
-void HeadlessBackend::draw(const Camera& camera, std::span<Renderer* const>, RenderTexture* target,
+void HeadlessBackend::draw(const Camera& camera, std::span<Renderer* const>, RenderTarget* target,
                            const RenderRecord&) {
   if (!target) return;
-  switch (camera.clear_flags()) {
-    case ClearFlags::Skybox:
-    case ClearFlags::SolidColor:
+  switch (camera.clear_kind()) {
+    case ClearKind::Skybox:
+    case ClearKind::SolidColor:
       target->color().fill(to_color32(camera.background()));
       break;
-    case ClearFlags::DepthOnly:
-    case ClearFlags::Nothing:
+    case ClearKind::DepthOnly:
+    case ClearKind::Nothing:
       break;
   }
 }
@@ -123,7 +123,7 @@ void RenderSystem::render_camera(Camera& camera) {
   record.invert_culling = camera.invert_culling;
   record.drawn = static_cast<int>(drawn_scratch_.size());
   camera.last_render_ = record;
-  RenderTexture* target = camera.target_texture().get();
+  RenderTarget* target = camera.target_texture().get();
   if (target) target->record_render(record);
   backend_->draw(camera, drawn_scratch_, target, record);
 }

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/render/render_settings.hpp"
+#include "engine/render/scene_lighting.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/world.hpp"
 
@@ -17,20 +17,20 @@ namespace engine {
 
 class Camera;
 class Renderer;
-class RenderTexture;
+class RenderTarget;
 
 class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
   // Draws what `camera` sees (already culled, in registration order) into target (null: the screen).
-  virtual void draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTexture* target,
+  virtual void draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTarget* target,
                     const RenderRecord& record) = 0;
 };
 
 // Clears a target texture as the camera's clear flags say; draws nothing else.
 class HeadlessBackend : public RenderBackend {
  public:
-  void draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTexture* target,
+  void draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTarget* target,
             const RenderRecord& record) override;
 };
 
@@ -45,7 +45,7 @@ class RenderSystem : public WorldSystem {
 
   void set_backend(std::shared_ptr<RenderBackend> backend);
   RenderBackend& backend() { return *backend_; }
-  RenderSettings& settings() { return settings_; }
+  SceneLighting& settings() { return settings_; }
 
   // Renders one camera now (Camera::render() comes here).
   void render_camera(Camera& camera);
@@ -78,7 +78,7 @@ class RenderSystem : public WorldSystem {
   static void compact(std::vector<T*>& list, std::size_t& holes);
 
   std::shared_ptr<RenderBackend> backend_;
-  RenderSettings settings_;
+  SceneLighting settings_;
   std::vector<Camera*> cameras_;
   std::vector<Renderer*> renderers_;
   std::size_t camera_holes_ = 0;  // unlinked entries left null in the lists until the next compaction

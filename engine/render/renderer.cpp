@@ -8,9 +8,9 @@
 namespace engine {
 
 void Renderer::describe(TypeBuilder<Renderer>& t) {
-  t.field("CastShadows", &Renderer::cast_shadows)
-      .field("ReceiveShadows", &Renderer::receive_shadows)
-      .field("Materials", &Renderer::Materials);
+  t.field("cast_shadows", &Renderer::cast_shadows)
+      .field("receive_shadows", &Renderer::receive_shadows)
+      .field("materials", &Renderer::materials);
 }
 
 Bounds Renderer::bounds() const { return transform_bounds(transform().local_to_world(), local_bounds()); }
@@ -18,9 +18,9 @@ Bounds Renderer::bounds() const { return transform_bounds(transform().local_to_w
 void Renderer::on_create() {
   // Materials named by content are shared assets: the renderer draws them (and writes to a shared
   // material reach every renderer using it) until code asks for its own copy.
-  for (std::size_t i = 0; i < Materials.size(); ++i) {
-    if (Materials[i].asset && shared_material(static_cast<int>(i)) == nullptr) {
-      set_shared_material(std::const_pointer_cast<Material>(Materials[i].asset), static_cast<int>(i));
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    if (materials[i].asset && shared_material(static_cast<int>(i)) == nullptr) {
+      set_shared_material(std::const_pointer_cast<Material>(materials[i].asset), static_cast<int>(i));
     }
   }
 }
@@ -81,56 +81,56 @@ void Renderer::on_disable() {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
-  t.field("Shape", &MeshRenderer::Shape).field("ShapeSize", &MeshRenderer::ShapeSize);
+void MeshDrawer::describe(TypeBuilder<MeshDrawer>& t) {
+  t.field("shape", &MeshDrawer::shape).field("shape_size", &MeshDrawer::shape_size);
 }
 
-void MeshRenderer::on_create() {
+void MeshDrawer::on_create() {
   Renderer::on_create();
   if (mesh_) return;
-  switch (Shape) {
+  switch (shape) {
     case PrimitiveShape::None:
       break;
     case PrimitiveShape::Box:
-      mesh_ = Mesh::box(ShapeSize);
+      mesh_ = Mesh::box(shape_size);
       break;
     case PrimitiveShape::Sphere:
-      mesh_ = Mesh::sphere(ShapeSize.x * 0.5f);
+      mesh_ = Mesh::sphere(shape_size.x * 0.5f);
       break;
     case PrimitiveShape::Capsule:
-      mesh_ = Mesh::capsule(ShapeSize.x * 0.5f, ShapeSize.y);
+      mesh_ = Mesh::capsule(shape_size.x * 0.5f, shape_size.y);
       break;
     case PrimitiveShape::Plane:
-      mesh_ = Mesh::plane(ShapeSize.x, ShapeSize.z);
+      mesh_ = Mesh::plane(shape_size.x, shape_size.z);
       break;
   }
 }
 
-Bounds MeshRenderer::local_bounds() const { return mesh_ ? mesh_->bounds() : Bounds{}; }
+Bounds MeshDrawer::local_bounds() const { return mesh_ ? mesh_->bounds() : Bounds{}; }
 
 // ---------------------------------------------------------------------------------------------------------------
 
-void SkinnedMeshRenderer::describe(TypeBuilder<SkinnedMeshRenderer>& t) {
-  t.field("RootBone", &SkinnedMeshRenderer::RootBone)
-      .field("BoundsCenter", &SkinnedMeshRenderer::BoundsCenter)
-      .field("BoundsExtents", &SkinnedMeshRenderer::BoundsExtents)
-      .field("UpdateWhenOffscreen", &SkinnedMeshRenderer::update_when_offscreen);
+void SkinnedMeshDrawer::describe(TypeBuilder<SkinnedMeshDrawer>& t) {
+  t.field("root_bone", &SkinnedMeshDrawer::root_bone_)
+      .field("bounds_center", &SkinnedMeshDrawer::bounds_center)
+      .field("bounds_extents", &SkinnedMeshDrawer::bounds_extents)
+      .field("update_when_offscreen", &SkinnedMeshDrawer::update_when_offscreen);
 }
 
-void SkinnedMeshRenderer::set_mesh(std::shared_ptr<Mesh> mesh, bool adopt_bounds) {
+void SkinnedMeshDrawer::set_mesh(std::shared_ptr<Mesh> mesh, bool adopt_bounds) {
   mesh_ = std::move(mesh);
   if (adopt_bounds && mesh_) set_local_bounds(mesh_->bounds());
 }
 
-void SkinnedMeshRenderer::set_local_bounds(const Bounds& b) {
-  BoundsCenter = b.center;
-  BoundsExtents = b.extents;
+void SkinnedMeshDrawer::set_local_bounds(const Bounds& b) {
+  bounds_center = b.center;
+  bounds_extents = b.extents;
 }
 
-Bounds SkinnedMeshRenderer::local_bounds() const { return {BoundsCenter, BoundsExtents}; }
+Bounds SkinnedMeshDrawer::local_bounds() const { return {bounds_center, bounds_extents}; }
 
-Bounds SkinnedMeshRenderer::bounds() const {
-  const Node* bone = RootBone.get();
+Bounds SkinnedMeshDrawer::bounds() const {
+  const Node* bone = root_bone_.get();
   const Transform& t = bone ? bone->transform() : transform();
   return transform_bounds(t.local_to_world(), local_bounds());
 }

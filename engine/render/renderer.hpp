@@ -64,7 +64,7 @@ class Renderer : public Component {
   bool cast_shadows = true;
   bool receive_shadows = true;
   // Content: material assets per slot, by path; they become the shared materials at creation.
-  std::vector<AssetRef<Material>> Materials;
+  std::vector<AssetRef<Material>> materials;
 
   void on_create() override;
   void on_enable() override;
@@ -85,18 +85,18 @@ class Renderer : public Component {
 enum class PrimitiveShape { None, Box, Sphere, Capsule, Plane };
 
 // Draws a mesh placed by its node's transform.
-class MeshRenderer : public Renderer {
-  ZEVO_COMPONENT(MeshRenderer, Renderer)
-  static void describe(TypeBuilder<MeshRenderer>& t);
+class MeshDrawer : public Renderer {
+  ZEVO_COMPONENT(MeshDrawer, Renderer)
+  static void describe(TypeBuilder<MeshDrawer>& t);
 
   const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
   void set_mesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
   Bounds local_bounds() const override;
 
   // Content may ask for a generated shape instead of a mesh (made at creation when no mesh is set).
-  // Sphere: diameter ShapeSize.x; capsule: diameter x, height y; plane: x by z.
-  PrimitiveShape Shape = PrimitiveShape::None;
-  Vec3 ShapeSize = Vec3::one();
+  // Sphere: diameter shape_size.x; capsule: diameter x, height y; plane: x by z.
+  PrimitiveShape shape = PrimitiveShape::None;
+  Vec3 shape_size = Vec3::one();
 
   void on_create() override;
 
@@ -106,15 +106,15 @@ class MeshRenderer : public Renderer {
 
 // Draws a mesh deformed by bones. Its box follows the root bone (the node itself when none), sized
 // by local bounds that content or code sets (the pose can stretch past the mesh's rest bounds).
-class SkinnedMeshRenderer : public Renderer {
-  ZEVO_COMPONENT(SkinnedMeshRenderer, Renderer)
-  static void describe(TypeBuilder<SkinnedMeshRenderer>& t);
+class SkinnedMeshDrawer : public Renderer {
+  ZEVO_COMPONENT(SkinnedMeshDrawer, Renderer)
+  static void describe(TypeBuilder<SkinnedMeshDrawer>& t);
 
   const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
   // With adopt_bounds the mesh's rest bounds become the local bounds.
   void set_mesh(std::shared_ptr<Mesh> mesh, bool adopt_bounds = true);
-  Node* root_bone() const { return RootBone.get(); }
-  void set_root_bone(Node* bone) { RootBone = bone; }
+  Node* root_bone() const { return root_bone_.get(); }
+  void set_root_bone(Node* bone) { root_bone_ = bone; }
   std::vector<Handle<Node>> bones;
 
   Bounds bounds() const override;
@@ -122,9 +122,9 @@ class SkinnedMeshRenderer : public Renderer {
   void set_local_bounds(const Bounds& b);
   bool update_when_offscreen = false;
 
-  Handle<Node> RootBone;
-  Vec3 BoundsCenter;
-  Vec3 BoundsExtents = Vec3::one() * 0.5f;
+  Handle<Node> root_bone_;
+  Vec3 bounds_center;
+  Vec3 bounds_extents = Vec3::one() * 0.5f;
 
  private:
   std::shared_ptr<Mesh> mesh_;

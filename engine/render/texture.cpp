@@ -4,12 +4,12 @@
 
 namespace engine {
 
-Texture2D::Texture2D(int width, int height, Color32 fill)
+ImageTexture::ImageTexture(int width, int height, Rgba8 fill)
     : Texture(std::max(0, width), std::max(0, height)), image_(width, height, fill) {}
 
-Texture2D::Texture2D(Image image) : Texture(image.width(), image.height()), image_(std::move(image)) {}
+ImageTexture::ImageTexture(Image image) : Texture(image.width(), image.height()), image_(std::move(image)) {}
 
-bool Texture2D::set_pixels(std::span<const Color32> pixels) {
+bool ImageTexture::set_pixels(std::span<const Rgba8> pixels) {
   if (pixels.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) return false;
   std::size_t i = 0;
   for (int y = 0; y < height_; ++y) {
@@ -19,34 +19,34 @@ bool Texture2D::set_pixels(std::span<const Color32> pixels) {
   return true;
 }
 
-void Texture2D::apply() {
+void ImageTexture::apply() {
   dirty_ = false;
   ++version_;
 }
 
-void Texture2D::destroy() {
+void ImageTexture::destroy() {
   image_ = Image();
   width_ = height_ = 0;
   dirty_ = false;
   ++version_;
 }
 
-RenderTexture::RenderTexture(int width, int height, int depth_bits, RenderTextureFormat format)
+RenderTarget::RenderTarget(int width, int height, int depth_bits, TargetFormat format)
     : Texture(std::max(0, width), std::max(0, height)),
       depth_bits_(depth_bits),
       format_(format),
       color_(width, height) {}
 
-bool RenderTexture::supports(RenderTextureFormat) { return true; }
+bool RenderTarget::supports(TargetFormat) { return true; }
 
-void RenderTexture::resize(int width, int height) {
+void RenderTarget::resize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   color_ = Image(width_, height_);
   ++version_;
 }
 
-void RenderTexture::record_render(const RenderRecord& record) {
+void RenderTarget::record_render(const RenderRecord& record) {
   last_ = record;
   ++render_count_;
   ++version_;

@@ -35,20 +35,20 @@ class Texture {
 };
 
 // An RGBA8 texture written from code. Writes go to the CPU copy; apply() publishes them.
-class Texture2D : public Texture {
+class ImageTexture : public Texture {
  public:
-  Texture2D(int width, int height, Color32 fill = {0, 0, 0, 0});
-  explicit Texture2D(Image image);
+  ImageTexture(int width, int height, Rgba8 fill = {0, 0, 0, 0});
+  explicit ImageTexture(Image image);
 
   // Rows count from the bottom (y = 0 is the bottom row). Outside the texture reads are transparent
   // black and writes are ignored.
-  Color32 pixel32(int x, int y) const { return image_.pixel(x, y); }
+  Rgba8 pixel32(int x, int y) const { return image_.pixel(x, y); }
   Color pixel(int x, int y) const { return to_color(image_.pixel(x, y)); }
-  void set_pixel(int x, int y, Color32 c) { image_.set_pixel(x, y, c); dirty_ = true; }
+  void set_pixel(int x, int y, Rgba8 c) { image_.set_pixel(x, y, c); dirty_ = true; }
   void set_pixel(int x, int y, Color c) { set_pixel(x, y, to_color32(c)); }
-  void fill(Color32 c) { image_.fill(c); dirty_ = true; }
+  void fill(Rgba8 c) { image_.fill(c); dirty_ = true; }
   // Row-major from the bottom row; ignored unless it holds exactly width * height pixels.
-  bool set_pixels(std::span<const Color32> pixels);
+  bool set_pixels(std::span<const Rgba8> pixels);
   // Publishes the writes since the last apply (the next draw uses them).
   void apply();
   bool has_unapplied_writes() const { return dirty_; }
@@ -70,16 +70,16 @@ struct RenderRecord {
   int drawn = 0;  // renderers that passed culling
 };
 
-enum class RenderTextureFormat : std::uint8_t { ARGB32, Depth, RGB565, ARGBHalf, RFloat };
+enum class TargetFormat : std::uint8_t { Rgba8, Depth, Rgb565, RgbaHalf, RedFloat };
 
-class RenderTexture : public Texture {
+class RenderTarget : public Texture {
  public:
-  RenderTexture(int width, int height, int depth_bits = 24,
-                RenderTextureFormat format = RenderTextureFormat::ARGB32);
+  RenderTarget(int width, int height, int depth_bits = 24,
+                TargetFormat format = TargetFormat::Rgba8);
   int depth_bits() const { return depth_bits_; }
-  RenderTextureFormat format() const { return format_; }
+  TargetFormat format() const { return format_; }
   // Whether this build can render into the format (headless and GL 3.3 both take all of them).
-  static bool supports(RenderTextureFormat format);
+  static bool supports(TargetFormat format);
 
   // The colour buffer. Headless renders only clear it; the GL backend reads back into it on request.
   Image& color() { return color_; }
@@ -94,7 +94,7 @@ class RenderTexture : public Texture {
 
  private:
   int depth_bits_;
-  RenderTextureFormat format_;
+  TargetFormat format_;
   Image color_;
   int render_count_ = 0;
   RenderRecord last_;

@@ -54,7 +54,7 @@ Quat Transform::rotation() const {
   update_world();
   return world_rotation_;
 }
-Vec3 Transform::lossy_scale() const {
+Vec3 Transform::world_scale() const {
   update_world();
   return world_scale_;
 }
@@ -219,7 +219,7 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
   }
   const Vec3 wp = position();
   const Quat wr = rotation();
-  const Vec3 ws = lossy_scale();
+  const Vec3 ws = world_scale();
   World& world = node_.world();
   if (parent_) {
     auto& list = parent_->children_;
@@ -235,7 +235,7 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
   }
   if (keep_world) {
     if (parent_) {
-      const Vec3 ps = parent_->lossy_scale();
+      const Vec3 ps = parent_->world_scale();
       auto div = [](float a, float s) { return s != 0.0f ? a / s : 0.0f; };
       local_scale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
       local_rotation_ = normalize(inverse(parent_->rotation()) * wr);

@@ -54,7 +54,7 @@ class Transform {
   // --- world values ---
   Vec3 position() const;
   Quat rotation() const;
-  Vec3 lossy_scale() const;
+  Vec3 world_scale() const;
   Vec3 euler_angles() const { return rotation().euler_angles(); }
   void set_position(Vec3 p);
   void set_rotation(Quat q);

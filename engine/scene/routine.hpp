@@ -33,9 +33,9 @@ enum class WaitKind : std::uint8_t {
 };
 
 // Something a routine can wait for across frames (scene loads, asset loads, downloads).
-class AsyncOperation {
+class PendingWork {
  public:
-  virtual ~AsyncOperation() = default;
+  virtual ~PendingWork() = default;
   virtual bool is_done() const = 0;
   virtual float progress() const { return is_done() ? 1.0f : 0.0f; }
 };
@@ -47,7 +47,7 @@ class Routine {
     double until = 0.0;
     std::int64_t stamp = 0;  // pass counter at suspension, so a wait never ends in the pass that began it
     std::function<bool()> condition;
-    std::shared_ptr<AsyncOperation> operation;
+    std::shared_ptr<PendingWork> operation;
     std::coroutine_handle<promise_type> parent;
     std::coroutine_handle<promise_type> child;
     bool finished = false;
@@ -122,7 +122,7 @@ struct WaitAwaiter {
   WaitKind kind;
   double seconds = 0.0;
   std::function<bool()> condition;
-  std::shared_ptr<AsyncOperation> operation;
+  std::shared_ptr<PendingWork> operation;
 
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::handle_type h) {
@@ -144,6 +144,6 @@ inline WaitAwaiter end_of_frame() { return {WaitKind::EndOfFrame, 0.0, {}, {}}; 
 inline WaitAwaiter wait_until(std::function<bool()> condition) {
   return {WaitKind::Until, 0.0, std::move(condition), {}};
 }
-inline WaitAwaiter wait_for(std::shared_ptr<AsyncOperation> op) { return {WaitKind::Async, 0.0, {}, std::move(op)}; }
+inline WaitAwaiter wait_for(std::shared_ptr<PendingWork> op) { return {WaitKind::Async, 0.0, {}, std::move(op)}; }
 
 }  // namespace engine

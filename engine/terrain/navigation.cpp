@@ -34,7 +34,7 @@ void register_terrain_types() {
   register_physics_types();
   type_of<Terrain>();
   type_of<TerrainCollider>();
-  type_of<NavAgent>();
+  type_of<PathMover>();
 }
 
 NavigationSettings& navigation_settings() {
@@ -121,15 +121,15 @@ bool nav_raycast(Vec3 from, Vec3 to, NavHit& hit) {
   return false;
 }
 
-// ---------------------------------------------------------------- NavAgent
+// ---------------------------------------------------------------- PathMover
 
-void NavAgent::describe(TypeBuilder<NavAgent>& t) {
-  t.field("speed", &NavAgent::speed_);
-  t.field("acceleration", &NavAgent::acceleration_);
-  t.field("stopping_distance", &NavAgent::stopping_distance_);
+void PathMover::describe(TypeBuilder<PathMover>& t) {
+  t.field("speed", &PathMover::speed_);
+  t.field("acceleration", &PathMover::acceleration_);
+  t.field("stopping_distance", &PathMover::stopping_distance_);
 }
 
-void NavAgent::set_speed(float s) {
+void PathMover::set_speed(float s) {
   if (!std::isfinite(s) || s < 0.0f) {
     log_warning("nav agent '{}': speed {} rejected", name(), s);
     return;
@@ -137,7 +137,7 @@ void NavAgent::set_speed(float s) {
   speed_ = s;
 }
 
-void NavAgent::set_acceleration(float a) {
+void PathMover::set_acceleration(float a) {
   if (!std::isfinite(a) || a < 0.0f) {
     log_warning("nav agent '{}': acceleration {} rejected", name(), a);
     return;
@@ -145,7 +145,7 @@ void NavAgent::set_acceleration(float a) {
   acceleration_ = a;
 }
 
-void NavAgent::set_stopping_distance(float d) {
+void PathMover::set_stopping_distance(float d) {
   if (!std::isfinite(d) || d < 0.0f) {
     log_warning("nav agent '{}': stopping distance {} rejected", name(), d);
     return;
@@ -153,7 +153,7 @@ void NavAgent::set_stopping_distance(float d) {
   stopping_distance_ = d;
 }
 
-bool NavAgent::set_destination(Vec3 target) {
+bool PathMover::set_destination(Vec3 target) {
   if (!is_finite(target)) {
     log_warning("nav agent '{}': destination {} rejected", name(), fmt::streamed(target));
     return false;
@@ -168,16 +168,16 @@ bool NavAgent::set_destination(Vec3 target) {
   return true;
 }
 
-void NavAgent::reset_path() {
+void PathMover::reset_path() {
   has_path_ = false;
   destination_ = Vec3::zero();
 }
 
-float NavAgent::remaining_distance() const {
+float PathMover::remaining_distance() const {
   return has_path_ ? horizontal_distance(transform().position(), destination_) : 0.0f;
 }
 
-void NavAgent::set_velocity(Vec3 v) {
+void PathMover::set_velocity(Vec3 v) {
   if (!is_finite(v)) {
     log_warning("nav agent '{}': velocity {} rejected", name(), fmt::streamed(v));
     return;
@@ -185,7 +185,7 @@ void NavAgent::set_velocity(Vec3 v) {
   velocity_ = v;
 }
 
-void NavAgent::on_fixed_step() {
+void PathMover::on_fixed_step() {
   const float dt = static_cast<float>(world().time().fixed_delta);
   const Vec3 here = transform().position();
   Vec3 desired;

@@ -33,9 +33,9 @@ bool nav_sample_position(Vec3 source, NavHit& hit, float max_distance);
 bool nav_raycast(Vec3 from, Vec3 to, NavHit& hit);
 
 // Moves its node over walkable ground toward a destination at `speed`, keeping it on the surface.
-class NavAgent : public Component {
-  ZEVO_COMPONENT(NavAgent, Component)
-  static void describe(TypeBuilder<NavAgent>& t);
+class PathMover : public Component {
+  ZEVO_COMPONENT(PathMover, Component)
+  static void describe(TypeBuilder<PathMover>& t);
 
   float speed() const { return speed_; }
   void set_speed(float s);

@@ -32,7 +32,7 @@
 
 namespace engine {
 
-// Registers Terrain, TerrainCollider and NavAgent (and the physics types) with the type registry.
+// Registers Terrain, TerrainCollider and PathMover (and the physics types) with the type registry.
 void register_terrain_types();
 
 class Terrain : public Component {

@@ -16,8 +16,8 @@ namespace engine {
 namespace {
 
 // Textures shared by the sprites cut from them, while any of them lives.
-std::shared_ptr<const Texture2D> load_texture(const AssetLoadContext& ctx, const std::string& path, std::string& why) {
-  static std::map<std::filesystem::path, std::weak_ptr<const Texture2D>> cache;
+std::shared_ptr<const ImageTexture> load_texture(const AssetLoadContext& ctx, const std::string& path, std::string& why) {
+  static std::map<std::filesystem::path, std::weak_ptr<const ImageTexture>> cache;
   for (const char* ext : {".png", ".jpg", ".jpeg"}) {
     const std::filesystem::path file = ctx.content_file("assets/" + path + ext);
     std::error_code ec;
@@ -31,7 +31,7 @@ std::shared_ptr<const Texture2D> load_texture(const AssetLoadContext& ctx, const
       why = "image " + file.filename().string() + ": " + error;
       return nullptr;
     }
-    auto tex = std::make_shared<Texture2D>(std::move(*image));
+    auto tex = std::make_shared<ImageTexture>(std::move(*image));
     tex->set_name(path);
     tex->apply();
     cache[file] = tex;

@@ -20,17 +20,17 @@ namespace engine {
 
 namespace {
 
-UiPointerPhase phase_of(TouchPhase p) {
+UiPointerPhase phase_of(TouchStage p) {
   switch (p) {
-    case TouchPhase::Began:
+    case TouchStage::Began:
       return UiPointerPhase::Began;
-    case TouchPhase::Moved:
+    case TouchStage::Moved:
       return UiPointerPhase::Moved;
-    case TouchPhase::Stationary:
+    case TouchStage::Stationary:
       return UiPointerPhase::Stationary;
-    case TouchPhase::Ended:
+    case TouchStage::Ended:
       return UiPointerPhase::Ended;
-    case TouchPhase::Cancelled:
+    case TouchStage::Cancelled:
       return UiPointerPhase::Canceled;
   }
   return UiPointerPhase::Stationary;

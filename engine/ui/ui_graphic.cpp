@@ -10,7 +10,7 @@ namespace engine {
 
 // ---------------------------------------------------------------- UiMesh
 
-std::uint32_t UiMesh::add_vertex(Vec2 position, Color32 color, Vec2 uv) {
+std::uint32_t UiMesh::add_vertex(Vec2 position, Rgba8 color, Vec2 uv) {
   vertices.push_back({to_vec3(position), color, uv});
   return static_cast<std::uint32_t>(vertices.size() - 1);
 }
@@ -21,7 +21,7 @@ void UiMesh::add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   indices.push_back(c);
 }
 
-void UiMesh::add_quad(Vec2 lo, Vec2 hi, Color32 color, Vec2 uv_lo, Vec2 uv_hi) {
+void UiMesh::add_quad(Vec2 lo, Vec2 hi, Rgba8 color, Vec2 uv_lo, Vec2 uv_hi) {
   const std::uint32_t a = add_vertex({lo.x, lo.y}, color, {uv_lo.x, uv_lo.y});
   const std::uint32_t b = add_vertex({lo.x, hi.y}, color, {uv_lo.x, uv_hi.y});
   const std::uint32_t c = add_vertex({hi.x, hi.y}, color, {uv_hi.x, uv_hi.y});
@@ -92,7 +92,7 @@ UiCanvas* UiGraphic::canvas() const { return node().get_component_in_parent<UiCa
 
 bool UiGraphic::hit(Vec2 screen) const { return rect().contains_screen_point(screen); }
 
-Color32 UiGraphic::vertex_color() const { return to_color32(color_); }
+Rgba8 UiGraphic::vertex_color() const { return to_color32(color_); }
 
 std::uint32_t UiGraphic::effect_signature() const {
   std::uint32_t sig = 0;

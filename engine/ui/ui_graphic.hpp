@@ -22,7 +22,7 @@ class Texture;
 
 struct UiVertex {
   Vec3 position;  // in the node's own space
-  Color32 color;
+  Rgba8 color;
   Vec2 uv;
 };
 
@@ -34,10 +34,10 @@ struct UiMesh {
     vertices.clear();
     indices.clear();
   }
-  std::uint32_t add_vertex(Vec2 position, Color32 color, Vec2 uv);
+  std::uint32_t add_vertex(Vec2 position, Rgba8 color, Vec2 uv);
   void add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
   // Two triangles over an axis-aligned box, uv mapped corner to corner.
-  void add_quad(Vec2 min_corner, Vec2 max_corner, Color32 color, Vec2 uv_min, Vec2 uv_max);
+  void add_quad(Vec2 min_corner, Vec2 max_corner, Rgba8 color, Vec2 uv_min, Vec2 uv_max);
   // Lowest and highest vertex y (0 and 0 for an empty mesh).
   void y_range(float& lowest, float& highest) const;
 };
@@ -98,7 +98,7 @@ class UiGraphic : public Component {
   virtual void populate_mesh(UiMesh& mesh) const = 0;
   // Whether the mesh must be rebuilt for a reason of the graphic's own (beyond its settings).
   virtual bool mesh_outdated() const { return false; }
-  Color32 vertex_color() const;
+  Rgba8 vertex_color() const;
 
  private:
   friend class UiEvents;

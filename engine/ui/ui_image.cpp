@@ -178,7 +178,7 @@ float wrap360(float deg) {
 void UiImage::populate_mesh(UiMesh& mesh) const {
   const UiSprite* s = active_sprite();
   Rect r = rect().rect();
-  const Color32 c = vertex_color();
+  const Rgba8 c = vertex_color();
   const Rect uv = s ? s->uv_rect() : Rect{0.0f, 0.0f, 1.0f, 1.0f};
   if (preserve_aspect_ && s && type_ != UiImageType::Sliced) {
     const Vec2 size = s->size();
@@ -214,7 +214,7 @@ void UiImage::populate_mesh(UiMesh& mesh) const {
   }
 }
 
-void UiImage::sliced_mesh(UiMesh& mesh, const UiSprite& s, const Rect& r, Color32 c) const {
+void UiImage::sliced_mesh(UiMesh& mesh, const UiSprite& s, const Rect& r, Rgba8 c) const {
   const float ppu = pixels_per_unit();
   float bl = s.border.x / ppu, bb = s.border.y / ppu, br = s.border.z / ppu, bt = s.border.w / ppu;
   // Borders wider than the rectangle shrink together, so the corners never overlap.
@@ -244,7 +244,7 @@ void UiImage::sliced_mesh(UiMesh& mesh, const UiSprite& s, const Rect& r, Color3
   }
 }
 
-void UiImage::filled_mesh(UiMesh& mesh, const Rect& r, const Rect& uv, Color32 c) const {
+void UiImage::filled_mesh(UiMesh& mesh, const Rect& r, const Rect& uv, Rgba8 c) const {
   const float f = fill_amount();
   if (!(f > 0.0f)) return;
   if (fill_method_ == UiFillMethod::Horizontal || fill_method_ == UiFillMethod::Vertical) {

@@ -66,8 +66,8 @@ class UiImage : public UiGraphic, public UiLayoutSource {
 
  private:
   float pixels_per_unit() const;
-  void sliced_mesh(UiMesh& mesh, const UiSprite& s, const Rect& r, Color32 c) const;
-  void filled_mesh(UiMesh& mesh, const Rect& r, const Rect& uv, Color32 c) const;
+  void sliced_mesh(UiMesh& mesh, const UiSprite& s, const Rect& r, Rgba8 c) const;
+  void filled_mesh(UiMesh& mesh, const Rect& r, const Rect& uv, Rgba8 c) const;
 
   AssetRef<UiSprite> sprite_;
   std::shared_ptr<const UiSprite> override_sprite_;

@@ -423,7 +423,7 @@ void UiText::build_glyphs(UiMesh& mesh) const {
   const float height = total_height();
   float top = r.ymax() - (r.height - height) * (1.0f - align.y);
   const std::size_t first_vertex = mesh.vertices.size();
-  const Color32 base_color = vertex_color();
+  const Rgba8 base_color = vertex_color();
   float y = top;
   for (const Line& l : lines_) {
     const float bottom = y - l.height;
@@ -436,7 +436,7 @@ void UiText::build_glyphs(UiMesh& mesh) const {
       if (box.empty) continue;
       const Vec2 pen{x0 + g.x, baseline};
       const UiTextRun& run = runs_[static_cast<std::size_t>(g.run)];
-      const Color32 c = run.has_color
+      const Rgba8 c = run.has_color
                             ? to_color32(Color{run.color.r, run.color.g, run.color.b, run.color.a * color().a})
                             : base_color;
       mesh.add_quad(pen + box.min_corner, pen + box.max_corner, c, {box.uv.x, box.uv.y},
@@ -447,7 +447,7 @@ void UiText::build_glyphs(UiMesh& mesh) const {
   if (!outline_) return;
   // The outline goes underneath: four shifted copies in the outline colour, drawn first.
   const std::size_t glyph_indices = mesh.indices.size();
-  const Color32 oc =
+  const Rgba8 oc =
       to_color32(Color{outline_color_.r, outline_color_.g, outline_color_.b, outline_color_.a * color().a});
   const Vec2 d = outline_distance_;
   const Vec2 shifts[4] = {{d.x, d.y}, {d.x, -d.y}, {-d.x, d.y}, {-d.x, -d.y}};

@@ -105,7 +105,7 @@ void DemoClickCounter::on_start() {
 
 DemoScene build_demo_scene(World& world) {
   DemoScene s;
-  RenderSettings& settings = RenderSystem::of(world).settings();
+  SceneLighting& settings = RenderSystem::of(world).settings();
   settings.fog = true;
   settings.fog_mode = FogMode::ExponentialSquared;
   settings.fog_density = 0.006f;
@@ -142,19 +142,19 @@ DemoScene build_demo_scene(World& world) {
   // --- water ---
   s.water = world.create_node("Lake");
   s.water->transform().set_position({30.0f, 5.2f, 15.0f});
-  s.water->add_component<WaterPlane>()->Size = {60.0f, 60.0f};
+  s.water->add_component<WaterPlane>()->size = {60.0f, 60.0f};
 
   // --- light ---
   Node* sun = world.create_node("Sun");
   sun->transform().set_rotation(Quat::euler(50.0f, -30.0f, 0.0f));
   auto* light = sun->add_component<Light>();
-  light->LightColor = {1.0f, 0.96f, 0.88f, 1.0f};
-  light->Intensity = 1.0f;
+  light->color = {1.0f, 0.96f, 0.88f, 1.0f};
+  light->intensity = 1.0f;
 
   // --- the player's capsule ---
   s.player = world.create_node("Player");
   s.player->transform().set_position({0.0f, ground_at(Vec3::zero()) + 1.0f, 0.0f});
-  auto* capsule = s.player->add_component<MeshRenderer>();
+  auto* capsule = s.player->add_component<MeshDrawer>();
   capsule->set_mesh(Mesh::capsule(0.5f, 2.0f));
   capsule->set_shared_material(colored("Player", {0.85f, 0.35f, 0.2f, 1.0f}));
   auto* mover = s.player->add_component<DemoStickMover>();
@@ -186,7 +186,7 @@ DemoScene build_demo_scene(World& world) {
     foot->transform().set_local_position({0.0f, -0.7f, 0.25f});
     legs[side] = thigh;
   }
-  auto* skin = s.creature->add_component<SkinnedMeshRenderer>();
+  auto* skin = s.creature->add_component<SkinnedMeshDrawer>();
   skin->set_root_bone(hips);
   skin->set_local_bounds({{0.0f, 0.0f, 0.0f}, {2.5f, 2.5f, 3.0f}});
   auto skin_material = colored("Creature", {0.55f, 0.62f, 0.3f, 1.0f});

@@ -18,7 +18,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/gl/gl_renderer.hpp"
-#include "engine/render/render_settings.hpp"
+#include "engine/render/scene_lighting.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/ui/ui_events.hpp"
 #include "engine/window/sdl_audio.hpp"
@@ -328,7 +328,7 @@ WindowRun run_window(World& world, const WindowOptions& options) {
     }
 
     // --- pacing ---
-    const int want_interval = options.paced ? std::clamp(QualitySettings::instance().vsync_count, 0, 2) : 0;
+    const int want_interval = options.paced ? std::clamp(GraphicsQuality::instance().vsync_count, 0, 2) : 0;
     // An interval the driver refused is not asked for again every frame (nor reported again).
     if (want_interval != swap_interval && want_interval != refused_interval) {
       swap_interval = want_interval;

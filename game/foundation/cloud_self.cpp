@@ -8,12 +8,12 @@ void cloud_self::describe(engine::TypeBuilder<cloud_self>& t) { t.field("speed",
 
 void cloud_self::on_start() {
   if (engine::Node* parent = node().parent_node()) cld_behav = parent->get_component<cloud_behav>();
-  prt_sys = node().get_component<engine::ParticleSystem>();
-  if (engine::ParticleSystem* p = prt_sys.get()) {
+  prt_sys = node().get_component<engine::ParticleEmitter>();
+  if (engine::ParticleEmitter* p = prt_sys.get()) {
     engine::Random& random = cloud_behav::CloudRandom(world());
-    p->StartSize = static_cast<float>(random.range(900, 2500));
-    p->StartRotation.y = 0.0f;
-    p->StartRotation.x = static_cast<float>(random.range(1, 270));
+    p->initial_size = static_cast<float>(random.range(900, 2500));
+    p->initial_rotation.y = 0.0f;
+    p->initial_rotation.x = static_cast<float>(random.range(1, 270));
   }
 }
 

@@ -13,7 +13,7 @@ class cloud_self : public engine::Component {
 
   float speed = 0.1f;
   engine::Handle<cloud_behav> cld_behav;
-  engine::Handle<engine::ParticleSystem> prt_sys;
+  engine::Handle<engine::ParticleEmitter> prt_sys;
 
   void on_start() override;
   void on_frame() override;

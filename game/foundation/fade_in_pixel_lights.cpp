@@ -19,5 +19,5 @@ void FadeInPixelLights::on_frame() {
   // A zero fade length is a hard cut at MaxDistance.
   factor = Fadelength > 0.0f ? engine::clamp01((MaxDistance - distance) / Fadelength)
                              : (distance < MaxDistance ? 1.0f : 0.0f);
-  light->Intensity = factor * Intensity;
+  light->intensity = factor * Intensity;
 }

@@ -8,7 +8,7 @@ int Extensions::ToInt(std::string_view text, int fallback) {
   return parse_int_text(text, value) ? value : fallback;
 }
 
-void Extensions::ResetMovement(engine::NavAgent& agent) {
+void Extensions::ResetMovement(engine::PathMover& agent) {
   agent.reset_path();
   agent.set_velocity(engine::Vec3::zero());
 }

@@ -11,7 +11,7 @@
 #include "engine/ui/ui_binding.hpp"
 
 namespace engine {
-class NavAgent;
+class PathMover;
 }
 
 class Extensions {
@@ -62,5 +62,5 @@ class Extensions {
   }
 
   // Clears the agent's path and stops it. No caller in the game.
-  static void ResetMovement(engine::NavAgent& agent);
+  static void ResetMovement(engine::PathMover& agent);
 };

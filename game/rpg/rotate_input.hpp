@@ -9,7 +9,7 @@ struct RotateInput {
   static bool PrimaryPressed(const engine::InputSystem& input, engine::Vec2& at) {
     if (input.touch_count() > 0) {
       const engine::Touch t = input.touch(0);
-      if (t.phase == engine::TouchPhase::Began) {
+      if (t.phase == engine::TouchStage::Began) {
         at = t.position;
         return true;
       }
@@ -23,8 +23,8 @@ struct RotateInput {
 
   static bool PrimaryReleased(const engine::InputSystem& input) {
     if (input.touch_count() > 0) {
-      const engine::TouchPhase p = input.touch(0).phase;
-      if (p == engine::TouchPhase::Ended || p == engine::TouchPhase::Cancelled) return true;
+      const engine::TouchStage p = input.touch(0).phase;
+      if (p == engine::TouchStage::Ended || p == engine::TouchStage::Cancelled) return true;
     }
     return input.mouse_released(0);
   }
@@ -33,7 +33,7 @@ struct RotateInput {
   static bool FirstTouchMoved(const engine::InputSystem& input, float& dx) {
     if (input.touch_count() == 0) return false;
     const engine::Touch t = input.touch(0);
-    if (t.phase != engine::TouchPhase::Moved) return false;
+    if (t.phase != engine::TouchStage::Moved) return false;
     dx = t.delta_position.x;
     return true;
   }

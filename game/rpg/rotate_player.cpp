@@ -53,7 +53,7 @@ void RotatePlayer::on_frame() {
   const engine::Touch touch = input.touch(0);
   const double now = world().time().time;
 
-  if (touch.phase == engine::TouchPhase::Began) {
+  if (touch.phase == engine::TouchStage::Began) {
     CanRotate = true;
     TouchBeginTime = static_cast<float>(now);
     engine::RayHit hit;
@@ -67,16 +67,16 @@ void RotatePlayer::on_frame() {
       }
     }
     CanRotate = false;
-  } else if (touch.phase == engine::TouchPhase::Ended || touch.phase == engine::TouchPhase::Cancelled) {
+  } else if (touch.phase == engine::TouchStage::Ended || touch.phase == engine::TouchStage::Cancelled) {
     // A finger the platform took away was never a tap.
-    if (touch.phase == engine::TouchPhase::Ended && CanRotate &&
+    if (touch.phase == engine::TouchStage::Ended && CanRotate &&
         now - static_cast<double>(TouchBeginTime) < kTapSeconds) {
       TapAction();
     }
     CanRotate = false;
   }
 
-  if (CanRotate && touch.phase == engine::TouchPhase::Moved) {
+  if (CanRotate && touch.phase == engine::TouchStage::Moved) {
     engine::Node* model = PlayerTrans.get();
     engine::Transform* turned = model ? model->transform().parent() : nullptr;
     if (turned) turned->rotate({0.0f, -touch.delta_position.x, 0.0f});

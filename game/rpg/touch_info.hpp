@@ -6,5 +6,5 @@
 
 struct TouchInfo {
   engine::Vec2 position;
-  engine::TouchPhase phase = engine::TouchPhase::Began;
+  engine::TouchStage phase = engine::TouchStage::Began;
 };

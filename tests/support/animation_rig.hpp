@@ -67,13 +67,13 @@ inline engine::JsonSource test_family_source() {
 }
 
 // The family instantiated for one prefix, as species controllers are.
-inline std::shared_ptr<const engine::AnimatorController> test_biped_controller(const std::string& prefix = "Test",
+inline std::shared_ptr<const engine::AnimationGraph> test_biped_controller(const std::string& prefix = "Test",
                                                                                const std::string& extra = "") {
   const std::string doc =
       R"({"family": "Controllers/TestBiped", "prefix": ")" + prefix + "\"" + (extra.empty() ? "" : ", " + extra) + "}";
   engine::ControllerLoadOptions options;
   options.source = test_family_source();
-  return engine::AnimatorController::parse(std::string_view(doc), "Controllers/" + prefix, options);
+  return engine::AnimationGraph::parse(std::string_view(doc), "Controllers/" + prefix, options);
 }
 
 struct AnimatedRig {
@@ -85,7 +85,7 @@ struct AnimatedRig {
   engine::Node* jaw = nullptr;
   engine::Animator* animator = nullptr;
 
-  explicit AnimatedRig(std::shared_ptr<const engine::AnimatorController> controller = test_biped_controller()) {
+  explicit AnimatedRig(std::shared_ptr<const engine::AnimationGraph> controller = test_biped_controller()) {
     root = world.create_node("Animal");
     spine = world.create_node("Spine0", root);
     neck = world.create_node("Neck0", spine);

@@ -25,7 +25,7 @@ class Terrain;
 class UiGraphic;
 class UiCanvas;
 class Material;
-class SkinnedMeshRenderer;
+class SkinnedMeshDrawer;
 
 namespace gl {
 
@@ -42,12 +42,12 @@ struct Vertex {
   Vec3 position;
   Vec3 normal;
   Vec2 uv;
-  Color32 color;
+  Rgba8 color;
 };
 
 struct UiVertex {
   Vec3 position;
-  Color32 color;
+  Rgba8 color;
   Vec2 uv;
 };
 
@@ -192,7 +192,7 @@ struct GlRenderer::Impl {
   gl::MeshBuffers* mesh_buffers(const std::shared_ptr<Mesh>& mesh);
   // The GL texture for a texture (uploaded or re-uploaded when its version moved on), 0 when none.
   GLuint texture_id(const std::shared_ptr<const Texture>& texture);
-  gl::TargetEntry* target_for(const RenderTexture& target, const std::shared_ptr<const Texture>& owner);
+  gl::TargetEntry* target_for(const RenderTarget& target, const std::shared_ptr<const Texture>& owner);
   // The glyph atlas, uploaded again when glyphs were added.
   GLuint atlas_id();
 
@@ -206,7 +206,7 @@ struct GlRenderer::Impl {
   void set_look(const gl::SurfaceLook& look);
   void draw_mesh(const gl::MeshBuffers& b, const Mat4& model);
   void draw_bone(Vec3 from, Vec3 to, float radius);
-  void draw_skeleton(const SkinnedMeshRenderer& r);
+  void draw_skeleton(const SkinnedMeshDrawer& r);
   // Draws the renderer's blobs (particles) as shaded balls; false when it has none.
   bool draw_blobs(const Renderer& r);
 

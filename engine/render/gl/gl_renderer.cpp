@@ -96,7 +96,7 @@ void GlRenderer::begin_frame(int screen_width, int screen_height) {
 }
 
 Light* GlRenderer::Impl::find_light(World& world) {
-  auto usable = [](const Light* l) { return l && l->is_active_and_enabled() && l->Type == LightType::Directional; };
+  auto usable = [](const Light* l) { return l && l->is_active_and_enabled() && l->kind == LightType::Directional; };
   if (Light* l = light.get(); usable(l)) return l;
   light.reset();
   const std::int64_t frame = world.time().frame_count;
@@ -186,7 +186,7 @@ bool GlRenderer::Impl::draw_blobs(const Renderer& r) {
   return true;
 }
 
-void GlRenderer::Impl::draw_skeleton(const SkinnedMeshRenderer& r) {
+void GlRenderer::Impl::draw_skeleton(const SkinnedMeshDrawer& r) {
   const Node* root = r.root_bone() ? r.root_bone() : &r.node();
   const Transform& root_t = root->transform();
   auto segment = [&](const Node& bone) {
@@ -218,7 +218,7 @@ void GlRenderer::Impl::draw_skeleton(const SkinnedMeshRenderer& r) {
   Walk{segment}(root_t);
 }
 
-void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTexture* target,
+void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTarget* target,
                       const RenderRecord& record) {
   Impl& s = *impl_;
   if (!s.ready) return;
@@ -250,12 +250,12 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   glDisable(GL_BLEND);
 
   const Mat4 view_proj = record.projection * record.world_to_camera;
-  const RenderSettings& settings = RenderSystem::of(world).settings();
+  const SceneLighting& settings = RenderSystem::of(world).settings();
   const Color bg = camera.background();
 
   // --- clear ---
-  switch (camera.clear_flags()) {
-    case ClearFlags::Skybox: {
+  switch (camera.clear_kind()) {
+    case ClearKind::Skybox: {
       glClear(GL_DEPTH_BUFFER_BIT);
       Mat4 inv;
       if (try_inverse(view_proj, inv)) {
@@ -277,14 +277,14 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
       }
       break;
     }
-    case ClearFlags::SolidColor:
+    case ClearKind::SolidColor:
       glClearColor(bg.r, bg.g, bg.b, bg.a);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;
-    case ClearFlags::DepthOnly:
+    case ClearKind::DepthOnly:
       glClear(GL_DEPTH_BUFFER_BIT);
       break;
-    case ClearFlags::Nothing:
+    case ClearKind::Nothing:
       break;
   }
 
@@ -304,7 +304,7 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   glUniform3f(s.lit.ambient, amb.r, amb.g, amb.b);
   if (Light* l = s.find_light(world)) {
     const Vec3 to_light = -normalize(l->forward());
-    const Color lc = l->LightColor * l->Intensity;
+    const Color lc = l->color * l->intensity;
     glUniform3f(s.lit.light_dir, to_light.x, to_light.y, to_light.z);
     glUniform3f(s.lit.light_color, lc.r, lc.g, lc.b);
   } else {
@@ -336,13 +336,13 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
       s.translucent.emplace_back((r->bounds().center - eye).sqr_length(), r);
       continue;
     }
-    if (const auto* mr = dynamic_cast<const MeshRenderer*>(r)) {
+    if (const auto* mr = dynamic_cast<const MeshDrawer*>(r)) {
       if (const gl::MeshBuffers* b = s.mesh_buffers(mr->mesh())) {
         s.look_of(m, look);
         s.set_look(look);
         s.draw_mesh(*b, mr->transform().local_to_world());
       }
-    } else if (const auto* sr = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+    } else if (const auto* sr = dynamic_cast<const SkinnedMeshDrawer*>(r)) {
       s.look_of(m, look);
       s.set_look(look);
       s.draw_skeleton(*sr);
@@ -365,15 +365,15 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
         look.specular = 0.8f;
         glDisable(GL_CULL_FACE);  // seen from below too (a diving camera)
         s.set_look(look);
-        s.draw_mesh(s.unit_plane, w->transform().local_to_world() * Mat4::scaling({w->Size.x, 1.0f, w->Size.y}));
+        s.draw_mesh(s.unit_plane, w->transform().local_to_world() * Mat4::scaling({w->size.x, 1.0f, w->size.y}));
         glEnable(GL_CULL_FACE);
-      } else if (const auto* mr = dynamic_cast<const MeshRenderer*>(r)) {
+      } else if (const auto* mr = dynamic_cast<const MeshDrawer*>(r)) {
         if (const gl::MeshBuffers* b = s.mesh_buffers(mr->mesh())) {
           s.look_of(m, look);
           s.set_look(look);
           s.draw_mesh(*b, mr->transform().local_to_world());
         }
-      } else if (const auto* sr = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+      } else if (const auto* sr = dynamic_cast<const SkinnedMeshDrawer*>(r)) {
         s.look_of(m, look);
         s.set_look(look);
         s.draw_skeleton(*sr);
@@ -408,7 +408,7 @@ bool GlRenderer::read_screen(Image& out) {
   return true;
 }
 
-bool GlRenderer::read_back(RenderTexture& target) {
+bool GlRenderer::read_back(RenderTarget& target) {
   Impl& s = *impl_;
   if (!s.ready) return false;
   const auto it = s.targets.find(&target);

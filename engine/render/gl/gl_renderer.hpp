@@ -9,11 +9,11 @@
 // One directional light (the first active one found) with the world's ambient light, and its fog.
 //
 // How things look:
-// - MeshRenderer: its mesh, lit, in material slot 0's colours: "_Color1" (or "_Color", or white) is
+// - MeshDrawer: its mesh, lit, in material slot 0's colours: "_Color1" (or "_Color", or white) is
 //   the body, "_Color2" the underside (faces turned down), "_Color3" stripes across the object's
 //   local z, "_Color4" the back (faces turned up); the unset ones play no part. The main texture
 //   ("_BaseTexture") multiplies in where the mesh has texture coordinates.
-// - SkinnedMeshRenderer: the skeleton, as a capsule from every bone to its parent bone (the bones
+// - SkinnedMeshDrawer: the skeleton, as a capsule from every bone to its parent bone (the bones
 //   list, or every node below the root bone when the list is empty), so poses, foot placement and
 //   head turns show; coloured like a mesh.
 // - Terrain: a height-field mesh (at most 257 x 257 vertices, sampled evenly) with interpolated
@@ -63,7 +63,7 @@ class GlRenderer : public RenderBackend {
   // Starts a frame on a screen of the given pixel size: clears it to black, so a frame without
   // cameras shows nothing stale.
   void begin_frame(int screen_width, int screen_height);
-  void draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTexture* target,
+  void draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTarget* target,
             const RenderRecord& record) override;
   // Draws the UI of `world` over the screen.
   void draw_ui(World& world);
@@ -71,7 +71,7 @@ class GlRenderer : public RenderBackend {
   // The screen as it is now (the back buffer before the swap), bottom row first, opaque.
   bool read_screen(Image& out);
   // Copies what the GPU holds for a render target into its colour image.
-  bool read_back(RenderTexture& target);
+  bool read_back(RenderTarget& target);
 
   // Counts of the current frame (reset by begin_frame).
   const GlFrameStats& stats() const;

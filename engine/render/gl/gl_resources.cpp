@@ -462,11 +462,11 @@ void apply_sampling(const Texture& t, bool mipmaps) {
 
 GLuint GlRenderer::Impl::texture_id(const std::shared_ptr<const Texture>& texture) {
   if (!texture || texture->width() <= 0 || texture->height() <= 0) return 0;
-  if (const auto* rt = dynamic_cast<const RenderTexture*>(texture.get())) {
+  if (const auto* rt = dynamic_cast<const RenderTarget*>(texture.get())) {
     gl::TargetEntry* t = target_for(*rt, texture);
     return t ? t->color : 0;
   }
-  const auto* t2 = dynamic_cast<const Texture2D*>(texture.get());
+  const auto* t2 = dynamic_cast<const ImageTexture*>(texture.get());
   if (!t2) return 0;
   gl::TextureEntry& e = textures[texture.get()];
   if (!gl::same_owner(e.owner, texture)) {
@@ -492,7 +492,7 @@ GLuint GlRenderer::Impl::texture_id(const std::shared_ptr<const Texture>& textur
   return e.id;
 }
 
-gl::TargetEntry* GlRenderer::Impl::target_for(const RenderTexture& rt, const std::shared_ptr<const Texture>& owner) {
+gl::TargetEntry* GlRenderer::Impl::target_for(const RenderTarget& rt, const std::shared_ptr<const Texture>& owner) {
   if (rt.width() <= 0 || rt.height() <= 0) return nullptr;
   gl::TargetEntry& t = targets[&rt];
   const int format = static_cast<int>(rt.format());
@@ -507,10 +507,10 @@ gl::TargetEntry* GlRenderer::Impl::target_for(const RenderTexture& rt, const std
   glBindTexture(GL_TEXTURE_2D, t.color);
   GLint internal = GL_RGBA8;
   GLenum type = GL_UNSIGNED_BYTE;
-  if (rt.format() == RenderTextureFormat::ARGBHalf) {
+  if (rt.format() == TargetFormat::RgbaHalf) {
     internal = GL_RGBA16F;
     type = GL_HALF_FLOAT;
-  } else if (rt.format() == RenderTextureFormat::RFloat) {
+  } else if (rt.format() == TargetFormat::RedFloat) {
     internal = GL_R32F;
     type = GL_FLOAT;
   }

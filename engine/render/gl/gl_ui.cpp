@@ -34,7 +34,7 @@ bool draws_before(const gl::UiItem& a, const gl::UiItem& b) {
   return UiEvents::drawn_before(a.graphic->node(), b.graphic->node());
 }
 
-Color32 multiply(Color32 c, Color k) {
+Rgba8 multiply(Rgba8 c, Color k) {
   auto ch = [](std::uint8_t v, float f) {
     const float x = static_cast<float>(v) * clamp01(f);
     return static_cast<std::uint8_t>(std::lround(x));

@@ -183,7 +183,7 @@ void Creature::SetScale(float resize) {
   withersSize = grandchild ? engine::distance(transform().position(), grandchild->transform().position()) : 0.0f;
 
   if (!rend.empty()) {
-    if (const engine::SkinnedMeshRenderer* r = rend[0].get()) boxscale = r->bounds().extents;
+    if (const engine::SkinnedMeshDrawer* r = rend[0].get()) boxscale = r->bounds().extents;
   }
 
   const float t = engine::clamp01(size);
@@ -232,7 +232,7 @@ void Creature::StatusUpdate() {
   } else {
     IsVisible = false;
     for (const auto& h : rend) {
-      const engine::SkinnedMeshRenderer* r = h.get();
+      const engine::SkinnedMeshDrawer* r = h.get();
       if (r && r->is_visible()) {
         IsVisible = true;
         break;
@@ -332,7 +332,7 @@ void Creature::SetMaterials(int bodyindex, int eyesindex) {
   const bool haveBody = bodyindex >= 0 && static_cast<std::size_t>(bodyindex) < skin.size();
   const bool haveEyes = eyesindex >= 0 && static_cast<std::size_t>(eyesindex) < eyes.size();
   for (const auto& h : rend) {
-    engine::SkinnedMeshRenderer* r = h.get();
+    engine::SkinnedMeshDrawer* r = h.get();
     if (!r) continue;
     if (haveBody) r->material(0)->set_texture(kMainTexture, skin[static_cast<std::size_t>(bodyindex)]);
     // The eyes are the second material; a renderer without one has no eyes to change.
@@ -346,7 +346,7 @@ void Creature::CachRendMaterials() {
   if (!rend.empty() && _cachedRendMaterials.size() != rend.size()) {
     _cachedRendMaterials.assign(rend.size(), nullptr);
     for (std::size_t i = 0; i < rend.size(); ++i) {
-      if (engine::SkinnedMeshRenderer* r = rend[i].get()) _cachedRendMaterials[i] = own_first_material(*r);
+      if (engine::SkinnedMeshDrawer* r = rend[i].get()) _cachedRendMaterials[i] = own_first_material(*r);
     }
   }
   SetBlood();
@@ -361,7 +361,7 @@ void Creature::SetDamageEffect(float percent) {
     // Skin and colour loading may have put another material in the slot since the cache was made:
     // the tint follows what the renderer draws.
     if (i < rend.size()) {
-      engine::SkinnedMeshRenderer* r = rend[i].get();
+      engine::SkinnedMeshDrawer* r = rend[i].get();
       if (r && r->drawn_material(0) != m.get()) m = own_first_material(*r);
     }
     m->set_float(kTrans, percent);

@@ -109,7 +109,7 @@ class Creature : public engine::Component {
   engine::Handle<engine::Body> body;
   engine::Handle<engine::Animator> anm;
   std::vector<engine::Handle<engine::AudioSource>> source;  // 0 voice, 1 impacts and steps
-  std::vector<engine::Handle<engine::SkinnedMeshRenderer>> rend;  // 0 gives the body bounds
+  std::vector<engine::Handle<engine::SkinnedMeshDrawer>> rend;  // 0 gives the body bounds
   // Body and eye textures, indexed by Skin and Eyes. Set by code until textures are content assets.
   std::vector<std::shared_ptr<engine::Texture>> skin;
   std::vector<std::shared_ptr<engine::Texture>> eyes;
@@ -396,7 +396,7 @@ class Creature : public engine::Component {
   // animator and controller (creature_input.cpp).
   struct InputAnimatorCache {
     const engine::Animator* animator = nullptr;
-    const engine::AnimatorController* controller = nullptr;
+    const engine::AnimationGraph* controller = nullptr;
     engine::AnimatorParam move, idle, turn, pitch, attack, spit;
     engine::Name sleep;
   };
@@ -412,7 +412,7 @@ class Creature : public engine::Component {
   struct AiAnimator;
   struct AiAnimatorCache {
     const engine::Animator* animator = nullptr;
-    const engine::AnimatorController* controller = nullptr;
+    const engine::AnimationGraph* controller = nullptr;
     engine::AnimatorParam move, idle, turn, pitch, attack, onGround;
     engine::Name sitIdle;  // specie + "|SitIdle"
   };

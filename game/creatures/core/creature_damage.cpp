@@ -181,7 +181,7 @@ void Creature::ManageCollision(const engine::Contact& col, float /*pitch_max*/, 
   // A corpse that a feeding or resting animal leans on bleeds and is shoved aside.
   if (IsDead && lastHit == 0.0f && other->IsConstrained) {
     SpawnBlood(col.point);
-    if (engine::Body* b = body.get()) b->add_force(-other->transform().forward(), engine::ForceMode::Acceleration);
+    if (engine::Body* b = body.get()) b->add_force(-other->transform().forward(), engine::PushMode::Acceleration);
     lastHit = kCorpsePause;
     return;
   }
@@ -202,7 +202,7 @@ void Creature::ManageCollision(const engine::Contact& col, float /*pitch_max*/, 
           const engine::Body* otherBody = other->body.get();
           const float push = (otherBody ? otherBody->mass() : 0.0f) * 0.25f;
           const engine::Vec3 along = zone == Zone::Bite ? -col.normal : col.normal;
-          b->add_force(along * push, engine::ForceMode::Acceleration);
+          b->add_force(along * push, engine::PushMode::Acceleration);
         }
       }
       lastHit = kHitPause;
@@ -254,7 +254,7 @@ void Creature::ManageCollision(engine::Collider& col, float /*pitch_max*/, float
   SpawnBlood(GetHitPoint(col.transform().position(), dir));
   if (!IsInWater) {
     if (engine::Body* b = body.get()) {
-      b->add_force(dir * (other->boxscale.z * (zone == Zone::Bite ? 2.0f : 4.0f)), engine::ForceMode::Impulse);
+      b->add_force(dir * (other->boxscale.z * (zone == Zone::Bite ? 2.0f : 4.0f)), engine::PushMode::Impulse);
     }
   }
   lastHit = kHitPause;
@@ -288,7 +288,7 @@ void Creature::SpawnBlood(engine::Vec3 position) {
   engine::SubPool* sub = pool->sub_pool(name);
   if (!sub) {
     engine::SubPoolSettings s;
-    s.Name = std::string(name);
+    s.name = std::string(name);
     std::shared_ptr<const engine::Template> asset = blood.asset;
     sub = pool->create_sub_pool(std::move(s), [asset](engine::Vec3 p, engine::Quat r, engine::Node* parent) {
       return engine::instantiate(*asset, p, r, parent);

@@ -33,7 +33,7 @@ bool CastDown(engine::PhysicsWorld* physics, const engine::Node& self, Vec3 from
   if (!physics) return false;
   engine::RayHit hit;
   // The animal's own colliders never count as its ground.
-  const engine::QueryFilter filter(kWalkMask, engine::QueryTriggers::Collide, &self);
+  const engine::QueryFilter filter(kWalkMask, engine::TriggerHits::Collide, &self);
   if (!physics->raycast(from, Vec3::down(), hit, length, filter)) return false;
   point = hit.point;
   normal = hit.normal;

@@ -55,7 +55,7 @@ void Creature::Move(Vec3 dir, float force, bool jump) {
   const float factor = damped ? force * b->linear_damping() / 4.0f : force * kUndampedPushFactor;
 
   // 5.
-  b->add_force(dir * factor * speed, jump ? engine::ForceMode::VelocityChange : engine::ForceMode::Acceleration);
+  b->add_force(dir * factor * speed, jump ? engine::PushMode::VelocityStep : engine::PushMode::Acceleration);
 }
 
 void Creature::ApplyGravity(float multiplier) {
@@ -63,7 +63,7 @@ void Creature::ApplyGravity(float multiplier) {
   if (!b) return;
   // Falls 2.5 times harder than it rises: jumps are floaty, landings quick.
   const float g = b->velocity().y > 0.0f ? kRisingGravity : kFallingGravity;
-  b->add_force(Vec3::up() * size * b->linear_damping() * g * multiplier, engine::ForceMode::Acceleration);
+  b->add_force(Vec3::up() * size * b->linear_damping() * g * multiplier, engine::PushMode::Acceleration);
 }
 
 void Creature::ApplyYPos() {
@@ -74,11 +74,11 @@ void Creature::ApplyYPos() {
   if (IsOnGround && (std::fabs(normal.x) > maxSlope || std::fabs(normal.z) > maxSlope)) {
     // Downhill along the slope and pressed onto it; the AI gives up what it was doing there.
     ForceVector = Vec3{normal.x, -normal.y, normal.z};
-    b->add_force(ForceVector * kSlopeSlideForce, engine::ForceMode::Acceleration);
+    b->add_force(ForceVector * kSlopeSlideForce, engine::PushMode::Acceleration);
     behaviorCount = 0.0f;
   }
   const float dy = engine::clamp(posY - b->position().y, -size, size);
-  b->add_force(Vec3{0.0f, dy, 0.0f}, engine::ForceMode::VelocityChange);
+  b->add_force(Vec3{0.0f, dy, 0.0f}, engine::PushMode::VelocityStep);
 }
 
 void Creature::PreventTerrainTunneling() {

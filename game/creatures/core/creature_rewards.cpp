@@ -50,7 +50,7 @@ void PayCreatureReward(Creature& animal, CreatureReward reward) {
   }
 
   // The animal's own message: the first for a kill, the second for a close encounter.
-  if (engine::QuestMessageSender* messages = animal.node().get_component<engine::QuestMessageSender>()) {
+  if (engine::QuestSignal* messages = animal.node().get_component<engine::QuestSignal>()) {
     const int index = kill ? 0 : 1;
     if (static_cast<int>(messages->message_count()) > index) messages->send(index);
   }

@@ -124,7 +124,7 @@ bool Creature::FindWater() {
   objTGT.reset();
 
   engine::PhysicsWorld& physics = engine::PhysicsWorld::of(world());
-  const engine::QueryFilter sight(engine::kDefaultQueryLayers, engine::QueryTriggers::Collide, &node());
+  const engine::QueryFilter sight(engine::kDefaultQueryLayers, engine::TriggerHits::Collide, &node());
   const engine::Vec3 position = transform().position();
   const float ws = withersSize;
   const engine::Vec3 eye = position + Up() * ws;
@@ -139,7 +139,7 @@ bool Creature::FindWater() {
       if (hit.layer() != settings->waterLayer) continue;
       if (physics.linecast(eye, above, sight)) continue;
       // Shallow: ground within a unit under the surface (the water body itself is no bottom).
-      const engine::QueryFilter ground(engine::kAllLayers, engine::QueryTriggers::Ignore, hit.node());
+      const engine::QueryFilter ground(engine::kAllLayers, engine::TriggerHits::Ignore, hit.node());
       if (!physics.linecast(hit.point, hit.point - Up() * kShallowDepth, bottom, ground)) continue;
       behavior = Behavior::ToWater;
       posTGT = hit.point;
@@ -175,7 +175,7 @@ bool Creature::FindFood() {
       // Large herbivores browse: the nearest tree on lines drawn inward from 50 units, degree by degree.
       engine::PhysicsWorld& physics = engine::PhysicsWorld::of(world());
       const engine::QueryFilter trees(static_cast<engine::LayerMask>(settings->treeLayer),
-                                      engine::QueryTriggers::Collide, &node());
+                                      engine::TriggerHits::Collide, &node());
       const engine::Vec3 eye = position + Up() * ws;
       engine::RayHit hit;
       for (int yaw = 0; yaw < 360; ++yaw) {
@@ -189,7 +189,7 @@ bool Creature::FindFood() {
     } else if (terrain) {
       // Grazers: grass in the four detail cells before the animal's own cell.
       engine::PhysicsWorld& physics = engine::PhysicsWorld::of(world());
-      const engine::QueryFilter sight(engine::kDefaultQueryLayers, engine::QueryTriggers::Collide, &node());
+      const engine::QueryFilter sight(engine::kDefaultQueryLayers, engine::TriggerHits::Collide, &node());
       const engine::Vec3 t = terrain->position();
       const engine::Vec3 s = terrain->size();
       const float tres = settings->tres;
@@ -320,7 +320,7 @@ bool Creature::FindPath(bool invert) {
   const float yaw = baseYaw + random.range(-spread, spread);
 
   engine::PhysicsWorld& physics = engine::PhysicsWorld::of(world());
-  const engine::QueryFilter sight(engine::kDefaultQueryLayers, engine::QueryTriggers::Collide, &node());
+  const engine::QueryFilter sight(engine::kDefaultQueryLayers, engine::TriggerHits::Collide, &node());
   const Manager* settings = main.get();
   const int waterLayer = settings ? settings->waterLayer : engine::kLayerWater;
   const engine::Vec3 position = transform().position();

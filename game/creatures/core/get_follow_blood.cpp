@@ -28,7 +28,7 @@ void GetFollowBlood::describe(engine::TypeBuilder<GetFollowBlood>& t) {
 
 void GetFollowBlood::on_start() {
   if (Offset.y == 0.0f) {
-    if (const auto* r = node().get_component<engine::SkinnedMeshRenderer>()) Offset.y = r->bounds().extents.y * 2.0f;
+    if (const auto* r = node().get_component<engine::SkinnedMeshDrawer>()) Offset.y = r->bounds().extents.y * 2.0f;
   }
   BloodProgressControl* factory = BloodProgressControl::Instance.get();
   if (!factory) {

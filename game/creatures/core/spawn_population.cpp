@@ -127,14 +127,14 @@ void SpawnManager::CreateSpeciesPool(const std::string& zevoName, int minNumber)
   }
   const std::string path = "Dinos/" + zevoName;
   engine::SubPoolSettings s;
-  s.Name = zevoName;
-  s.Template = path;
-  s.Preload = 0;
-  s.Limit = 0;
-  s.Cull = true;
-  s.CullAbove = minNumber;
-  s.CullDelay = kCullDelay;
-  s.CullPerPass = kCullPerPass;
+  s.name = zevoName;
+  s.template_path = path;
+  s.preload = 0;
+  s.limit = 0;
+  s.cull = true;
+  s.cull_above = minNumber;
+  s.cull_delay = kCullDelay;
+  s.cull_per_pass = kCullPerPass;
   engine::World* w = &world();
   // Without the template in the asset store the pool's own template factory is asked for it.
   engine::NodeFactory factory;

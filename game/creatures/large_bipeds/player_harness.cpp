@@ -144,7 +144,7 @@ void PlayerHarness::MoveFixedUpdate(const engine::StateInfo& CurrAnm) {
         return;
       }
     }
-    b->add_force(MoveVec, engine::ForceMode::Acceleration);
+    b->add_force(MoveVec, engine::PushMode::Acceleration);
     return;
   }
   const Vec3 v = b->velocity();
@@ -209,21 +209,21 @@ void PlayerHarness::on_frame() {
     const engine::Touch t = input.touch(i);
     const bool camera_touch = t.position.x > third && IsCanTouch(t.finger_id);
     const bool first = t.finger_id == moveTouchFingerId, second = t.finger_id == moveTouchFingerId2;
-    if (camera_touch && (t.phase == engine::TouchPhase::Began || t.phase == engine::TouchPhase::Stationary)) continue;
-    if (camera_touch && t.phase == engine::TouchPhase::Moved) {
-      if (lastMoveTouch.phase == engine::TouchPhase::Moved && (first || second)) TouchMove(i);
+    if (camera_touch && (t.phase == engine::TouchStage::Began || t.phase == engine::TouchStage::Stationary)) continue;
+    if (camera_touch && t.phase == engine::TouchStage::Moved) {
+      if (lastMoveTouch.phase == engine::TouchStage::Moved && (first || second)) TouchMove(i);
       if (moveTouchFingerId == -1) moveTouchFingerId = t.finger_id;
       else if (t.finger_id != moveTouchFingerId) moveTouchFingerId2 = t.finger_id;
-      if (t.finger_id == moveTouchFingerId) lastMoveTouch = {t.position, engine::TouchPhase::Moved};
-      else if (t.finger_id == moveTouchFingerId2) lastMoveTouch2 = {t.position, engine::TouchPhase::Moved};
+      if (t.finger_id == moveTouchFingerId) lastMoveTouch = {t.position, engine::TouchStage::Moved};
+      else if (t.finger_id == moveTouchFingerId2) lastMoveTouch2 = {t.position, engine::TouchStage::Moved};
       continue;
     }
     if (first) {
       moveTouchFingerId = -1;
-      lastMoveTouch.phase = engine::TouchPhase::Ended;
+      lastMoveTouch.phase = engine::TouchStage::Ended;
     } else if (second) {
       moveTouchFingerId2 = -1;
-      lastMoveTouch2.phase = engine::TouchPhase::Ended;
+      lastMoveTouch2.phase = engine::TouchStage::Ended;
     }
   }
 }

@@ -247,6 +247,6 @@ class SpeciesFrame : public Creature {
   std::array<const engine::AssetRef<engine::AudioClip>*, 3> hits_{};
   Clip Hit(int i) const { return hits_[static_cast<std::size_t>(i)] ? hits_[static_cast<std::size_t>(i)]->asset : nullptr; }
   engine::AnimatorParam attack_, move_, idle_;
-  const engine::AnimatorController* resolved_for_ = nullptr;
+  const engine::AnimationGraph* resolved_for_ = nullptr;
   bool setup_ok_ = false;
 };

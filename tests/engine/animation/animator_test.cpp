@@ -13,7 +13,7 @@
 namespace {
 
 using engine::Animator;
-using engine::AnimatorController;
+using engine::AnimationGraph;
 using engine::Name;
 using zevo_test::AnimatedRig;
 
@@ -123,7 +123,7 @@ TEST(AnimatorStateMachine, ExitTimesOfNonLoopingAndLoopingStates) {
       {"L|C", 1.7f, -1.0f},  // 1.5 passed once, never again
       {"L|D", 0.7f, 0.7f},   // a held last frame: at once
   };
-  auto controller = AnimatorController::parse(std::string_view(loop_json), "Loops");
+  auto controller = AnimationGraph::parse(std::string_view(loop_json), "Loops");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " " + std::to_string(c.go_at));
     AnimatedRig rig(controller);
@@ -268,7 +268,7 @@ TEST(AnimatorParameters, EveryKindByNameByIdAndUnknownNamesWarnOnce) {
   EXPECT_EQ(log.count(engine::LogLevel::Warning), 2u);
 
   // A handle kept across a change of controller finds its parameter in the new one.
-  a.set_controller(AnimatorController::parse(std::string_view(R"({
+  a.set_controller(AnimationGraph::parse(std::string_view(R"({
     "parameters": [{"name": "Turn", "type": "float"}, {"name": "Move", "type": "int", "default": 4}],
     "states": [{"name": "S|Idle", "length": 1}]})"),
                                              "Swapped"));
@@ -345,7 +345,7 @@ class Watcher : public engine::StateBehaviour {
 
 TEST(AnimatorStateBehaviours, EnterOnceUpdateEveryFrameWithTheTimeAndExitOnLeaving) {
   (void)engine::type_of<Watcher>();
-  auto controller = AnimatorController::parse(std::string_view(R"({
+  auto controller = AnimationGraph::parse(std::string_view(R"({
     "parameters": [{"name": "Move", "type": "int"}],
     "states": [
       {"name": "B|Idle", "length": 1.0, "behaviours": [{"type": "Watcher", "label": "idle"}], "transitions": [

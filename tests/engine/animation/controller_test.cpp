@@ -13,7 +13,7 @@
 
 namespace {
 
-using engine::AnimatorController;
+using engine::AnimationGraph;
 using engine::ControllerError;
 using nlohmann::json;
 
@@ -96,7 +96,7 @@ TEST(ControllerTemplates, BadDataFailsNamingTheControllerAndTheState) {
     doc = json::parse(text);
     c.edit(doc);
     try {
-      AnimatorController::parse(doc, "Bad");
+      AnimationGraph::parse(doc, "Bad");
       ADD_FAILURE() << "loaded";
     } catch (const ControllerError& e) {
       for (const std::string& part : c.message_parts) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
@@ -128,12 +128,12 @@ TEST(ControllerTemplates, BadInstancesFailNamingTheInstanceAndTheFamily) {
   // A family that cannot be read.
   engine::ControllerLoadOptions options;
   options.source = zevo_test::test_family_source();
-  EXPECT_THROW(AnimatorController::parse(std::string_view(R"({"family": "Controllers/Nope", "prefix": "A"})"), "A",
+  EXPECT_THROW(AnimationGraph::parse(std::string_view(R"({"family": "Controllers/Nope", "prefix": "A"})"), "A",
                                          options),
                ControllerError);
   // Malformed JSON names the controller.
   try {
-    AnimatorController::parse(std::string_view("{\"states\": ["), "Broken");
+    AnimationGraph::parse(std::string_view("{\"states\": ["), "Broken");
     ADD_FAILURE();
   } catch (const ControllerError& e) {
     EXPECT_NE(std::string(e.what()).find("'Broken'"), std::string::npos);

@@ -53,7 +53,7 @@ TEST(AnimatorHotPath, UpdatesAllocateNothing) {
                  walk + R"( "behaviours": [{"type": "Counter"}], "bones": [{"bone": "Spine0/Neck0",
                  "degrees": {"keys": [{"time": 0, "value": 0}, {"time": 1, "value": 30}]}}],)");
   for (auto at = family.find("{prefix}"); at != std::string::npos; at = family.find("{prefix}")) family.replace(at, 8, "Hot");
-  zevo_test::AnimatedRig rig(engine::AnimatorController::parse(std::string_view(family), "Hot"));
+  zevo_test::AnimatedRig rig(engine::AnimationGraph::parse(std::string_view(family), "Hot"));
   engine::Animator& a = *rig.animator;
   const auto move = a.parameter("Move");
   const auto death = a.parameter("Death");

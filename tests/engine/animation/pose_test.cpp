@@ -64,7 +64,7 @@ TEST(AnimatorPose, ABendAfterAnimationOnThreeFramesIsOneBendNotThree) {
 }
 
 TEST(AnimatorPose, ProceduralBoneTurnsFollowTheStateTimeAndRebindKeepsTheRest) {
-  auto controller = engine::AnimatorController::parse(std::string_view(R"({
+  auto controller = engine::AnimationGraph::parse(std::string_view(R"({
     "states": [{"name": "P|Nod", "length": 1.0, "bones": [
       {"bone": "Spine0/Neck0", "axis": [1, 0, 0], "degrees": {"keys": [
         {"time": 0, "value": 0, "out_tangent": 90}, {"time": 1, "value": 90, "in_tangent": 90}]}}]}]})"),
@@ -91,7 +91,7 @@ TEST(AnimatorPose, ProceduralBoneTurnsFollowTheStateTimeAndRebindKeepsTheRest) {
 
 TEST(AnimatorCulling, CullCompletelyStopsWhileNoRendererIsVisibleAndResumesWhenOneIsSeen) {
   AnimatedRig rig;
-  auto* body = rig.spine->add_component<engine::SkinnedMeshRenderer>();
+  auto* body = rig.spine->add_component<engine::SkinnedMeshDrawer>();
   body->set_local_bounds({Vec3::zero(), Vec3::one()});
   rig.animator->rebind();
   ASSERT_EQ(rig.animator->renderer_count(), 1);

@@ -69,8 +69,8 @@ TEST(AppSession, LoadsTheContentLayerTable) {
 TEST(EngineTypes, ContentCanNameTheEngineComponents) {
   engine::register_engine_types();
   for (const char* name : {"Body", "BoxCollider", "CapsuleCollider", "Terrain", "Animator", "AudioSource", "Camera",
-                           "MeshRenderer", "SkinnedMeshRenderer", "UiCanvas", "UiButton", "UiImage", "UiText", "Pool",
-                           "ParticleSystem", "OrbitCamera", "FollowBar", "SkySystem", "UiLocalize"}) {
+                           "MeshDrawer", "SkinnedMeshDrawer", "UiCanvas", "UiButton", "UiImage", "UiText", "Pool",
+                           "ParticleEmitter", "OrbitCamera", "FollowBar", "SkySystem", "UiLocalize"}) {
     const engine::TypeInfo* t = engine::TypeRegistry::instance().find(name);
     ASSERT_NE(t, nullptr) << name;
     EXPECT_TRUE(t->create) << name;

@@ -184,10 +184,10 @@ TEST(AudioMixers, DecibelLevelsSetTheGainOfTheRoutedSources) {
   EXPECT_EQ(log.count_containing("MusicValue"), 1u);
 }
 
-TEST(AudioListeners, PlacedSourcesFadeLinearlyOutToTheirMaximumDistance) {
+TEST(AudioReceivers, PlacedSourcesFadeLinearlyOutToTheirMaximumDistance) {
   Rig r;
   engine::Node* ears = r.world.create_node("Camera");
-  ears->add_component<engine::AudioListener>();
+  ears->add_component<engine::AudioReceiver>();
   auto clip = AudioClip::make("Step", 1.0f);
   r.source->set_spatial_blend(1.0f);
   r.source->set_min_distance(10.0f);
@@ -233,7 +233,7 @@ class RoarOnEnter : public engine::StateBehaviour {
 
 TEST(AudioWithAnimation, AStateBehaviourPlaysOnTheAnimalsSourceOnEnterAndSeesEveryUpdate) {
   (void)engine::type_of<RoarOnEnter>();
-  auto controller = engine::AnimatorController::parse(std::string_view(R"({
+  auto controller = engine::AnimationGraph::parse(std::string_view(R"({
     "parameters": [{"name": "Idle", "type": "int"}],
     "states": [
       {"name": "R|Idle", "length": 1.0, "transitions": [

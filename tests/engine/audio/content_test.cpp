@@ -78,7 +78,7 @@ TEST_F(AnimalContent, ATemplateAnimalRoarsThroughItsControllerBehaviourAndMixer)
 
 TEST_F(AnimalContent, ABadSpeciesControllerFailsWithItsFileAndState) {
   engine::LogCapture quiet;
-  auto bad = engine::assets().try_load<engine::AnimatorController>("Controllers/BadRex");
+  auto bad = engine::assets().try_load<engine::AnimationGraph>("Controllers/BadRex");
   ASSERT_FALSE(bad);
   const std::string m = bad.error().message();
   EXPECT_NE(m.find("assets/Controllers/BadRex.json"), std::string::npos) << m;

@@ -543,7 +543,7 @@ TEST(MathMatrix, CameraMapsFrontOfEyeIntoClipSpace) {
 TEST(MathColor, ConversionsRoundAndClamp) {
   struct Case {
     Color in;
-    Color32 out;
+    Rgba8 out;
   };
   const Case cases[] = {
       {{1, 0.5f, 0, 1}, {255, 128, 0, 255}},  // 127.5 rounds up
@@ -551,17 +551,17 @@ TEST(MathColor, ConversionsRoundAndClamp) {
       {{0.498f, 0.502f, 0.001f, 0.999f}, {127, 128, 0, 255}},  // 126.99, 128.01, 0.255, 254.745
   };
   for (const Case& c : cases) EXPECT_EQ(to_color32(c.in), c.out) << c.in;
-  EXPECT_TRUE(Near(to_color(Color32{255, 0, 51, 255}), Color{1, 0, 0.2f, 1}));
+  EXPECT_TRUE(Near(to_color(Rgba8{255, 0, 51, 255}), Color{1, 0, 0.2f, 1}));
   for (int i = 0; i < 256; ++i) {
-    const Color32 c{static_cast<std::uint8_t>(i), 0, 0, 255};
+    const Rgba8 c{static_cast<std::uint8_t>(i), 0, 0, 255};
     ASSERT_EQ(to_color32(to_color(c)), c);
   }
-  EXPECT_EQ(lerp(Color32{0, 0, 0, 0}, Color32{255, 255, 10, 255}, 0.5f), (Color32{128, 128, 5, 128}));
-  EXPECT_EQ(lerp(Color32{0, 0, 0, 0}, Color32{255, 255, 10, 255}, 3.0f), (Color32{255, 255, 10, 255}));
+  EXPECT_EQ(lerp(Rgba8{0, 0, 0, 0}, Rgba8{255, 255, 10, 255}, 0.5f), (Rgba8{128, 128, 5, 128}));
+  EXPECT_EQ(lerp(Rgba8{0, 0, 0, 0}, Rgba8{255, 255, 10, 255}, 3.0f), (Rgba8{255, 255, 10, 255}));
   EXPECT_TRUE(Near(lerp(Color::black(), Color::white(), 0.25f), Color{0.25f, 0.25f, 0.25f, 1}));
   EXPECT_EQ(Color::red() * (Color{0.5f, 1, 1, 0.5f}), (Color{0.5f, 0, 0, 0.5f}));
   EXPECT_EQ(Color{}.a, 1.0f);
-  EXPECT_EQ(Color32{}.a, 255);
+  EXPECT_EQ(Rgba8{}.a, 255);
 }
 
 TEST(MathShapes, RectAndBounds) {

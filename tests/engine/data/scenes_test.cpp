@@ -16,7 +16,7 @@ using Lines = std::vector<std::string>;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-engine::Routine await_operation(std::shared_ptr<engine::AsyncOperation> op, bool* resumed) {
+engine::Routine await_operation(std::shared_ptr<engine::PendingWork> op, bool* resumed) {
   co_await engine::wait_for(op);
   *resumed = true;
 }

@@ -12,12 +12,12 @@ using engine::ControlSource;
 using engine::InputEvent;
 using engine::InputSystem;
 using engine::Key;
-using engine::TouchPhase;
+using engine::TouchStage;
 using engine::Vec2;
 
 struct ExpectedTouch {
   int finger;
-  TouchPhase phase;
+  TouchStage phase;
   Vec2 position;
   Vec2 delta;
 };
@@ -31,19 +31,19 @@ TEST(Touches, PhasesAcrossFramesWithTwoFingers) {
   engine::World world;
   InputSystem& input = InputSystem::of(world);
   const std::vector<TouchFrame> frames = {
-      {{InputEvent::touch_down(0, {100, 100})}, {{0, TouchPhase::Began, {100, 100}, {0, 0}}}},
+      {{InputEvent::touch_down(0, {100, 100})}, {{0, TouchStage::Began, {100, 100}, {0, 0}}}},
       {{InputEvent::touch_move(0, {104, 100}), InputEvent::touch_move(0, {110, 103}), InputEvent::touch_down(1, {500, 300})},
-       {{0, TouchPhase::Moved, {110, 103}, {10, 3}}, {1, TouchPhase::Began, {500, 300}, {0, 0}}}},
-      {{}, {{0, TouchPhase::Stationary, {110, 103}, {0, 0}}, {1, TouchPhase::Stationary, {500, 300}, {0, 0}}}},
+       {{0, TouchStage::Moved, {110, 103}, {10, 3}}, {1, TouchStage::Began, {500, 300}, {0, 0}}}},
+      {{}, {{0, TouchStage::Stationary, {110, 103}, {0, 0}}, {1, TouchStage::Stationary, {500, 300}, {0, 0}}}},
       // A move to the same place is no movement.
       {{InputEvent::touch_move(1, {500, 300})},
-       {{0, TouchPhase::Stationary, {110, 103}, {0, 0}}, {1, TouchPhase::Stationary, {500, 300}, {0, 0}}}},
+       {{0, TouchStage::Stationary, {110, 103}, {0, 0}}, {1, TouchStage::Stationary, {500, 300}, {0, 0}}}},
       {{InputEvent::touch_move(1, {520, 310}), InputEvent::touch_up(0, {112, 103})},
-       {{0, TouchPhase::Ended, {112, 103}, {2, 0}}, {1, TouchPhase::Moved, {520, 310}, {20, 10}}}},
-      {{InputEvent::touch_cancel(1, {520, 310})}, {{1, TouchPhase::Cancelled, {520, 310}, {0, 0}}}},
+       {{0, TouchStage::Ended, {112, 103}, {2, 0}}, {1, TouchStage::Moved, {520, 310}, {20, 10}}}},
+      {{InputEvent::touch_cancel(1, {520, 310})}, {{1, TouchStage::Cancelled, {520, 310}, {0, 0}}}},
       // Down and up inside one frame: Began now, Ended next frame.
-      {{InputEvent::touch_down(7, {30, 40}), InputEvent::touch_up(7, {30, 40})}, {{7, TouchPhase::Began, {30, 40}, {0, 0}}}},
-      {{}, {{7, TouchPhase::Ended, {30, 40}, {0, 0}}}},
+      {{InputEvent::touch_down(7, {30, 40}), InputEvent::touch_up(7, {30, 40})}, {{7, TouchStage::Began, {30, 40}, {0, 0}}}},
+      {{}, {{7, TouchStage::Ended, {30, 40}, {0, 0}}}},
       {{InputEvent::touch_move(7, {1, 1})}, {}},  // a finger that is gone does not come back by moving
   };
   for (std::size_t f = 0; f < frames.size(); ++f) {

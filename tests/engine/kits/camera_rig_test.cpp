@@ -12,12 +12,12 @@
 
 namespace {
 
-using engine::CameraBrain;
+using engine::ShotBlender;
 using engine::Node;
 using engine::OrbitCamera;
 using engine::Quat;
 using engine::Vec3;
-using engine::VirtualCamera;
+using engine::CameraShot;
 
 class RigTest : public ::testing::Test {
  protected:
@@ -25,8 +25,8 @@ class RigTest : public ::testing::Test {
     Node* cam = world.create_node("Main Camera");
     cam->set_tag("MainCamera");
     camera = cam->add_component<engine::Camera>();
-    brain = cam->add_component<CameraBrain>();
-    brain->DefaultBlend = 0.0f;
+    brain = cam->add_component<ShotBlender>();
+    brain->default_blend = 0.0f;
     target = world.create_node("Animal");
     orbit = world.create_node("FreeLook")->add_component<OrbitCamera>();
     orbit->set_follow(target);
@@ -36,7 +36,7 @@ class RigTest : public ::testing::Test {
 
   engine::World world;
   engine::Camera* camera = nullptr;
-  CameraBrain* brain = nullptr;
+  ShotBlender* brain = nullptr;
   Node* target = nullptr;
   OrbitCamera* orbit = nullptr;
 };
@@ -80,9 +80,9 @@ TEST_F(RigTest, AxesMoveTheCameraOnTheBlendedOrbitAroundAMovingTarget) {
 TEST_F(RigTest, PriorityChoosesTheLiveCameraAndBlends) {
   Node* home = world.create_node("HomeView");
   home->transform().set_position({0.0f, 50.0f, 0.0f});
-  auto* map = home->add_component<VirtualCamera>();
+  auto* map = home->add_component<CameraShot>();
   map->set_priority(5);
-  map->FieldOfView = 30.0f;
+  map->fov = 30.0f;
   target->transform().set_position({0.0f, 0.0f, 0.0f});
   world.step_frame(1.0 / 60.0);
   EXPECT_TRUE(orbit->is_live());
@@ -93,7 +93,7 @@ TEST_F(RigTest, PriorityChoosesTheLiveCameraAndBlends) {
   EXPECT_FLOAT_EQ(camera->field_of_view(), 30.0f);
 
   // Back to the orbit with a 1 s blend: half way after 0.5 s (eased), there after 1 s.
-  brain->DefaultBlend = 1.0f;
+  brain->default_blend = 1.0f;
   map->set_priority(0);
   const Vec3 orbit_pos = orbit->orbit_offset();
   world.step_frame(0.25);
@@ -113,12 +113,12 @@ TEST_F(RigTest, PriorityChoosesTheLiveCameraAndBlends) {
 }
 
 TEST_F(RigTest, StateSwitchPicksTheCameraOfTheCurrentState) {
-  auto* map = world.create_node("MapCam")->add_component<VirtualCamera>();
-  auto* egg = world.create_node("EggCam")->add_component<VirtualCamera>();
+  auto* map = world.create_node("MapCam")->add_component<CameraShot>();
+  auto* egg = world.create_node("EggCam")->add_component<CameraShot>();
   auto* sw = world.create_node("CameraState")->add_component<engine::CameraStateSwitch>();
-  sw->States.push_back({.State = "Cam|Map", .camera = map});
-  sw->States.push_back({.State = "Cam|Egg", .camera = egg});
-  sw->States.push_back({.State = "", .camera = orbit});
+  sw->states.push_back({.state = "Cam|Map", .camera = map});
+  sw->states.push_back({.state = "Cam|Egg", .camera = egg});
+  sw->states.push_back({.state = "", .camera = orbit});
   engine::Name state("Cam|Map");
   int polls = 0;
   sw->set_state_source([&] {
@@ -131,7 +131,7 @@ TEST_F(RigTest, StateSwitchPicksTheCameraOfTheCurrentState) {
   state = engine::Name("Cam|Egg");
   world.step_frame(1.0 / 60.0);
   EXPECT_EQ(brain->live(), egg);
-  EXPECT_EQ(map->priority(), sw->IdlePriority);
+  EXPECT_EQ(map->priority(), sw->idle_priority);
   state = engine::Name("Cam|Other");  // unlisted: the default entry
   world.step_frame(1.0 / 60.0);
   EXPECT_EQ(brain->live(), orbit);
@@ -162,7 +162,7 @@ TEST_F(RigTest, TheOrbitCameraKeepsClearOfTheTerrain) {
     h[static_cast<std::size_t>(55 * 101 + x)] = 0.3f;  // ... and +5
   }
   ASSERT_TRUE(terrain->set_heights(0, 0, 101, 101, h));
-  orbit->Orbits = {{1.0f, 5.0f, {0.0f, 1.0f, 0.0f}}};
+  orbit->orbits = {{1.0f, 5.0f, {0.0f, 1.0f, 0.0f}}};
   orbit->terrain_clearance = 0.5f;
 
   auto sight_clear = [&](Vec3 from, Vec3 to) {

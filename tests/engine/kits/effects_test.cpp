@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/kits/effects.hpp"
-#include "engine/kits/text_mesh.hpp"
+#include "engine/kits/world_text.hpp"
 #include "engine/kits/ui_particle.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/world.hpp"
@@ -19,8 +19,8 @@ TEST(EffectSettings, StartsOnEnableAndTurnsInvisibleAfterItsLifetime) {
   World w;
   Node* n = w.create_dormant_node("Effect");
   auto* s = n->add_component<EffectSettings>();
-  s->Lifetime = 1.0f;
-  s->LayerMask = (1 << 0) | (1 << 8);
+  s->lifetime = 1.0f;
+  s->layer_mask_ = (1 << 0) | (1 << 8);
   std::vector<bool> changes;
   Connection c = s->visibility_changed.connect([&](bool on) { changes.push_back(on); });
   w.wake(n);
@@ -43,8 +43,8 @@ struct FrostFixture : ::testing::Test {
   World w;
   Node* body = w.create_node("Raptor");
   Node* head = w.create_node("Head", body);
-  MeshRenderer* skin = body->add_component<MeshRenderer>();
-  MeshRenderer* eyes = head->add_component<MeshRenderer>();
+  MeshDrawer* skin = body->add_component<MeshDrawer>();
+  MeshDrawer* eyes = head->add_component<MeshDrawer>();
   std::shared_ptr<Material> skin_mat = std::make_shared<Material>("Skin");
   std::shared_ptr<Material> frost_mat = std::make_shared<Material>("Frost", "Ice");
   Node* effect = nullptr;
@@ -57,9 +57,9 @@ struct FrostFixture : ::testing::Test {
     skin->set_shared_material(skin_mat);
     eyes->set_shared_materials({skin_mat, skin_mat});
     effect = w.create_dormant_node("FrostEffect", body);
-    effect->add_component<MeshRenderer>();
+    effect->add_component<MeshDrawer>();
     settings = effect->add_component<EffectSettings>();
-    settings->Lifetime = 2.0f;
+    settings->lifetime = 2.0f;
     hit = effect->add_component<MaterialOnHit>();
     hit->set_material(frost_mat);
     hit->on_removed = [this](MaterialOnHit&, Node* b) {
@@ -131,14 +131,14 @@ TEST(ImageEffects, SwitchPerCameraAndCorrectColours) {
 
   const Color orange{1.0f, 0.5f, 0.0f, 0.7f};
   EXPECT_TRUE(near(cc->apply(orange), orange, 1e-6f));  // defaults change nothing
-  cc->Saturation = 0.0f;
+  cc->saturation = 0.0f;
   const Color grey = cc->apply(orange);
   EXPECT_NEAR(grey.r, grey.g, 1e-6f);
   EXPECT_NEAR(grey.g, grey.b, 1e-6f);
   EXPECT_FLOAT_EQ(grey.a, 0.7f);
-  cc->Saturation = 1.0f;
-  cc->Contrast = 2.0f;
-  cc->Brightness = 0.1f;
+  cc->saturation = 1.0f;
+  cc->contrast = 2.0f;
+  cc->brightness = 0.1f;
   EXPECT_TRUE(near(cc->apply(orange), Color{1.0f, 0.6f, 0.0f, 0.7f}, 1e-6f));
 }
 
@@ -149,7 +149,7 @@ TEST(UiParticleEffect, FliesEveryParticleToTheMovingTargetThenFinishes) {
   counter->transform().set_position({400.0f, 300.0f, 0.0f});
   Node* fx = w.create_node("ParticleCoins", canvas);
   auto* p = fx->add_component<UiParticleEffect>();
-  p->Count = 5;
+  p->count = 5;
   p->set_target(counter->transform());
   std::vector<int> arrivals;
   int finished = 0;
@@ -163,7 +163,7 @@ TEST(UiParticleEffect, FliesEveryParticleToTheMovingTargetThenFinishes) {
 
   w.run_for(0.25, 0.05);  // the burst spreads them around the start
   for (const auto& q : p->particles()) {
-    EXPECT_LE(q.position.length(), p->BurstRadius + 1e-3f);
+    EXPECT_LE(q.position.length(), p->burst_radius + 1e-3f);
     EXPECT_FALSE(q.arrived);
   }
   w.run_for(0.3, 0.05);
@@ -176,11 +176,11 @@ TEST(UiParticleEffect, FliesEveryParticleToTheMovingTargetThenFinishes) {
   EXPECT_EQ(canvas->find("ParticleCoins"), nullptr);  // removed itself when done
 }
 
-TEST(TextMesh, TextChangesBumpTheVersionAndShapeTheBounds) {
+TEST(WorldText, TextChangesBumpTheVersionAndShapeTheBounds) {
   World w;
   Node* n = w.create_node("Label");
-  auto* t = n->add_component<TextMesh>();
-  t->CharacterSize = 2.0f;
+  auto* t = n->add_component<WorldText>();
+  t->character_size = 2.0f;
   const auto v0 = t->version();
   t->set_text("BodyLength: 5\nDamage: 12.5\nArmor: 3");
   EXPECT_NE(t->version(), v0);
@@ -190,24 +190,24 @@ TEST(TextMesh, TextChangesBumpTheVersionAndShapeTheBounds) {
   EXPECT_EQ(t->line_count(), 3);
   EXPECT_EQ(t->lines()[1], "Damage: 12.5");
 
-  const float w12 = 13 * TextMesh::kAdvance * 2.0f, h = 3 * 2.0f;  // "BodyLength: 5" is the widest line
+  const float w12 = 13 * WorldText::kAdvance * 2.0f, h = 3 * 2.0f;  // "BodyLength: 5" is the widest line
   struct Case {
-    TextAnchor anchor;
+    TextPlacement anchor;
     Vec3 min_corner;
   };
   const Case cases[] = {
-      {TextAnchor::UpperLeft, {0.0f, -h, 0.0f}},
-      {TextAnchor::MiddleCenter, {-w12 / 2, -h / 2, 0.0f}},
-      {TextAnchor::LowerRight, {-w12, 0.0f, 0.0f}},
+      {TextPlacement::UpperLeft, {0.0f, -h, 0.0f}},
+      {TextPlacement::MiddleCenter, {-w12 / 2, -h / 2, 0.0f}},
+      {TextPlacement::LowerRight, {-w12, 0.0f, 0.0f}},
   };
   for (const Case& c : cases) {
-    t->Anchor = c.anchor;
+    t->anchor = c.anchor;
     const Bounds b = t->local_bounds();
     EXPECT_TRUE(near(b.min(), c.min_corner, 1e-4f)) << static_cast<int>(c.anchor) << " " << b.min();
     EXPECT_TRUE(near(b.size(), Vec3{w12, h, 0.0f}, 1e-4f));
   }
   t->set_text("\xC3\x9C" "ber");  // four characters in five bytes
-  EXPECT_FLOAT_EQ(t->size().x, 4 * TextMesh::kAdvance * 2.0f);
+  EXPECT_FLOAT_EQ(t->size().x, 4 * WorldText::kAdvance * 2.0f);
   n->send_message("SetText", std::string("x"));
   EXPECT_EQ(t->text(), "x");
 }

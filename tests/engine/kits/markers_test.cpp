@@ -23,7 +23,7 @@ struct MarkerFixture : ::testing::Test {
   void SetUp() override {
     player->transform().set_rotation(Quat::euler(0.0f, 90.0f, 0.0f));  // facing +X; its right is -Z
     layer->set_player(player->transform());
-    layer->MinimapRoot = minimap;
+    layer->minimap_root = minimap;
   }
 };
 
@@ -31,9 +31,9 @@ TEST_F(MarkerFixture, ViewsPlaceMarkersAroundThePlayer) {
   MapMarker* ahead = marker_at("Ahead", {10.0f, 0.0f, 0.0f});
   MapMarker* right = marker_at("Right", {0.0f, 5.0f, -50.0f});
   MapMarker* behind = marker_at("Behind", {-300.0f, 0.0f, 0.0f});
-  behind->ClampToMinimapEdge = true;
+  behind->clamp_to_minimap_edge = true;
   MapMarker* left = marker_at("AheadLeft", {10.0f, 0.0f, 10.0f});
-  left->ShowOnCompass = true;
+  left->show_on_compass = true;
   world.step_frame(1.0 / 60.0);
 
   struct Case {
@@ -65,7 +65,7 @@ TEST_F(MarkerFixture, ViewsPlaceMarkersAroundThePlayer) {
   }
   EXPECT_NEAR(layer->view_of(left)->compass, -0.5f, 1e-4f);
 
-  layer->MinimapRotates = false;  // north up: world +X is to the right
+  layer->minimap_rotates = false;  // north up: world +X is to the right
   layer->refresh();
   EXPECT_TRUE(near(layer->view_of(ahead)->minimap, Vec2{0.1f, 0.0f}, 1e-4f));
 }

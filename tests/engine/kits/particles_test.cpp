@@ -11,21 +11,21 @@
 
 namespace {
 
-using engine::ParticleSystem;
+using engine::ParticleEmitter;
 using engine::Vec3;
 
 struct HitLog : engine::Component {
   ZEVO_COMPONENT(HitLog, engine::Component)
   struct Call {
     std::string other;
-    std::vector<engine::ParticleCollisionEvent> events;
+    std::vector<engine::ParticleContact> events;
     std::int64_t frame;
   };
   std::vector<Call> calls;
   void on_particle_hit(const engine::ParticleHit& hit) override {
     calls.push_back({hit.other->name(), {hit.events.begin(), hit.events.end()}, world().time().frame_count});
     EXPECT_EQ(hit.intersection, hit.events.front().intersection);
-    EXPECT_EQ(hit.system, get_component<ParticleSystem>());
+    EXPECT_EQ(hit.system, get_component<ParticleEmitter>());
   }
 };
 
@@ -37,14 +37,14 @@ class ParticleHits : public ::testing::Test {
     n->add_component<engine::BoxCollider>()->set_size(size);
     return n;
   }
-  ParticleSystem* falling_system() {
+  ParticleEmitter* falling_system() {
     engine::Node* n = world.create_node("Sparks");
     n->transform().set_position({0.0f, 6.0f, 0.0f});
-    auto* ps = n->add_component<ParticleSystem>();
+    auto* ps = n->add_component<ParticleEmitter>();
     ps->stop(true, true);  // only what the test emits
-    ps->Space = engine::SimulationSpace::World;
-    ps->Collision = true;
-    ps->StartLifetime = 10.0f;
+    ps->space = engine::SimulationSpace::World;
+    ps->collision = true;
+    ps->initial_lifetime = 10.0f;
     log = n->add_component<HitLog>();
     return ps;
   }
@@ -55,7 +55,7 @@ class ParticleHits : public ::testing::Test {
 TEST_F(ParticleHits, EachParticleReportsItsHitPointAndNormalOnce) {
   box("Left", {-3.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 2.0f});   // top face at y = 0.5
   box("Right", {3.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 2.0f});
-  ParticleSystem* ps = falling_system();
+  ParticleEmitter* ps = falling_system();
   const float xs[] = {-3.5f, -2.5f, -3.0f, 2.6f, 3.4f};
   for (float x : xs) {
     engine::EmitParams p;
@@ -67,7 +67,7 @@ TEST_F(ParticleHits, EachParticleReportsItsHitPointAndNormalOnce) {
   ASSERT_EQ(ps->particle_count(), 6);
   for (int i = 0; i < 90; ++i) world.step_frame(1.0 / 60.0);
 
-  std::map<std::string, std::vector<engine::ParticleCollisionEvent>> by_node;
+  std::map<std::string, std::vector<engine::ParticleContact>> by_node;
   for (const HitLog::Call& c : log->calls) {
     auto& list = by_node[c.other];
     list.insert(list.end(), c.events.begin(), c.events.end());
@@ -101,9 +101,9 @@ TEST_F(ParticleHits, EachParticleReportsItsHitPointAndNormalOnce) {
 
 TEST_F(ParticleHits, BouncingParticleReportsOncePerContact) {
   box("Floor", {0.0f, 0.0f, 0.0f}, {10.0f, 1.0f, 10.0f});
-  ParticleSystem* ps = falling_system();
-  ps->LifetimeLoss = 0.0f;
-  ps->Bounce = 0.5f;
+  ParticleEmitter* ps = falling_system();
+  ps->lifetime_loss = 0.0f;
+  ps->bounce = 0.5f;
   ps->emit(engine::EmitParams{.position = Vec3{0.0f, 3.0f, 0.0f}, .velocity = Vec3{0.0f, -6.0f, 0.0f}});
   for (int i = 0; i < 60; ++i) world.step_frame(1.0 / 60.0);
   ASSERT_EQ(log->calls.size(), 1u);
@@ -114,18 +114,18 @@ TEST_F(ParticleHits, BouncingParticleReportsOncePerContact) {
 
 TEST(Particles, PlayStopEmitAndStartValues) {
   engine::World world;
-  auto* ps = world.create_node("Spit")->add_component<ParticleSystem>();
+  auto* ps = world.create_node("Spit")->add_component<ParticleEmitter>();
   // Plays on awake; a one-shot system with a burst.
   EXPECT_TRUE(ps->is_playing());
   ps->stop(true, true);
-  ps->Looping = false;
-  ps->Duration = 0.5f;
-  ps->EmissionRate = 0.0f;
-  ps->StartLifetime = 0.3f;
-  ps->StartSize = 2.5f;
-  ps->StartRotation3D = true;
-  ps->StartRotation = {10.0f, 20.0f, 30.0f};
-  ps->Bursts = {{0.0f, 4}, {0.25f, 3}};
+  ps->looping = false;
+  ps->duration = 0.5f;
+  ps->emission_rate = 0.0f;
+  ps->initial_lifetime = 0.3f;
+  ps->initial_size = 2.5f;
+  ps->initial_rotation_3d = true;
+  ps->initial_rotation = {10.0f, 20.0f, 30.0f};
+  ps->bursts = {{0.0f, 4}, {0.25f, 3}};
   ps->play();
   EXPECT_TRUE(ps->is_playing());
   world.step_frame(0.1);
@@ -151,10 +151,10 @@ TEST(Particles, PlayStopEmitAndStartValues) {
 
   // A looping system with a rate keeps its count near rate x lifetime, never above the maximum.
   ps->clear();
-  ps->Looping = true;
-  ps->EmissionRate = 100.0f;
-  ps->StartLifetime = 1.0f;
-  ps->MaxParticles = 50;
+  ps->looping = true;
+  ps->emission_rate = 100.0f;
+  ps->initial_lifetime = 1.0f;
+  ps->max_particles = 50;
   ps->play();
   for (int i = 0; i < 120; ++i) world.step_frame(1.0 / 60.0);
   EXPECT_EQ(ps->particle_count(), 50);

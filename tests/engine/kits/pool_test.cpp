@@ -50,8 +50,8 @@ TEST_F(PoolTest, SpawnDespawnAndReuseRunTheEnablingStepEachTime) {
   EXPECT_EQ(Pool::find("EffectPool"), pool);
   EXPECT_EQ(Pool::find("Nope"), nullptr);
   SubPoolSettings s;
-  s.Name = "Coin";
-  s.Preload = 2;
+  s.name = "Coin";
+  s.preload = 2;
   engine::SubPool* coins = pool->create_sub_pool(s, factory("Coin"));
   ASSERT_NE(coins, nullptr);
   EXPECT_EQ(made, 2);
@@ -95,7 +95,7 @@ TEST_F(PoolTest, SpawnDespawnAndReuseRunTheEnablingStepEachTime) {
 }
 
 TEST_F(PoolTest, DelayedDespawnAppliesToTheSpawnItWasAskedFor) {
-  pool->create_sub_pool({.Name = "Blood"}, factory("Blood"));
+  pool->create_sub_pool({.name = "Blood"}, factory("Blood"));
   Node* b = pool->spawn("Blood", {}, Quat::identity());
   pool->despawn(b, 1.0);
   world.run_for(0.9, 0.1);
@@ -118,11 +118,11 @@ TEST_F(PoolTest, DelayedDespawnAppliesToTheSpawnItWasAskedFor) {
 
 TEST_F(PoolTest, CullsParkedInstancesAboveTheCountTwoPerPass) {
   SubPoolSettings s;
-  s.Name = "Raptor";
-  s.Cull = true;
-  s.CullAbove = 2;
-  s.CullDelay = 30.0f;
-  s.CullPerPass = 2;
+  s.name = "Raptor";
+  s.cull = true;
+  s.cull_above = 2;
+  s.cull_delay = 30.0f;
+  s.cull_per_pass = 2;
   engine::SubPool* sub = pool->create_sub_pool(s, factory("Raptor"));
   std::vector<Node*> spawned;
   for (int i = 0; i < 7; ++i) spawned.push_back(pool->spawn("Raptor", {}, Quat::identity()));
@@ -152,8 +152,8 @@ TEST_F(PoolTest, CullsParkedInstancesAboveTheCountTwoPerPass) {
 }
 
 TEST_F(PoolTest, LimitRefusesOrRecyclesTheOldest) {
-  pool->create_sub_pool({.Name = "Toast", .Limit = 2}, factory("Toast"));
-  pool->create_sub_pool({.Name = "Number", .Limit = 2, .LimitFifo = true}, factory("Number"));
+  pool->create_sub_pool({.name = "Toast", .limit = 2}, factory("Toast"));
+  pool->create_sub_pool({.name = "Number", .limit = 2, .limit_fifo = true}, factory("Number"));
   Node* t1 = pool->spawn("Toast", {}, Quat::identity());
   pool->spawn("Toast", {}, Quat::identity());
   EXPECT_EQ(pool->spawn("Toast", {}, Quat::identity()), nullptr);
@@ -177,8 +177,8 @@ TEST_F(PoolTest, ContentSubPoolsUseTheTemplateFactory) {
   // As a scene builds it: fields first, then the creation step.
   Node* dormant = world.create_dormant_node("SpawnPool");
   auto* content = dormant->add_component<Pool>();
-  content->PoolName = "Spawns";
-  content->SubPools.push_back({.Template = "Dinos/Raptor", .Preload = 1});
+  content->pool_name_ = "Spawns";
+  content->sub_pools.push_back({.template_path = "Dinos/Raptor", .preload = 1});
   world.wake(dormant);
   Pool::set_template_factory({});
   EXPECT_EQ(Pool::find("Spawns"), content);

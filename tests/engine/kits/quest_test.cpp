@@ -19,18 +19,18 @@ namespace {
 
 QuestDefinition kill_quest(std::string id, int max, std::string reward = {}) {
   QuestDefinition d;
-  d.Id = std::move(id);
-  d.Title = "Kill Raptor";
+  d.id = std::move(id);
+  d.title = "Kill Raptor";
   QuestCounterDefinition c;
-  c.Id = 0;
-  c.Max = max;
-  c.Messages.push_back({"Kill", "Zevo", QuestCounterOp::Add, 1});
-  d.Counters.push_back(c);
+  c.id = 0;
+  c.max = max;
+  c.messages.push_back({"Kill", "Zevo", QuestCounterOp::Add, 1});
+  d.counters.push_back(c);
   if (!reward.empty()) {
     QuestStateInfo s;
-    s.State = QuestState::Successful;
-    s.Actions.push_back({"Reward", "Coin", std::move(reward)});
-    d.States.push_back(s);
+    s.state_ = QuestState::Successful;
+    s.actions.push_back({"Reward", "Coin", std::move(reward)});
+    d.states.push_back(s);
   }
   return d;
 }
@@ -41,21 +41,21 @@ struct QuestFixture : ::testing::Test {
   World world;
   Node* player = world.create_node("Player");
   Node* giver_node = world.create_node("Giver");
-  QuestJournal* journal = player->add_component<QuestJournal>();
-  QuestGiver* giver = nullptr;
+  QuestLog* journal = player->add_component<QuestLog>();
+  QuestSource* giver = nullptr;
   QuestSystem& quests = quest_system(world);
   std::vector<std::string> log;
   Connection c1, c2, c3, c4;
 
   void SetUp() override {
     auto db = std::make_shared<QuestDatabase>();
-    db->Quests.push_back(kill_quest("A", 2, "50_60"));
-    db->Quests.push_back(kill_quest("B", 3));
+    db->quests.push_back(kill_quest("A", 2, "50_60"));
+    db->quests.push_back(kill_quest("B", 3));
     QuestDefinition eat = kill_quest("C", 1);
-    eat.Counters[0].Messages[0] = {"Eat", "Food", QuestCounterOp::Add, 1};
-    db->Quests.push_back(eat);
-    db->Quests.push_back(kill_quest("D", 1));
-    giver = giver_node->add_component<QuestGiver>();
+    eat.counters[0].messages[0] = {"Eat", "Food", QuestCounterOp::Add, 1};
+    db->quests.push_back(eat);
+    db->quests.push_back(kill_quest("D", 1));
+    giver = giver_node->add_component<QuestSource>();
     giver->set_database(db);
   }
 
@@ -148,10 +148,10 @@ TEST_F(QuestFixture, SavedQuestsRestoreQuietlyAndKeepCounting) {
 
   World other;
   Node* p = other.create_node("Player");
-  auto* restored = p->add_component<QuestJournal>();
+  auto* restored = p->add_component<QuestLog>();
   auto db = std::make_shared<QuestDatabase>();
-  db->Quests.push_back(kill_quest("A", 2, "50_60"));
-  db->Quests.push_back(kill_quest("B", 3, "99_99"));
+  db->quests.push_back(kill_quest("A", 2, "50_60"));
+  db->quests.push_back(kill_quest("B", 3, "99_99"));
   QuestSystem& qs = quest_system(other);
   qs.add_database(db);
   int rewards = 0;
@@ -183,7 +183,7 @@ TEST_F(QuestFixture, SavedQuestsRestoreQuietlyAndKeepCounting) {
 
 TEST_F(QuestFixture, SaverHookRecordsAndAppliesThroughTheSystem) {
   auto* saver = player->add_component<QuestSaver>();
-  saver->Key = "Quests";
+  saver->key = "Quests";
   giver->give("B", *journal)->counter(0)->set_value(2);
   auto records = quests.record_all();
   ASSERT_EQ(records.size(), 1u);
@@ -210,31 +210,31 @@ TEST_F(QuestFixture, RuntimeTextAndTracking) {
 TEST(QuestContent, DatabaseFromJsonDrivesAGivenQuest) {
   const auto root = std::filesystem::temp_directory_path() / ("zevo_quest_content_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "assets" / "Quests");
-  std::ofstream(root / "assets" / "Quests" / "Main.json") << R"({"type": "QuestDatabase", "Name": "Main", "Quests": [
-    {"Id": "KillRaptors", "Title": "Kill Raptor", "Icon": "Icons/Raptor", "MaxAcceptances": 2,
-     "Counters": [{"Id": 0, "Name": "Kills", "Max": 2,
-                   "Messages": [{"Message": "Kill", "Parameter": "Zevo"}, {"Message": "Die", "Operation": "Reset"}]}],
-     "OfferContents": [{"Kind": "Heading", "Text": "Kill Raptor"}, {"Kind": "Body", "Text": "Kill {max:0} Raptor"},
-                       {"Kind": "Icon", "Icon": "Icons/Coin", "Count": 50}],
-     "States": [{"State": "Successful", "Actions": [{"Message": "Reward", "Parameter": "Coin", "Value": "50_60"}]}]},
-    {"Id": "Drink", "Title": "Drink Water", "ShowInTrack": false}]})";
+  std::ofstream(root / "assets" / "Quests" / "Main.json") << R"({"type": "QuestDatabase", "name": "Main", "quests": [
+    {"id": "KillRaptors", "title": "Kill Raptor", "icon": "Icons/Raptor", "max_acceptances": 2,
+     "counters": [{"id": 0, "name": "Kills", "max": 2,
+                   "messages": [{"message": "Kill", "parameter": "Zevo"}, {"message": "Die", "operation": "Reset"}]}],
+     "offer_contents": [{"kind": "Heading", "text": "Kill Raptor"}, {"kind": "Body", "text": "Kill {max:0} Raptor"},
+                       {"kind": "Icon", "icon": "Icons/Coin", "count": 50}],
+     "states": [{"state": "Successful", "actions": [{"message": "Reward", "parameter": "Coin", "value": "50_60"}]}]},
+    {"id": "Drink", "title": "Drink Water", "show_in_track": false}]})";
   assets().set_root(root);
   auto db = assets().load<QuestDatabase>("Quests/Main");
   std::filesystem::remove_all(root);
   ASSERT_NE(db, nullptr);
-  ASSERT_EQ(db->Quests.size(), 2u);
+  ASSERT_EQ(db->quests.size(), 2u);
   EXPECT_EQ(db->index_of("Drink"), 1);
-  EXPECT_EQ(db->Quests[0].OfferContents[2].Kind, QuestContentKind::Icon);
+  EXPECT_EQ(db->quests[0].offer_contents[2].kind, QuestContentKind::Icon);
 
   World world;
-  auto* journal = world.create_node("Player")->add_component<QuestJournal>();
-  auto* giver = world.create_node("Giver")->add_component<QuestGiver>();
+  auto* journal = world.create_node("Player")->add_component<QuestLog>();
+  auto* giver = world.create_node("Giver")->add_component<QuestSource>();
   giver->set_database(db);
   QuestSystem& quests = quest_system(world);
   EXPECT_EQ(quests.definition_ids(), (std::vector<std::string>{"KillRaptors", "Drink"}));
   QuestInstance* q = giver->give("KillRaptors", *journal);
   ASSERT_NE(q, nullptr);
-  EXPECT_EQ(q->runtime_text(q->definition().OfferContents[1].Text), "Kill 2 Raptor");
+  EXPECT_EQ(q->runtime_text(q->definition().offer_contents[1].text), "Kill 2 Raptor");
   EXPECT_FALSE(giver->give("Drink", *journal)->show_in_track());
   std::string reward;
   Connection paying = quests.bus().listen("Reward", "Coin", [&](const BusMessage& m) { reward = m.first_string(); });
@@ -318,7 +318,7 @@ TEST(MessageBus, ValuesSenderAndTargetReachTheListener) {
   World world;
   Node* animal = world.create_node("Animal");
   Node* hud = world.create_node("Hud");
-  auto* list = hud->add_component<QuestJournal>();
+  auto* list = hud->add_component<QuestLog>();
   MessageBus bus;
   std::vector<std::string> heard;
   Connection untargeted = bus.listen("Reward", "", [&](const BusMessage& m) {
@@ -345,11 +345,11 @@ TEST(MessageBus, ValuesSenderAndTargetReachTheListener) {
   EXPECT_TRUE(heard.empty());
 }
 
-TEST(QuestMessageSender, SendsItsNthMessage) {
+TEST(QuestSignal, SendsItsNthMessage) {
   World world;
   Node* animal = world.create_node("Animal");
-  auto* sender = animal->add_component<QuestMessageSender>();
-  sender->Messages = {{"Kill", "Zevo", ""}, {"Close", "Zevo", "x"}};
+  auto* sender = animal->add_component<QuestSignal>();
+  sender->messages = {{"Kill", "Zevo", ""}, {"Close", "Zevo", "x"}};
   std::vector<std::string> heard;
   Connection closing = quest_system(world).bus().listen("Close", "Zevo", [&](const BusMessage& m) {
     EXPECT_EQ(m.sender, animal);

@@ -16,21 +16,21 @@ constexpr double kFrame = 0.1;
 
 WeatherPreset preset(std::string name, float ambient_mod, float weather_mod, std::vector<int> seasons = {}) {
   WeatherPreset p;
-  p.Name = std::move(name);
-  p.AmbientVolumeModifier = ambient_mod;
-  p.WeatherVolumeModifier = weather_mod;
-  p.Seasons = std::move(seasons);
-  p.MinDuration = 20.0f;
-  p.MaxDuration = 60.0f;
+  p.name = std::move(name);
+  p.ambient_volume_modifier = ambient_mod;
+  p.weather_volume_modifier = weather_mod;
+  p.seasons = std::move(seasons);
+  p.min_duration = 20.0f;
+  p.max_duration = 60.0f;
   return p;
 }
 
 SkySystem* make_sky(World& w) {
   Node* n = w.create_dormant_node("Sky");
   auto* sky = n->add_component<SkySystem>();
-  sky->DayLength = 240.0f;  // 10 game seconds per hour
-  sky->TransitionTime = 4.0f;
-  sky->Weathers = {preset("Clear", 0.0f, -1.0f), preset("Rain", -0.5f, 0.0f), preset("Storm", -1.0f, 0.5f),
+  sky->day_length = 240.0f;  // 10 game seconds per hour
+  sky->transition_time = 4.0f;
+  sky->weathers = {preset("Clear", 0.0f, -1.0f), preset("Rain", -0.5f, 0.0f), preset("Storm", -1.0f, 0.5f),
                    preset("Snow", -0.25f, -0.5f, {SkySystem::kWinter})};
   w.wake(n);
   return sky;
@@ -39,7 +39,7 @@ SkySystem* make_sky(World& w) {
 TEST(Sky, ClockFollowsGameTimeAndWrapsIntoTheNextDayAndSeason) {
   World w;
   SkySystem* sky = make_sky(w);
-  sky->DaysPerSeason = 1;
+  sky->days_per_season = 1;
   sky->set_time_of_day(23.5f);
   std::vector<int> days, seasons;
   Connection c1 = sky->day_changed.connect([&](int d) { days.push_back(d); });
@@ -123,10 +123,10 @@ TEST(Sky, WeatherPresetByIndexChangesAudioModifiersThroughTheTransition) {
 TEST(Sky, FogFollowsTimeOfDayAndWeatherTint) {
   World w;
   SkySystem* sky = make_sky(w);
-  sky->FogColors = {{12.0f, Color::white()}, {0.0f, Color::black()}};  // unsorted on purpose
-  sky->Weathers[1].FogColor = Color{1.0f, 0.0f, 0.0f, 0.5f};
-  sky->Weathers[1].FogDensity = 0.02f;
-  sky->TransitionTime = 0.0f;
+  sky->fog_colors = {{12.0f, Color::white()}, {0.0f, Color::black()}};  // unsorted on purpose
+  sky->weathers[1].fog_color = Color{1.0f, 0.0f, 0.0f, 0.5f};
+  sky->weathers[1].fog_density = 0.02f;
+  sky->transition_time = 0.0f;
   std::vector<Color> applied;
   Connection c = sky->fog_changed.connect([&](Color col, float) { applied.push_back(col); });
 
@@ -140,7 +140,7 @@ TEST(Sky, FogFollowsTimeOfDayAndWeatherTint) {
   EXPECT_FLOAT_EQ(sky->fog_density(), 0.02f);
   ASSERT_FALSE(applied.empty());
   EXPECT_TRUE(near(applied.back(), sky->fog_color(), 1e-6f));
-  const RenderSettings& rs = RenderSystem::of(w).settings();
+  const SceneLighting& rs = RenderSystem::of(w).settings();
   EXPECT_TRUE(near(rs.fog_color, sky->fog_color(), 1e-6f));
   EXPECT_FLOAT_EQ(rs.fog_density, 0.02f);
 }
@@ -149,7 +149,7 @@ TEST(Sky, FogFollowsTimeOfDayAndWeatherTint) {
 std::vector<std::pair<int, int>> auto_run(std::uint64_t seed, int season) {
   World w(WorldSettings{seed});
   SkySystem* sky = make_sky(w);
-  sky->ProgressSeason = false;
+  sky->progress_season = false;
   sky->set_season(season);
   std::vector<std::pair<int, int>> out;
   Connection c = sky->weather_changed.connect([&](int, int now) {

@@ -14,7 +14,7 @@ using namespace physics_test;
 constexpr float kDt = 0.02f;
 
 struct ForceCase {
-  ForceMode mode;
+  PushMode mode;
   float damping;
   int steps;
 };
@@ -24,16 +24,16 @@ double expected_speed(const ForceCase& c) {
   const double mass = 2.0, value = 3.0, dt = kDt;
   double per_step = 0.0;
   switch (c.mode) {
-    case ForceMode::Force:
+    case PushMode::Force:
       per_step = value / mass * dt;
       break;
-    case ForceMode::Acceleration:
+    case PushMode::Acceleration:
       per_step = value * dt;
       break;
-    case ForceMode::Impulse:
+    case PushMode::Impulse:
       per_step = value / mass;
       break;
-    case ForceMode::VelocityChange:
+    case PushMode::VelocityStep:
       per_step = value;
       break;
   }
@@ -44,7 +44,7 @@ double expected_speed(const ForceCase& c) {
 
 TEST(BodyForces, EveryModeMatchesTheDampingLawAfterOneAndTenSteps) {
   std::vector<ForceCase> cases;
-  for (ForceMode mode : {ForceMode::Force, ForceMode::Acceleration, ForceMode::Impulse, ForceMode::VelocityChange}) {
+  for (PushMode mode : {PushMode::Force, PushMode::Acceleration, PushMode::Impulse, PushMode::VelocityStep}) {
     for (float damping : {0.0f, 1.0f, 4.0f}) {
       for (int steps : {1, 10}) cases.push_back({mode, damping, steps});
     }
@@ -74,7 +74,7 @@ TEST(BodyForces, ConstantAccelerationSettlesAtAccelerationOverDamping) {
     Node* n = sphere_node(world, "s", {0, 0, 0}, 0.5f);
     Body* body = free_body(n, 5.0f);
     body->set_linear_damping(damping);
-    n->add_component<StepScript>()->each_step = [&] { body->add_force({0, 0, 8.0f}, ForceMode::Acceleration); };
+    n->add_component<StepScript>()->each_step = [&] { body->add_force({0, 0, 8.0f}, PushMode::Acceleration); };
     step(world, 1500);
     const float terminal = 8.0f / damping;
     EXPECT_NEAR(body->velocity().z, terminal, 0.005f * terminal);
@@ -92,7 +92,7 @@ TEST(BodyForces, VelocityWriteKeepsTheForcesOfItsStep) {
     step(world);
     n->add_component<StepScript>()->each_step = [&] {
       if (write_first) body->set_velocity({0, 2.0f, 0});
-      body->add_force({0, -20.0f, 0}, ForceMode::Acceleration);
+      body->add_force({0, -20.0f, 0}, PushMode::Acceleration);
       if (!write_first) body->set_velocity({0, 2.0f, 0});
     };
     step(world);
@@ -131,8 +131,8 @@ TEST(BodyForces, ConstraintFlagsFreezeTheirAxes) {
     Node* n = box_node(world, "b", {0, 0, 0}, {1, 1, 1});
     Body* body = free_body(n);
     body->set_constraints(c.flags);
-    body->add_force({1, 1, 1}, ForceMode::VelocityChange);
-    body->add_torque({1, 1, 1}, ForceMode::VelocityChange);
+    body->add_force({1, 1, 1}, PushMode::VelocityStep);
+    body->add_torque({1, 1, 1}, PushMode::VelocityStep);
     step(world);
     const Vec3 v = body->velocity(), w = body->angular_velocity();
     for (int axis = 0; axis < 3; ++axis) {
@@ -148,7 +148,7 @@ TEST(BodyForces, TorqueTurnsByTheInverseInertia) {
   Body* body = free_body(n, 6.0f);
   // A solid box: I_y = m (x^2 + z^2) / 12 = 6 * (1 + 9) / 12 = 5.
   EXPECT_NEAR(body->inertia_tensor().y, 5.0f, 1e-4f);
-  body->add_torque({0, 10.0f, 0}, ForceMode::Impulse);
+  body->add_torque({0, 10.0f, 0}, PushMode::Impulse);
   step(world);
   EXPECT_NEAR(body->angular_velocity().y, 2.0f, 1e-4f);
 }
@@ -165,7 +165,7 @@ TEST(BodyForces, SleepStopsTheBodyUntilAForceWakesIt) {
   EXPECT_TRUE(body->is_sleeping());
   EXPECT_EQ(body->velocity(), Vec3::zero());
   const Vec3 at = n->transform().position();
-  body->add_force({0, 0, 2.0f}, ForceMode::VelocityChange);
+  body->add_force({0, 0, 2.0f}, PushMode::VelocityStep);
   EXPECT_FALSE(body->is_sleeping());
   step(world);
   EXPECT_NEAR(body->velocity().z, 2.0f, 1e-6f);
@@ -183,7 +183,7 @@ TEST(BodyForces, NonFiniteInputIsRejectedAndTheBodyKeepsItsState) {
   LogCapture log;
   const float nan = std::nanf("");
   body->add_force({nan, 0, 0});
-  body->add_force({0, kInfinity, 0}, ForceMode::VelocityChange);
+  body->add_force({0, kInfinity, 0}, PushMode::VelocityStep);
   body->add_torque({0, 0, nan});
   body->set_velocity({nan, 0, 0});
   body->set_angular_velocity({0, kInfinity, 0});
@@ -208,7 +208,7 @@ TEST(BodyForces, KinematicBodyIgnoresForcesAndFollowsItsNode) {
   Node* n = box_node(world, "k", {0, 0, 0}, {1, 1, 1});
   Body* body = free_body(n);
   body->set_kinematic(true);
-  body->add_force({100, 0, 0}, ForceMode::VelocityChange);
+  body->add_force({100, 0, 0}, PushMode::VelocityStep);
   step(world);
   EXPECT_EQ(n->transform().position(), Vec3::zero());
   body->move_position({0.2f, 0, 0});

@@ -16,7 +16,7 @@ float turned_degrees(float friction) {
   b->set_angular_damping(0.0f);
   b->set_friction(friction);
   for (int i = 0; i < 100; ++i) {
-    b->add_force({0.0f, 0.0f, 5.0f}, ForceMode::Acceleration);
+    b->add_force({0.0f, 0.0f, 5.0f}, PushMode::Acceleration);
     step(w);
   }
   EXPECT_GT(ball->transform().position().z, 5.0f) << "the push moves the ball either way";

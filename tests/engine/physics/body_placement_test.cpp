@@ -149,7 +149,7 @@ TEST(BodyPlacement, ContentFieldsSetBeforeWakingAreHonoured) {
   EXPECT_EQ(body->mass(), 3.0f);
   EXPECT_EQ(body->constraints(), 122);
   EXPECT_TRUE(near(box->bounds().extents, {1, 2, 1}, 1e-5f));
-  body->add_force({3, 3, 3}, ForceMode::Impulse);
+  body->add_force({3, 3, 3}, PushMode::Impulse);
   step(world);
   EXPECT_TRUE(near(body->velocity(), {0, 1, 0}, 1e-6f));  // 3 / mass, x and z frozen
   step(world);
@@ -180,9 +180,9 @@ std::vector<float> run_pile() {
     const std::int64_t n = world.time().fixed_step_count;
     if (n > 300) return;
     const auto k = static_cast<float>(n % 50);
-    bodies[3]->add_force({k * 0.1f, 0, -1.0f}, ForceMode::Acceleration);
-    bodies[8]->add_torque({0, 0.5f, 0}, ForceMode::Force);
-    if (n % 100 == 0) bodies[13]->add_force({0, 4.0f, 1.0f}, ForceMode::VelocityChange);
+    bodies[3]->add_force({k * 0.1f, 0, -1.0f}, PushMode::Acceleration);
+    bodies[8]->add_torque({0, 0.5f, 0}, PushMode::Force);
+    if (n % 100 == 0) bodies[13]->add_force({0, 4.0f, 1.0f}, PushMode::VelocityStep);
   };
   step(world, 1000);
   std::vector<float> out;

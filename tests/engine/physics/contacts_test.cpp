@@ -187,7 +187,7 @@ TEST(Contacts, LayerChangeWhileTouchingTakesEffectAtTheNextStep) {
   Node* wall = box_node(world, "wall", {0, 0, 0}, {1, 4, 4});
   wall->set_layer(kLayerWater);
   auto* log = mover->add_component<EventLog>();
-  mover->add_component<StepScript>()->each_step = [&] { body->add_force({10, 0, 0}, ForceMode::Acceleration); };
+  mover->add_component<StepScript>()->each_step = [&] { body->add_force({10, 0, 0}, PushMode::Acceleration); };
   step(world, 30);
   ASSERT_EQ(log->count("contact_enter"), 1);
   EXPECT_LT(mover->transform().position().x, -0.9f);  // pressed against the wall

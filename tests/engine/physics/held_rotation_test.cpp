@@ -26,7 +26,7 @@ Body* long_body(World& w, const std::string& name, Vec3 at, float yaw_degrees, f
 TEST(HeldRotation, HeldAxisStaysStillUnderTorquesAndOffCentreContacts) {
   World world;
   Body* b = long_body(world, "held", {0, 0, 0}, 35.0f, 400.0f);
-  b->add_torque({300.0f, 300.0f, 300.0f}, ForceMode::Impulse);
+  b->add_torque({300.0f, 300.0f, 300.0f}, PushMode::Impulse);
   step(world);
   EXPECT_EQ(b->angular_velocity().z, 0.0f);
   EXPECT_NE(b->angular_velocity().x, 0.0f);
@@ -59,7 +59,7 @@ TEST(HeldRotation, PackedCrowdOfTurnedLongBodiesStaysCalm) {
     for (Body* b : crowd) {
       // Every member walks toward the middle, as a herd gathering does.
       const Vec3 p = b->transform().position();
-      b->add_force(Vec3{-p.x, 0.0f, -p.z} * 2.0f, ForceMode::Acceleration);
+      b->add_force(Vec3{-p.x, 0.0f, -p.z} * 2.0f, PushMode::Acceleration);
     }
     step(world);
     for (Body* b : crowd) {

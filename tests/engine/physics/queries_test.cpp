@@ -45,14 +45,14 @@ TEST(PhysicsQueries, RaysHonourMasksTriggerPoliciesLengthsAndStartsInside) {
       {"default mask hits the wall", {-5, 0, 0}, kInfinity, {}, "wall", 4.0f},
       {"too short", {-5, 0, 0}, 3.9f, {}, "none", 0.0f},
       {"start inside the wall", {0, 0, 0}, kInfinity, {}, "trigger", 9.0f},
-      {"triggers ignored", {0, 0, 0}, kInfinity, {kDefaultQueryLayers, QueryTriggers::Ignore}, "player", 19.0f},
+      {"triggers ignored", {0, 0, 0}, kInfinity, {kDefaultQueryLayers, TriggerHits::Ignore}, "player", 19.0f},
       {"player layer only", {-5, 0, 0}, kInfinity, player_only, "player", 24.0f},
       {"player outside the mask", {15, 0, 0}, kInfinity, no_player, "far", 4984.0f},
       {"mask 0", {-5, 0, 0}, kInfinity, kNoLayers, "none", 0.0f},
       {"wall ignored by node",
        {-5, 0, 0},
        kInfinity,
-       {kDefaultQueryLayers, QueryTriggers::Collide, lane.wall},
+       {kDefaultQueryLayers, TriggerHits::Collide, lane.wall},
        "trigger",
        14.0f},
   };
@@ -91,7 +91,7 @@ TEST(PhysicsQueries, RaycastAllListsEachColliderOnceByDistance) {
   EXPECT_EQ(hits[1].collider->name(), "trigger");
   EXPECT_EQ(hits[2].collider->name(), "player");
   EXPECT_EQ(hits[3].collider->name(), "far");
-  EXPECT_EQ(lane.physics.raycast_all({-5, 0, 0}, {1, 0, 0}, hits, 30.0f, {kAllLayers, QueryTriggers::Ignore}), 2);
+  EXPECT_EQ(lane.physics.raycast_all({-5, 0, 0}, {1, 0, 0}, hits, 30.0f, {kAllLayers, TriggerHits::Ignore}), 2);
 }
 
 TEST(PhysicsQueries, LinecastStopsAtItsEnd) {
@@ -116,7 +116,7 @@ TEST(PhysicsQueries, SphereCastSkipsWhatItStartsInAndTravelsToTheFirstTouch) {
     ASSERT_TRUE(lane.physics.sphere_cast({start, 0, 0}, 0.5f, {1, 0, 0}, hit));
     EXPECT_EQ(hit.collider->name(), "trigger");
     ASSERT_TRUE(
-        lane.physics.sphere_cast({start, 0, 0}, 0.5f, {1, 0, 0}, hit, kInfinity, {kAllLayers, QueryTriggers::Ignore}));
+        lane.physics.sphere_cast({start, 0, 0}, 0.5f, {1, 0, 0}, hit, kInfinity, {kAllLayers, TriggerHits::Ignore}));
     EXPECT_EQ(hit.collider->name(), "player");
   }
 }
@@ -156,7 +156,7 @@ TEST(PhysicsQueries, OverlapsFilterByMaskAndTriggerPolicy) {
   std::vector<Collider*> found;
   EXPECT_EQ(lane.physics.overlap_sphere({10, 1.5f, 0}, 1.0f, found), 1);
   EXPECT_EQ(found[0]->name(), "trigger");
-  EXPECT_EQ(lane.physics.overlap_sphere({10, 1.5f, 0}, 1.0f, found, {kAllLayers, QueryTriggers::Ignore}), 0);
+  EXPECT_EQ(lane.physics.overlap_sphere({10, 1.5f, 0}, 1.0f, found, {kAllLayers, TriggerHits::Ignore}), 0);
   EXPECT_EQ(lane.physics.overlap_sphere({15, 0, 0}, 6.0f, found), 2);
   EXPECT_EQ(lane.physics.overlap_sphere({15, 0, 0}, 6.0f, found, layer_bit(kLayerPlayer)), 1);
   EXPECT_TRUE(lane.physics.check_sphere({20, 0, 1.5f}, 0.6f));
@@ -193,7 +193,7 @@ TEST(PhysicsQueries, BodyPartsAreFilteredOneByOne) {
   EXPECT_EQ(hit.body(), root->get_component<Body>());
   EXPECT_EQ(hit.root(), root);
   // Casting while ignoring the animal never hits any of its parts.
-  EXPECT_FALSE(physics.raycast({0, 0, 10}, {0, 0, -1}, 100.0f, {kAllLayers, QueryTriggers::Collide, root}));
+  EXPECT_FALSE(physics.raycast({0, 0, 10}, {0, 0, -1}, 100.0f, {kAllLayers, TriggerHits::Collide, root}));
 }
 
 TEST(PhysicsQueries, CollidersReportBoundsAndClosestPoints) {

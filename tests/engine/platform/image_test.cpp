@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using engine::Color32;
+using engine::Rgba8;
 using engine::Image;
 using engine::ImageFormat;
 using engine::ImageLimits;
@@ -61,15 +61,15 @@ TEST(Image, PixelAccess) {
   EXPECT_EQ(img.width(), 3);
   EXPECT_EQ(img.height(), 2);
   EXPECT_EQ(img.pixels().size(), 24u);
-  EXPECT_EQ(img.pixel(2, 1), (Color32{1, 2, 3, 4}));
+  EXPECT_EQ(img.pixel(2, 1), (Rgba8{1, 2, 3, 4}));
   img.set_pixel(2, 1, {9, 8, 7, 6});
-  EXPECT_EQ(img.pixel(2, 1), (Color32{9, 8, 7, 6}));
+  EXPECT_EQ(img.pixel(2, 1), (Rgba8{9, 8, 7, 6}));
   EXPECT_EQ(img.pixels()[(1 * 3 + 2) * 4], 9);  // row-major, bottom row first
   for (auto [x, y] : {std::pair{-1, 0}, {3, 0}, {0, 2}, {0, -1}}) {
     img.set_pixel(x, y, {255, 255, 255, 255});  // ignored
-    EXPECT_EQ(img.pixel(x, y), (Color32{0, 0, 0, 0}));
+    EXPECT_EQ(img.pixel(x, y), (Rgba8{0, 0, 0, 0}));
   }
-  EXPECT_EQ(img.pixel(0, 0), (Color32{1, 2, 3, 4}));
+  EXPECT_EQ(img.pixel(0, 0), (Rgba8{1, 2, 3, 4}));
   EXPECT_TRUE(Image(-3, 5).empty());
   EXPECT_TRUE(Image(4, 0).empty());
   EXPECT_EQ(Image(4, 0).pixels().size(), 0u);
@@ -93,8 +93,8 @@ TEST(Image, PngRoundTripKeepsEveryPixelTheRightWayUp) {
   int w = 0, h = 0, n = 0;
   stbi_uc* raw = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 4);
   ASSERT_NE(raw, nullptr);
-  const Color32 top_left = img.pixel(0, 22);
-  EXPECT_EQ((Color32{raw[0], raw[1], raw[2], raw[3]}), top_left);
+  const Rgba8 top_left = img.pixel(0, 22);
+  EXPECT_EQ((Rgba8{raw[0], raw[1], raw[2], raw[3]}), top_left);
   stbi_image_free(raw);
 
   std::string tmpl = (fs::temp_directory_path() / "zevo-img-XXXXXX").string();
@@ -133,10 +133,10 @@ TEST(Image, JpegDecodes) {
   ASSERT_TRUE(img);
   EXPECT_EQ(img->width(), 16);
   EXPECT_EQ(img->height(), 16);
-  auto near = [](Color32 c, int r, int g, int b) {
+  auto near = [](Rgba8 c, int r, int g, int b) {
     return std::abs(c.r - r) < 16 && std::abs(c.g - g) < 16 && std::abs(c.b - b) < 16 && c.a == 255;
   };
-  const Color32 top = img->pixel(4, 13), bottom = img->pixel(4, 2);
+  const Rgba8 top = img->pixel(4, 13), bottom = img->pixel(4, 2);
   EXPECT_TRUE(near(top, 220, 10, 10)) << int(top.r) << "," << int(top.g) << "," << int(top.b);
   EXPECT_TRUE(near(bottom, 10, 10, 230)) << int(bottom.r) << "," << int(bottom.g) << "," << int(bottom.b);
 }

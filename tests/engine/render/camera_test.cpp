@@ -15,7 +15,7 @@ namespace {
 
 using engine::Camera;
 using engine::Mat4;
-using engine::MeshRenderer;
+using engine::MeshDrawer;
 using engine::Quat;
 using engine::Vec2;
 using engine::Vec3;
@@ -35,11 +35,11 @@ class CameraTest : public ::testing::Test {
     n->transform().set_position_and_rotation(pos, Quat::euler(euler));
     return n->add_component<Camera>();
   }
-  MeshRenderer* make_box(Vec3 pos, int layer = 0) {
+  MeshDrawer* make_box(Vec3 pos, int layer = 0) {
     engine::Node* n = world.create_node("Box");
     n->set_layer(layer);
     n->transform().set_position(pos);
-    auto* r = n->add_component<MeshRenderer>();
+    auto* r = n->add_component<MeshDrawer>();
     r->set_mesh(engine::Mesh::box());
     return r;
   }
@@ -89,12 +89,12 @@ TEST_F(CameraTest, WorldScreenAndRayRoundTrip) {
 
 TEST_F(CameraTest, VisibilityFollowsTheFrustumAsTheCameraTurns) {
   Camera* cam = make_camera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
-  MeshRenderer* front = make_box({0.0f, 0.0f, 10.0f});
-  MeshRenderer* behind = make_box({0.0f, 0.0f, -10.0f});
-  MeshRenderer* far_left = make_box({-40.0f, 0.0f, 10.0f});
-  MeshRenderer* beyond_far = make_box({0.0f, 0.0f, 1200.0f});
-  MeshRenderer* other_layer = make_box({1.0f, 0.0f, 12.0f}, 9);
-  MeshRenderer* edge = make_box({0.0f, 0.0f, 0.0f});  // straddles the near plane
+  MeshDrawer* front = make_box({0.0f, 0.0f, 10.0f});
+  MeshDrawer* behind = make_box({0.0f, 0.0f, -10.0f});
+  MeshDrawer* far_left = make_box({-40.0f, 0.0f, 10.0f});
+  MeshDrawer* beyond_far = make_box({0.0f, 0.0f, 1200.0f});
+  MeshDrawer* other_layer = make_box({1.0f, 0.0f, 12.0f}, 9);
+  MeshDrawer* edge = make_box({0.0f, 0.0f, 0.0f});  // straddles the near plane
   cam->set_culling_mask(~(1 << 9));
 
   EXPECT_FALSE(front->is_visible());  // nothing has rendered yet
@@ -136,7 +136,7 @@ TEST_F(CameraTest, SkinnedBoundsFollowTheRootBone) {
   (void)cam;
   engine::Node* body = world.create_node("Body");
   engine::Node* bone = world.create_node("Root", body);
-  auto* skin = body->add_component<engine::SkinnedMeshRenderer>();
+  auto* skin = body->add_component<engine::SkinnedMeshDrawer>();
   skin->set_root_bone(bone);
   skin->set_local_bounds({{0.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 0.5f}});
   bone->transform().set_position({0.0f, 0.0f, 20.0f});
@@ -153,15 +153,15 @@ TEST_F(CameraTest, OnDemandCameraRendersIntoATextureWithAnObliqueProjection) {
   make_camera({1000.0f, 100.0f, 0.0f}, {90.0f, 0.0f, 0.0f});
   Camera* refl = make_camera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "Untagged");
   refl->set_render_on_demand(true);
-  refl->set_clear_flags(engine::ClearFlags::SolidColor);
+  refl->set_clear_flags(engine::ClearKind::SolidColor);
   refl->set_background({0.0f, 0.5f, 1.0f, 1.0f});
-  auto target = std::make_shared<engine::RenderTexture>(256, 256, 16);
+  auto target = std::make_shared<engine::RenderTarget>(256, 256, 16);
   refl->set_target_texture(target);
   EXPECT_EQ(refl->pixel_width(), 256);
   EXPECT_EQ(refl->aspect(), 1.0f);
 
-  MeshRenderer* before_plane = make_box({0.0f, 0.0f, 3.0f});
-  MeshRenderer* past_plane = make_box({0.0f, 0.0f, 10.0f});
+  MeshDrawer* before_plane = make_box({0.0f, 0.0f, 3.0f});
+  MeshDrawer* past_plane = make_box({0.0f, 0.0f, 10.0f});
 
   // A mirror view (a reflection flips the view's handedness) with the near plane moved onto z = 5.
   const Mat4 mirror = Mat4::scaling({1.0f, -1.0f, 1.0f});
@@ -190,7 +190,7 @@ TEST_F(CameraTest, OnDemandCameraRendersIntoATextureWithAnObliqueProjection) {
   EXPECT_EQ(r.world_to_camera, refl->world_to_camera_matrix());
   EXPECT_TRUE(r.invert_culling);
   EXPECT_EQ(r.drawn, 1);
-  EXPECT_EQ(target->color().pixel(17, 200), (engine::Color32{0, 128, 255, 255}));
+  EXPECT_EQ(target->color().pixel(17, 200), (engine::Rgba8{0, 128, 255, 255}));
   world.step_frame(1.0 / 60.0);
   EXPECT_TRUE(past_plane->is_visible());  // seen by the render by hand
   EXPECT_FALSE(before_plane->is_visible());
@@ -221,13 +221,13 @@ TEST_F(CameraTest, MainCameraIsTheFirstEnabledTaggedOne) {
 
 TEST_F(CameraTest, RenderersLeavingAndComingBackKeepTheEnablingOrder) {
   engine::RenderSystem& rs = engine::RenderSystem::of(world);
-  std::vector<MeshRenderer*> boxes;
+  std::vector<MeshDrawer*> boxes;
   for (int i = 0; i < 30; ++i) boxes.push_back(make_box({static_cast<float>(i), 0.0f, 10.0f}));
   for (std::size_t i = 0; i < boxes.size(); i += 3) boxes[i]->set_enabled(false);
   boxes[3]->set_enabled(true);  // back, at the end
   world.destroy(&boxes[1]->node());
   world.step_frame(0.02);
-  std::vector<MeshRenderer*> expected;
+  std::vector<MeshDrawer*> expected;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (i % 3 != 0 && i != 1) expected.push_back(boxes[i]);
   }

@@ -6,7 +6,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
-#include "engine/render/render_settings.hpp"
+#include "engine/render/scene_lighting.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/node.hpp"
@@ -23,8 +23,8 @@ TEST(Materials, SharedMaterialAndPerRendererCopies) {
   engine::World world;
   auto body = std::make_shared<Material>("Body");
   auto eyes = std::make_shared<Material>("Eyes");
-  auto* a = world.create_node("A")->add_component<engine::SkinnedMeshRenderer>();
-  auto* b = world.create_node("B")->add_component<engine::SkinnedMeshRenderer>();
+  auto* a = world.create_node("A")->add_component<engine::SkinnedMeshDrawer>();
+  auto* b = world.create_node("B")->add_component<engine::SkinnedMeshDrawer>();
   a->set_shared_materials({body, eyes});
   b->set_shared_materials({body, eyes});
 
@@ -72,7 +72,7 @@ TEST(Materials, PropertiesDefaultsKeywordsAndVersions) {
   EXPECT_EQ(m.keywords().size(), 1u);
   m.disable_keyword("WATER_EDGEBLEND_ON");
   EXPECT_FALSE(m.is_keyword_enabled("WATER_EDGEBLEND_ON"));
-  auto tex = std::make_shared<engine::RenderTexture>(64, 64);
+  auto tex = std::make_shared<engine::RenderTarget>(64, 64);
   m.set_texture("_ReflectionTex", tex);
   EXPECT_EQ(m.texture("_ReflectionTex"), tex);
   m.set_shader_level(301);
@@ -84,10 +84,10 @@ TEST(Materials, ContentFieldsAreTakenOnFirstUse) {
   // What the data layer does: write the registered fields, then hand the material out.
   Material m;
   const engine::TypeInfo& type = engine::type_of<Material>();
-  auto colors = type.locate(&m, "Colors");
-  auto floats = type.locate(&m, "Floats");
-  auto keywords = type.locate(&m, "Keywords");
-  auto level = type.locate(&m, "ShaderLevel");
+  auto colors = type.locate(&m, "colors");
+  auto floats = type.locate(&m, "floats");
+  auto keywords = type.locate(&m, "keywords");
+  auto level = type.locate(&m, "shader_level");
   ASSERT_TRUE(colors && floats && keywords && level);
   static_cast<std::vector<engine::MaterialColorValue>*>(colors.address)->push_back({"_Color2", Color::green()});
   static_cast<std::vector<engine::MaterialFloatValue>*>(floats.address)->push_back({"_Alpth5", 0.25f});
@@ -107,18 +107,18 @@ TEST(Materials, ContentFieldsAreTakenOnFirstUse) {
 }
 
 TEST(Textures, PixelWritesAreAppliedAndBoundsChecked) {
-  engine::Texture2D t(4, 3);
+  engine::ImageTexture t(4, 3);
   const auto v0 = t.version();
-  t.set_pixel(1, 2, engine::Color32{10, 20, 30, 255});
-  t.set_pixel(9, 9, engine::Color32{1, 1, 1, 1});  // outside: ignored
+  t.set_pixel(1, 2, engine::Rgba8{10, 20, 30, 255});
+  t.set_pixel(9, 9, engine::Rgba8{1, 1, 1, 1});  // outside: ignored
   EXPECT_TRUE(t.has_unapplied_writes());
   EXPECT_EQ(t.version(), v0);
   t.apply();
   EXPECT_FALSE(t.has_unapplied_writes());
   EXPECT_GT(t.version(), v0);
-  EXPECT_EQ(t.pixel32(1, 2), (engine::Color32{10, 20, 30, 255}));
-  EXPECT_EQ(t.pixel32(9, 9), (engine::Color32{0, 0, 0, 0}));
-  std::vector<engine::Color32> wrong(5);
+  EXPECT_EQ(t.pixel32(1, 2), (engine::Rgba8{10, 20, 30, 255}));
+  EXPECT_EQ(t.pixel32(9, 9), (engine::Rgba8{0, 0, 0, 0}));
+  std::vector<engine::Rgba8> wrong(5);
   EXPECT_FALSE(t.set_pixels(wrong));
   t.destroy();
   EXPECT_EQ(t.width(), 0);
@@ -162,7 +162,7 @@ TEST(Meshes, ShapesHaveTheirBoundsAndFaceOutwards) {
 
 TEST(Settings, QualityLevelsAndFrameRate) {
   engine::reset_app();
-  auto& q = engine::QualitySettings::instance();
+  auto& q = engine::GraphicsQuality::instance();
   q.reset();
   q.set_level(0);
   EXPECT_EQ(q.shadows, engine::ShadowQuality::Disable);
@@ -171,17 +171,17 @@ TEST(Settings, QualityLevelsAndFrameRate) {
   EXPECT_EQ(q.level(), static_cast<int>(q.levels().size()) - 1);
   q.pixel_light_count = 0;  // code may change a value of the level in force
   EXPECT_EQ(q.pixel_light_count, 0);
-  engine::QualitySettings::set_target_frame_rate(30);
+  engine::GraphicsQuality::set_target_frame_rate(30);
   EXPECT_EQ(engine::app().target_frame_rate(), 30);
   q.reset();
   engine::reset_app();
 
   engine::World world;
-  engine::RenderSettings::current().fog = true;
-  engine::RenderSettings::current().fog_density = 0.05f;
-  EXPECT_TRUE(engine::RenderSettings::current().fog);
+  engine::SceneLighting::current().fog = true;
+  engine::SceneLighting::current().fog_density = 0.05f;
+  EXPECT_TRUE(engine::SceneLighting::current().fog);
   engine::World other;  // each world has its own lighting
-  EXPECT_FALSE(engine::RenderSettings::current().fog);
+  EXPECT_FALSE(engine::SceneLighting::current().fog);
 }
 
 }  // namespace

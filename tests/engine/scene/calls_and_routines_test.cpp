@@ -264,7 +264,7 @@ TEST(Routines, WaitUntilAndStop) {
   EXPECT_EQ(count, 1);
 }
 
-struct ManualOperation : engine::AsyncOperation {
+struct ManualOperation : engine::PendingWork {
   bool done = false;
   bool is_done() const override { return done; }
 };

@@ -25,7 +25,7 @@ TEST(Transform, WorldValuesComposeParentRotationAndScale) {
   child->transform().set_local_position({0, 0, 1});
   expect_near(child->transform().position(), {12, 0, 0});
   expect_near(child->transform().forward(), {1, 0, 0});
-  expect_near(child->transform().lossy_scale(), {2, 2, 2});
+  expect_near(child->transform().world_scale(), {2, 2, 2});
   // Moving the parent moves the child: cached world values are refreshed.
   const auto v0 = child->transform().version();
   parent->transform().set_position({0, 5, 0});

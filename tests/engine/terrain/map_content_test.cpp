@@ -115,11 +115,11 @@ TEST_F(MapContent, LakeIsBelowTheWaterNearTheFallbackAndItsTriggerCoversIt) {
   // The water search: the surface trigger first, the lake bed when triggers are ignored.
   RayHit hit;
   const Vec3 above = centre + Vec3{0, 100, 0};
-  ASSERT_TRUE(physics().raycast(above, Vec3::down(), hit, kInfinity, QueryFilter(kAllLayers, QueryTriggers::Collide)));
+  ASSERT_TRUE(physics().raycast(above, Vec3::down(), hit, kInfinity, QueryFilter(kAllLayers, TriggerHits::Collide)));
   EXPECT_EQ(hit.collider, box);
   EXPECT_EQ(hit.layer(), 4);
   EXPECT_NEAR(hit.point.y, kWater, 1e-3f);
-  ASSERT_TRUE(physics().raycast(above, Vec3::down(), hit, kInfinity, QueryFilter(kAllLayers, QueryTriggers::Ignore)));
+  ASSERT_TRUE(physics().raycast(above, Vec3::down(), hit, kInfinity, QueryFilter(kAllLayers, TriggerHits::Ignore)));
   EXPECT_EQ(hit.layer(), 8);
   EXPECT_LT(hit.point.y, kWater - 5.0f);
   EXPECT_NEAR(hit.point.y, ground(centre), 0.05f);
@@ -176,7 +176,7 @@ TEST_F(MapContent, EverythingLiesOnTheMapAndTheCameraLooksAtTheFallback) {
   EXPECT_LT(angle(camera->transform().forward(), kFallback - eye), 1.0f);
   auto* sun = world_->find_first<Light>();
   ASSERT_TRUE(sun);
-  EXPECT_EQ(sun->Type, LightType::Directional);
+  EXPECT_EQ(sun->kind, LightType::Directional);
   EXPECT_LT(sun->forward().y, -0.5f);  // shining down
 }
 

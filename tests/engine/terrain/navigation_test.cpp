@@ -79,7 +79,7 @@ TEST(Navigation, AgentWalksToItsDestinationAndStopsAtEdges) {
   Plains p;
   Node* n = p.world.create_node("walker");
   n->transform().set_position({5, 2, 10});
-  auto* agent = n->add_component<NavAgent>();
+  auto* agent = n->add_component<PathMover>();
   agent->set_speed(5.0f);
   ASSERT_TRUE(agent->set_destination({15, 2, 10}));
   p.world.run_for(1.0, 0.02);

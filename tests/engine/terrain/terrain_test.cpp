@@ -137,7 +137,7 @@ TEST(Terrain, CastsAgainstTriggersAndBodiesOverTheTerrain) {
   RayHit hit;
   ASSERT_TRUE(f.physics.raycast({0, 30, 0}, Vec3::down(), hit, kInfinity, walk_and_water));
   EXPECT_EQ(hit.node(), water);
-  ASSERT_TRUE(f.physics.raycast({0, 30, 0}, Vec3::down(), hit, kInfinity, {walk_and_water, QueryTriggers::Ignore}));
+  ASSERT_TRUE(f.physics.raycast({0, 30, 0}, Vec3::down(), hit, kInfinity, {walk_and_water, TriggerHits::Ignore}));
   EXPECT_EQ(hit.node(), f.node);
   EXPECT_NEAR(hit.point.y, 10.0f, 1e-4f);
   EXPECT_TRUE(near(hit.normal, Vec3::up(), 1e-5f));

@@ -145,7 +145,7 @@ TEST_F(UiFixture, MeshEffectsRewriteTheMeshWhenItIsRebuilt) {
   const UiMesh& m = img->mesh();
   EXPECT_EQ(fx->calls, 1);
   for (const auto& v : m.vertices) {
-    EXPECT_EQ(v.color, v.position.y > 0.0f ? (engine::Color32{255, 255, 255, 255}) : (engine::Color32{0, 0, 0, 255}));
+    EXPECT_EQ(v.color, v.position.y > 0.0f ? (engine::Rgba8{255, 255, 255, 255}) : (engine::Rgba8{0, 0, 0, 255}));
   }
   // Cached until something changes; a colour change rebuilds, the effect runs again.
   img->mesh();
@@ -155,7 +155,7 @@ TEST_F(UiFixture, MeshEffectsRewriteTheMeshWhenItIsRebuilt) {
   EXPECT_EQ(fx->calls, 2);
   // Disabled, it is still asked (it may keep its own state) but leaves the colours alone.
   fx->set_enabled(false);
-  EXPECT_EQ(img->mesh().vertices.front().color, (engine::Color32{0, 0, 255, 255}));
+  EXPECT_EQ(img->mesh().vertices.front().color, (engine::Rgba8{0, 0, 255, 255}));
   EXPECT_EQ(fx->calls, 3);
   // The tint of a transition and a group's alpha multiply at drawing, never into the content colour.
   n->add_component<engine::UiGroup>()->set_alpha(0.5f);

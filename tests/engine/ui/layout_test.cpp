@@ -146,7 +146,7 @@ TEST_F(UiFixture, CameraCanvasMapsLikeTheScreenAndRoundTrips) {
   expect_rect(r->screen_rect(), {640, 310, 200, 100}, "camera canvas");
   // The canvas stands in front of the camera, 10 units out, 10 world units high for 720 canvas units.
   EXPECT_NEAR(canvas->transform().position().z, -40.0f, 1e-3f);
-  EXPECT_NEAR(canvas->transform().lossy_scale().y, 10.0f / 720.0f, 1e-6f);
+  EXPECT_NEAR(canvas->transform().world_scale().y, 10.0f / 720.0f, 1e-6f);
   Vec2 local;
   ASSERT_TRUE(r->screen_to_local({700.0f, 340.0f}, local));
   EXPECT_NEAR(local.x, -40.0f, 1e-2f);

@@ -63,7 +63,7 @@ bool in_sight(engine::World& world, const engine::Camera& cam, Vec3 p) {
   if (len <= 1.0f) return true;
   const engine::LayerMask solid = engine::layer_bit(engine::kLayerWalk) | engine::layer_bit(engine::kLayerTrees);
   return !engine::PhysicsWorld::of(world).raycast(eye, d / len, len - 1.0f,
-                                                  engine::QueryFilter(solid, engine::QueryTriggers::Ignore));
+                                                  engine::QueryFilter(solid, engine::TriggerHits::Ignore));
 }
 
 bool on_image(Vec3 screen) { return screen.z > 0.0f && screen.x >= 0 && screen.y >= 0 && screen.x < kW && screen.y < kH; }

@@ -12,7 +12,7 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
-#include "engine/render/render_settings.hpp"
+#include "engine/render/scene_lighting.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/window/demo_scene.hpp"
@@ -194,7 +194,7 @@ TEST(WindowLoop, LosingTheFocusPausesAnUntimedRun) {
 TEST(WindowLoop, VsyncThatIsNotAvailableIsReportedOnce) {
   ZEVO_REQUIRE_DISPLAY();
   zevo_test::FreshApp fresh;
-  QualitySettings::instance().vsync_count = 1;
+  GraphicsQuality::instance().vsync_count = 1;
   World world;
   WindowOptions o;
   o.width = 160;

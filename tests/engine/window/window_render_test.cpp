@@ -64,13 +64,13 @@ UiImage* ui_image(World& w, Node* parent, const char* name, Vec2 corner, Vec2 si
 
 struct Scene {
   Camera* camera = nullptr;
-  std::shared_ptr<RenderTexture> mirror_target;
+  std::shared_ptr<RenderTarget> mirror_target;
   Vec3 skeleton_mid, water_point, terrain_point, particle_point;
 };
 
 Scene build(World& w) {
   Scene s;
-  RenderSettings& rs = RenderSystem::of(w).settings();
+  SceneLighting& rs = RenderSystem::of(w).settings();
   rs.ambient_light = {0.5f, 0.5f, 0.5f, 1.0f};
 
   Node* cam_node = w.create_node("Camera");
@@ -82,7 +82,7 @@ Scene build(World& w) {
 
   Node* sun = w.create_node("Sun");
   sun->transform().set_rotation(Quat::euler(60.0f, 20.0f, 0.0f));
-  sun->add_component<Light>()->Intensity = 0.6f;
+  sun->add_component<Light>()->intensity = 0.6f;
 
   // A flat terrain 1 m high from z = -20 to 60.
   Node* tn = w.create_node("Terrain");
@@ -96,8 +96,8 @@ Scene build(World& w) {
   Node* water = w.create_node("Water");
   water->transform().set_position({8.0f, 1.5f, 14.0f});
   auto* plane = water->add_component<WaterPlane>();
-  plane->Size = {12.0f, 12.0f};
-  plane->WaterColor = {0.05f, 0.2f, 0.95f, 0.8f};
+  plane->size = {12.0f, 12.0f};
+  plane->water_color = {0.05f, 0.2f, 0.95f, 0.8f};
 
   // A skeleton standing as a column of two bones.
   Node* creature = w.create_node("Creature");
@@ -107,7 +107,7 @@ Scene build(World& w) {
   chest->transform().set_local_position({0.0f, 2.0f, 0.0f});
   Node* head = w.create_node("Head", chest);
   head->transform().set_local_position({0.0f, 2.0f, 0.0f});
-  auto* skin = creature->add_component<SkinnedMeshRenderer>();
+  auto* skin = creature->add_component<SkinnedMeshDrawer>();
   skin->set_root_bone(hips);
   skin->set_local_bounds({{0.0f, 2.0f, 0.0f}, {1.0f, 2.5f, 1.0f}});
   auto mat = std::make_shared<Material>("Bones");
@@ -120,8 +120,8 @@ Scene build(World& w) {
   // One particle held still in the air: a magenta ball.
   Node* sparks = w.create_node("Sparks");
   sparks->transform().set_position({4.0f, 4.0f, 6.0f});
-  auto* ps = sparks->add_component<ParticleSystem>();
-  ps->PlayOnAwake = false;
+  auto* ps = sparks->add_component<ParticleEmitter>();
+  ps->autoplay = false;
   ps->emit(EmitParams{.position = Vec3::zero(), .velocity = Vec3::zero(), .size = 1.5f, .lifetime = 100.0f,
                       .color = Color{1.0f, 0.0f, 1.0f, 1.0f}});
   s.particle_point = {4.0f, 4.0f, 6.0f};
@@ -130,10 +130,10 @@ Scene build(World& w) {
   Node* mirror = w.create_node("Mirror Camera");
   auto* mc = mirror->add_component<Camera>();
   mc->set_render_on_demand(true);
-  mc->set_clear_flags(ClearFlags::SolidColor);
+  mc->set_clear_flags(ClearKind::SolidColor);
   mc->set_background({1.0f, 0.0f, 1.0f, 1.0f});
   mc->set_culling_mask(0);
-  s.mirror_target = std::make_shared<RenderTexture>(64, 64);
+  s.mirror_target = std::make_shared<RenderTarget>(64, 64);
   mc->set_target_texture(s.mirror_target);
   mirror->add_component<RenderByHand>()->camera = mc;
 
@@ -297,7 +297,7 @@ TEST(WindowRender, TargetsReadBackAndTheHeadlessBackendReturns) {
   o.seconds = 2.0 / 60.0;
   o.paced = false;
   bool read = false;
-  Color32 during{};
+  Rgba8 during{};
   o.on_frame = [&](World& w, std::int64_t frame) {
     if (frame != 1) return;
     auto* gl = dynamic_cast<GlRenderer*>(&RenderSystem::of(w).backend());
@@ -307,13 +307,13 @@ TEST(WindowRender, TargetsReadBackAndTheHeadlessBackendReturns) {
   const WindowRun run = run_window(world, o);
   ASSERT_EQ(run.status, WindowStatus::Finished) << run.error;
   ASSERT_TRUE(read);
-  EXPECT_EQ(during, (Color32{255, 0, 255, 255}));
+  EXPECT_EQ(during, (Rgba8{255, 0, 255, 255}));
 
   // With the window gone the world renders headless again: targets are only cleared.
   EXPECT_NE(dynamic_cast<HeadlessBackend*>(&RenderSystem::of(world).backend()), nullptr);
   s.mirror_target->color().fill({0, 0, 0, 0});
   world.step_frame(1.0 / 60.0);
-  EXPECT_EQ(s.mirror_target->color().pixel(10, 10), (Color32{255, 0, 255, 255}));
+  EXPECT_EQ(s.mirror_target->color().pixel(10, 10), (Rgba8{255, 0, 255, 255}));
   EXPECT_EQ(s.mirror_target->render_count(), 3);
 }
 

@@ -45,7 +45,7 @@ engine::Pool* MakeEffectPool(engine::World& w) {
   engine::Node* n = w.create_node("Pools");
   n->set_active(false);
   auto* pool = n->add_component<engine::Pool>();
-  pool->PoolName = "EffectPool";
+  pool->pool_name_ = "EffectPool";
   n->set_active(true);
   return pool;
 }
@@ -54,7 +54,7 @@ TEST(AutoDestroy, APooledEffectGoesBackAfterEachSpawnAndAPlainOneIsDestroyed) {
   engine::World w;
   engine::Pool* pool = MakeEffectPool(w);
   engine::SubPoolSettings s;
-  s.Name = "Spark";
+  s.name = "Spark";
   pool->create_sub_pool(s, [&w](Vec3 p, engine::Quat r, engine::Node* parent) {
     engine::Node* n = w.create_node("Spark", parent);
     n->transform().set_position_and_rotation(p, r);
@@ -87,7 +87,7 @@ TEST(EffectMove, AFlightAdvancesAtMostAFifthOfASecondPerFrameAndReturnsToThePool
   engine::World w;
   engine::Pool* pool = MakeEffectPool(w);
   engine::SubPoolSettings s;
-  s.Name = "Pickeffect";
+  s.name = "Pickeffect";
   pool->create_sub_pool(s, [&w](Vec3, engine::Quat, engine::Node* parent) {
     engine::Node* n = w.create_node("Pickeffect", parent);
     n->add_component<EffectMove>();
@@ -112,22 +112,22 @@ TEST(EffectMove, AFlightAdvancesAtMostAFifthOfASecondPerFrameAndReturnsToThePool
 
 TEST(SpriteAdapter, ShowAllKeepsTheSpriteVisibleAndFullCoversTheView) {
   engine::World w;
-  auto texture = std::make_shared<engine::Texture2D>(200, 100);  // ratio 2
+  auto texture = std::make_shared<engine::ImageTexture>(200, 100);  // ratio 2
   auto material = std::make_shared<engine::Material>();
   material->set_main_texture(texture);
   auto sprite = [&](const char* name) {
     engine::Node* n = w.create_node(name);
     n->set_active(false);
-    auto* r = n->add_component<engine::MeshRenderer>();
-    r->Shape = engine::PrimitiveShape::Box;
-    r->ShapeSize = {2.0f, 1.0f, 0.01f};  // half extents 1 by 0.5
+    auto* r = n->add_component<engine::MeshDrawer>();
+    r->shape = engine::PrimitiveShape::Box;
+    r->shape_size = {2.0f, 1.0f, 0.01f};  // half extents 1 by 0.5
     r->set_shared_material(material);
     n->set_active(true);
     return r;
   };
-  engine::MeshRenderer* showAll = sprite("ShowAll");
-  engine::MeshRenderer* full = sprite("Full");
-  engine::MeshRenderer* height = sprite("WithHeight");
+  engine::MeshDrawer* showAll = sprite("ShowAll");
+  engine::MeshDrawer* full = sprite("Full");
+  engine::MeshDrawer* height = sprite("WithHeight");
 
   engine::Node* camNode = w.create_node("Camera");
   camNode->set_active(false);
@@ -160,7 +160,7 @@ std::shared_ptr<engine::Template> CloudTemplate(const char* name) {
   engine::NodeTree tree;
   engine::CompiledNode n;
   n.name = name;
-  n.components.push_back({&engine::type_of<engine::ParticleSystem>(), true, {}});
+  n.components.push_back({&engine::type_of<engine::ParticleEmitter>(), true, {}});
   n.components.push_back({&engine::type_of<cloud_self>(), true, {}});
   tree.nodes.push_back(n);
   return std::make_shared<engine::Template>(std::string("Clouds/") + name, tree);
@@ -188,11 +188,11 @@ TEST(Clouds, TheLayerHoldsAtMostItsLimitAndRefillsAtTheEntrySide) {
     const Vec3 p = cloud->transform().local_position();
     EXPECT_GE(p.x, 1.0f);
     EXPECT_LE(p.y, 20.0f);
-    const auto* ps = cloud->get_component<engine::ParticleSystem>();
-    EXPECT_GE(ps->StartSize, 900.0f);
-    EXPECT_LE(ps->StartSize, 2499.0f);
-    EXPECT_GE(ps->StartRotation.x, 1.0f);
-    EXPECT_LE(ps->StartRotation.x, 269.0f);
+    const auto* ps = cloud->get_component<engine::ParticleEmitter>();
+    EXPECT_GE(ps->initial_size, 900.0f);
+    EXPECT_LE(ps->initial_size, 2499.0f);
+    EXPECT_GE(ps->initial_rotation.x, 1.0f);
+    EXPECT_LE(ps->initial_rotation.x, 269.0f);
   }
 
   // One cloud drifts out of the box (the others are held still); within the spawn interval another
@@ -230,7 +230,7 @@ TEST(FadeInPixelLights, ALightFadesOverTheLastTenUnits) {
   for (auto [distance, intensity] : {std::pair{50.0f, 2.0f}, std::pair{65.0f, 1.0f}, std::pair{75.0f, 0.0f}}) {
     lamp->transform().set_position({0.0f, 0.0f, distance});
     Frames(w, 1);
-    EXPECT_NEAR(light->Intensity, intensity, 1e-4f) << distance;
+    EXPECT_NEAR(light->intensity, intensity, 1e-4f) << distance;
   }
 }
 
@@ -239,8 +239,8 @@ TEST(EffectAutoTrigger, ThreeTriggersTwoSecondsApartThenTheScheduleEnds) {
   engine::Node* n = w.create_node("Effect");
   n->set_active(false);
   auto* effect = n->add_component<engine::EffectSettings>();
-  effect->AutoStart = false;
-  effect->Lifetime = 0.5f;
+  effect->auto_start = false;
+  effect->lifetime = 0.5f;
   auto* trigger = n->add_component<EffectAutoTrigger>();
   trigger->maxTriggers = 3;
   trigger->triggerInterval = 2.0f;

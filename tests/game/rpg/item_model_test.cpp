@@ -170,7 +170,7 @@ TEST(ExtensionsUtilities, SetListenerLeavesOnlyTheNewListener) {
 
 TEST(ExtensionsUtilities, ResetMovementClearsThePathAndStopsTheAgent) {
   engine::World world;
-  auto* agent = world.create_node("Agent")->add_component<engine::NavAgent>();
+  auto* agent = world.create_node("Agent")->add_component<engine::PathMover>();
   agent->set_velocity({1.0f, 0.0f, 2.0f});
   Extensions::ResetMovement(*agent);
   EXPECT_FALSE(agent->has_path());

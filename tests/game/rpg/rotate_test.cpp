@@ -74,7 +74,7 @@ struct Lobby : PointerWorld {
     root->add_component<engine::BoxCollider>();
     model = world.create_node("Model", root);
     anm = model->add_component<engine::Animator>();
-    anm->set_controller(engine::AnimatorController::parse(std::string_view(kLobbyController), "Dilo"));
+    anm->set_controller(engine::AnimationGraph::parse(std::string_view(kLobbyController), "Dilo"));
     audio = model->add_component<engine::AudioSource>();
     rotator = model->add_component<RotatePlayer>();
     rotator->Clips.resize(2);

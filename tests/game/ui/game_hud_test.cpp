@@ -59,11 +59,11 @@ struct HudScene {
     // The pool reads its sub-pools in its creation step, as it does from a scene.
     engine::Node* poolNode = world.create_dormant_node("EffectPool");
     pool = poolNode->add_component<engine::Pool>();
-    pool->PoolName = "EffectPool";
+    pool->pool_name_ = "EffectPool";
     for (const char* path : kEffects) {
       engine::SubPoolSettings s;
-      s.Template = path;
-      pool->SubPools.push_back(s);
+      s.template_path = path;
+      pool->sub_pools.push_back(s);
     }
     world.wake(poolNode);
     spawner = world.create_node("SpawnManager")->add_component<SpawnManager>();
@@ -159,7 +159,7 @@ TEST(GameHud, PoolServesToastsDamageNumbersBloodAndFlights) {
   // The blood burst is a particle effect.
   engine::Node* blood = s.pool->spawn("Blood", {0.0f, 0.0f, 0.0f}, engine::Quat::identity());
   ASSERT_NE(blood, nullptr);
-  EXPECT_NE(blood->get_component<engine::ParticleSystem>(), nullptr);
+  EXPECT_NE(blood->get_component<engine::ParticleEmitter>(), nullptr);
 }
 
 TEST(GameHud, HealthBarsFollowTheirAnimal) {

@@ -15,7 +15,7 @@
 
 namespace zevo_test {
 
-inline std::shared_ptr<const engine::AnimatorController> AiController(const std::string& prefix) {
+inline std::shared_ptr<const engine::AnimationGraph> AiController(const std::string& prefix) {
   const std::string doc = R"({
     "parameters": [
       {"name": "Move", "type": "int"}, {"name": "Idle", "type": "int"}, {"name": "Turn", "type": "float"},
@@ -28,7 +28,7 @@ inline std::shared_ptr<const engine::AnimatorController> AiController(const std:
   for (std::size_t at = text.find("P|"); at != std::string::npos; at = text.find("P|", at + prefix.size() + 1)) {
     text.replace(at, 1, prefix);
   }
-  return engine::AnimatorController::parse(std::string_view(text), "Controllers/" + prefix);
+  return engine::AnimationGraph::parse(std::string_view(text), "Controllers/" + prefix);
 }
 
 struct AiScene : CreatureScene {

@@ -164,8 +164,8 @@ struct SkinnedAnimal {
   std::vector<std::shared_ptr<engine::Texture>> skins, eyes;
 
   SkinnedAnimal() {
-    for (int i = 0; i < 3; ++i) skins.push_back(std::make_shared<engine::Texture2D>(1, 1));
-    for (int i = 0; i < 2; ++i) eyes.push_back(std::make_shared<engine::Texture2D>(1, 1));
+    for (int i = 0; i < 3; ++i) skins.push_back(std::make_shared<engine::ImageTexture>(1, 1));
+    for (int i = 0; i < 2; ++i) eyes.push_back(std::make_shared<engine::ImageTexture>(1, 1));
     c = scene.Spawn({0, 0, 10}, [&](TestCreature& t) {
       t.UseAI = true;
       t.skin = skins;
@@ -173,7 +173,7 @@ struct SkinnedAnimal {
     });
     renderer().set_shared_materials({sharedBody, sharedEyes});
   }
-  engine::SkinnedMeshRenderer& renderer() { return *c->rend[0]; }
+  engine::SkinnedMeshDrawer& renderer() { return *c->rend[0]; }
 };
 
 TEST(CreatureAppearance, SetMaterialsPutsBodyAndEyeTexturesOnTheRenderersOwnMaterials) {
@@ -230,7 +230,7 @@ TEST(CreatureAppearance, DamageTintReachesWhatEachRendererDraws) {
   EXPECT_EQ(s.renderer().drawn_material(0)->get_float(kTrans), 0.5f);
 
   // A renderer that is gone leaves an empty entry in a new cache.
-  s.c->rend.push_back(engine::Handle<engine::SkinnedMeshRenderer>());
+  s.c->rend.push_back(engine::Handle<engine::SkinnedMeshDrawer>());
   s.c->CachRendMaterials();
   ASSERT_EQ(s.c->_cachedRendMaterials.size(), 2u);
   EXPECT_FALSE(s.c->_cachedRendMaterials[1]);
@@ -281,7 +281,7 @@ constexpr const char* kAnimalTemplate = R"({"template": {
      "TargetEditor": [{"_TargetType": "Friend", "MaxRange": 30}]}
   ],
   "children": [
-    {"name": "Carn", "components": [{"type": "AudioSource"}, {"type": "SkinnedMeshRenderer"}],
+    {"name": "Carn", "components": [{"type": "AudioSource"}, {"type": "SkinnedMeshDrawer"}],
      "children": [{"name": "Root", "position": [0, 3, 0]}]}
   ]}})";
 
@@ -318,7 +318,7 @@ TEST(CreatureFields, AnAnimalTemplateFromContentSetsEveryKindOfField) {
   ASSERT_EQ(c->source.size(), 2u);
   EXPECT_EQ(c->source[1].get(), model->get_component<engine::AudioSource>());
   ASSERT_EQ(c->rend.size(), 1u);
-  EXPECT_EQ(c->rend[0].get(), model->get_component<engine::SkinnedMeshRenderer>());
+  EXPECT_EQ(c->rend[0].get(), model->get_component<engine::SkinnedMeshDrawer>());
   EXPECT_EQ(c->Head, root->find("Carn/Root"));
   EXPECT_EQ(c->FollowBlood.get(), root->get_component<GetFollowBlood>());
   ASSERT_EQ(c->PathEditor.size(), 1u);

@@ -53,7 +53,7 @@ struct CreatureScene {
     auto* voice = root->add_component<engine::AudioSource>();
     auto* steps = root->add_component<engine::AudioSource>();
     auto* anm = root->add_component<engine::Animator>();
-    auto* renderer = model->add_component<engine::SkinnedMeshRenderer>();
+    auto* renderer = model->add_component<engine::SkinnedMeshDrawer>();
     auto* c = root->add_component<TestCreature>();
     c->body = body;
     c->anm = anm;

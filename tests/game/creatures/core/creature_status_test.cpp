@@ -56,7 +56,7 @@ TEST(CreatureLifecycle, TheStartStepTakesTheSharedEffectPool) {
   engine::Node* pools = scene.world.create_node("Pools");
   pools->set_active(false);
   auto* pool = pools->add_component<engine::Pool>();
-  pool->PoolName = "EffectPool";
+  pool->pool_name_ = "EffectPool";
   pools->set_active(true);
   TestCreature* c = scene.Spawn({0, 0, 10}, MakeAI);
   EXPECT_FALSE(c->EffectPool);
@@ -218,7 +218,7 @@ struct FrameSlotScene {
   TestCreature* c;
   FrameSlotScene() {
     c = scene.Spawn({0, 0, 10}, [](TestCreature& t) { t.IsPlayer = true; });
-    c->anm->set_controller(engine::AnimatorController::parse(std::string_view(kController), "test"));
+    c->anm->set_controller(engine::AnimationGraph::parse(std::string_view(kController), "test"));
   }
 };
 

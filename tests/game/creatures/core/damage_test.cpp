@@ -170,7 +170,7 @@ TEST(ContactDamage, AVictimPressedByAnAttackingJawFor200StepsTakesFourHits) {
     body->set_use_gravity(false);
     body->set_constraints(engine::kFreezeAll);
     body->set_max_depenetration_velocity(0.0f);
-    auto* renderer = model->add_component<engine::SkinnedMeshRenderer>();
+    auto* renderer = model->add_component<engine::SkinnedMeshDrawer>();
     auto* c = root->add_component<T>();
     c->UseAI = true;
     c->body = body;
@@ -243,10 +243,10 @@ TEST_F(DamageScene, APlayerThatCannotAttackCollectsEachAnimalOnce) {
   s->playerAnimal->CanAttack = false;
   TestCreature* animal = Animal({0, 0, 20}, 1.0f, 1.0f);
   animal->CreatureName = "Para";
-  auto* messages = animal->node().add_component<engine::QuestMessageSender>();
-  messages->Messages.resize(2);
-  messages->Messages[0].Message = "First";
-  messages->Messages[1].Message = "Second";
+  auto* messages = animal->node().add_component<engine::QuestSignal>();
+  messages->messages.resize(2);
+  messages->messages[0].message = "First";
+  messages->messages[1].message = "Second";
   int firsts = 0, seconds = 0;
   engine::MessageBus& bus = engine::quest_system(s->world).bus();
   engine::Connection first = bus.listen("First", "", [&](const engine::BusMessage&) { ++firsts; });

@@ -90,7 +90,7 @@ TEST(HealthBar, IsMadeHiddenUnderTheFactoryFollowingItsAnimal) {
   // An animal whose bar component sits beside a skinned renderer takes the renderer's height.
   TestCreature* tall = s.scene.Spawn({5, 0, 20}, [](TestCreature& c) {
     engine::Node* model = c.node().child(0);
-    model->get_component<engine::SkinnedMeshRenderer>()->set_local_bounds(
+    model->get_component<engine::SkinnedMeshDrawer>()->set_local_bounds(
         engine::Bounds{{0, 1.5f, 0}, {1, 1.5f, 1}});
     auto* blood = model->add_component<GetFollowBlood>();
     blood->Parent = &c.node();

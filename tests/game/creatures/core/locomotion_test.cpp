@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PushCase{"FlyerInTheAir", false, true, false, false, false, false, 50.0f * kDt},
                       PushCase{"SwimmerInWater", true, false, false, true, false, false, 50.0f * kDt},
                       PushCase{"SwimmerInTheAir", true, false, false, false, false, false, 50.0f * kDt},
-                      PushCase{"JumpIsAVelocityChange", false, false, true, false, false, true, 50.0f}),
+                      PushCase{"JumpIsAVelocityStep", false, false, true, false, false, true, 50.0f}),
     [](const auto& p) { return p.param.name; });
 
 TEST(Move, TurnsTowardTheGroundOrientationTwiceAsFastAndPushesHarderWhileAttacking) {

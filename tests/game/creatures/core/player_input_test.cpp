@@ -56,7 +56,7 @@ struct InputScene : zevo_test::CreatureScene {
     player = Spawn({10.0f, 0.0f, 10.0f}, [](zevo_test::TestCreature& c) {
       c.IsPlayer = true;
       c.CanAttack = true;
-      c.anm->set_controller(engine::AnimatorController::parse(std::string_view(kPlayerController), "Carn"));
+      c.anm->set_controller(engine::AnimationGraph::parse(std::string_view(kPlayerController), "Carn"));
     });
     driver = player->node().add_component<InputDriver>();
     driver->animal = player;

@@ -37,7 +37,7 @@ struct DinoTemplates {
         c->body = body;
         c->anm = root->add_component<engine::Animator>();
         c->source = {voice, steps};
-        c->rend = {model->add_component<engine::SkinnedMeshRenderer>()};
+        c->rend = {model->add_component<engine::SkinnedMeshDrawer>()};
         c->BaseMass = kBaseMass;
         return root;
       };

@@ -11,8 +11,8 @@
 
 namespace zevo_test {
 
-inline std::shared_ptr<const engine::AnimatorController> look_controller() {
-  static const auto controller = engine::AnimatorController::parse(std::string_view(R"({
+inline std::shared_ptr<const engine::AnimationGraph> look_controller() {
+  static const auto controller = engine::AnimationGraph::parse(std::string_view(R"({
     "parameters": [
       {"name": "Move", "type": "int"},
       {"name": "Turn", "type": "float"},

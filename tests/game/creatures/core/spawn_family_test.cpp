@@ -18,7 +18,7 @@
 #include "engine/kits/effects.hpp"
 #include "engine/kits/follow_bar.hpp"
 #include "engine/kits/markers.hpp"
-#include "engine/kits/text_mesh.hpp"
+#include "engine/kits/world_text.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/kits/particles.hpp"
 #include "engine/render/material.hpp"
@@ -60,9 +60,9 @@ void RegisterContentTypes() {
   engine::register_follow_bar_types();
   engine::register_text_mesh_types();
   (void)engine::type_of<engine::Material>();
-  (void)engine::type_of<engine::MeshRenderer>();
-  (void)engine::type_of<engine::SkinnedMeshRenderer>();
-  (void)engine::type_of<engine::ParticleSystem>();
+  (void)engine::type_of<engine::MeshDrawer>();
+  (void)engine::type_of<engine::SkinnedMeshDrawer>();
+  (void)engine::type_of<engine::ParticleEmitter>();
   (void)engine::type_of<Carn>();
   (void)engine::type_of<Child>();
 }

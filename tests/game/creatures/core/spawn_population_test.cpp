@@ -42,7 +42,7 @@ struct RecordScene : SpawnerScene {
         c->body = body;
         c->anm = root->add_component<engine::Animator>();
         c->source = {root->add_component<engine::AudioSource>(), root->add_component<engine::AudioSource>()};
-        c->rend = {model->add_component<engine::SkinnedMeshRenderer>()};
+        c->rend = {model->add_component<engine::SkinnedMeshDrawer>()};
         root->set_active(true);
         return root;
       });

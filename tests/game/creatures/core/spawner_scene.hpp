@@ -32,7 +32,7 @@ struct SpawnerScene : CreatureScene {
     engine::Node* pools = world.create_node("Pools");
     pools->set_active(false);
     pool = pools->add_component<engine::Pool>();
-    pool->PoolName = "EffectPool";
+    pool->pool_name_ = "EffectPool";
     pools->set_active(true);
     AddSubPool("PickUp", [](engine::World& w, engine::Node* parent) {
       engine::Node* toast = w.create_node("PickUp", parent);
@@ -80,7 +80,7 @@ struct SpawnerScene : CreatureScene {
   template <class Make>
   void AddSubPool(const std::string& name, Make make) {
     engine::SubPoolSettings s;
-    s.Name = name;
+    s.name = name;
     engine::World* w = &world;
     pool->create_sub_pool(s, [w, make](engine::Vec3 p, engine::Quat r, engine::Node* parent) {
       engine::Node* n = make(*w, parent);

@@ -183,7 +183,7 @@ TEST(CarnContact, DeadAnimalTurnsNoFurtherAndStaysStill) {
     cam->add_component<engine::Camera>();
     cam->add_component<Manager>();
     auto* orbit = f.world.create_node("Orbit")->add_component<engine::OrbitCamera>();
-    orbit->Orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
+    orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
     f.root->add_component<Player>();
     auto* body = f.root->add_component<engine::Body>();
     body->set_use_gravity(false);
@@ -238,7 +238,7 @@ TEST(CarnRun, MoveTwoThroughTheContentControllerRunsSteadily) {
   auto* ball = f.root->add_component<engine::SphereCollider>();
   ball->set_center({0.0f, 1.0f, 0.0f});
   auto* animator = f.root->add_component<engine::Animator>();
-  auto controller = engine::assets().load<engine::AnimatorController>("Controllers/Carn");
+  auto controller = engine::assets().load<engine::AnimationGraph>("Controllers/Carn");
   ASSERT_TRUE(controller);
   animator->set_controller(controller);
   f.carn->body = body;

@@ -37,10 +37,10 @@ struct ContentScene {
     (void)engine::type_of<engine::Body>();
     (void)engine::type_of<engine::SphereCollider>();
     (void)engine::type_of<engine::CapsuleCollider>();
-    (void)engine::type_of<engine::MeshRenderer>();
+    (void)engine::type_of<engine::MeshDrawer>();
     (void)engine::type_of<engine::Material>();
     (void)engine::type_of<engine::Animator>();
-    (void)engine::type_of<engine::SkinnedMeshRenderer>();
+    (void)engine::type_of<engine::SkinnedMeshDrawer>();
     (void)engine::type_of<Carn>();
     (void)engine::type_of<CarnMove>();
     engine::Node* t = world.create_node("Terrain");
@@ -53,12 +53,12 @@ struct ContentScene {
     camNode = world.create_node("Main Camera");
     camNode->set_tag(engine::Camera::kMainCameraTag);
     camNode->add_component<engine::Camera>();
-    camNode->add_component<engine::CameraBrain>()->DefaultBlend = 0.0f;
+    camNode->add_component<engine::ShotBlender>()->default_blend = 0.0f;
     auto* manager = camNode->add_component<Manager>();
     manager->RealtimeGame = true;
     manager->WaterAlt = -1000.0f;
     orbit = world.create_node("Orbit")->add_component<engine::OrbitCamera>();
-    orbit->Orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
+    orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
 
     engine::Node* p = engine::instantiate(world, *engine::assets().load<engine::Template>("Dinos/CarnMove"),
                                           {0.0f, 0.0f, 0.0f}, engine::Quat::identity());

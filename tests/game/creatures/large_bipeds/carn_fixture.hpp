@@ -33,7 +33,7 @@ inline const std::vector<std::string>& two_set_states() {
   return names;
 }
 
-inline std::shared_ptr<const engine::AnimatorController> two_set_controller(const std::string& prefix) {
+inline std::shared_ptr<const engine::AnimationGraph> two_set_controller(const std::string& prefix) {
   nlohmann::json doc;
   doc["parameters"] = nlohmann::json::array({{{"name", "Move"}, {"type", "int"}},
                                              {{"name", "Idle"}, {"type", "int"}},
@@ -41,7 +41,7 @@ inline std::shared_ptr<const engine::AnimatorController> two_set_controller(cons
                                              {{"name", "Pitch"}, {"type", "float"}}});
   doc["default_state"] = prefix + "|Idle1A";
   for (const std::string& s : two_set_states()) doc["states"].push_back({{"name", prefix + "|" + s}, {"length", 1.0}});
-  return engine::AnimatorController::parse(doc, "Controllers/" + prefix);
+  return engine::AnimationGraph::parse(doc, "Controllers/" + prefix);
 }
 
 template <class Species>
@@ -49,7 +49,7 @@ struct BasicCarnFixture {
   engine::World world;
   engine::Node* root = nullptr;
   Species* carn = nullptr;
-  std::shared_ptr<const engine::AnimatorController> controller = two_set_controller("Carn");
+  std::shared_ptr<const engine::AnimationGraph> controller = two_set_controller("Carn");
   std::vector<std::string> bone_names = {"Spine0", "Spine1", "Spine2", "Neck0", "Neck1", "Neck2", "Head",
                                          "Tail2", "Tail3", "Tail4", "Tail5", "Tail6", "Left_Hips", "Left_Leg",
                                          "Left_Foot0", "Right_Hips", "Right_Leg", "Right_Foot0"};

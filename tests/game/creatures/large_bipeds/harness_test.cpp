@@ -35,7 +35,7 @@ struct HarnessScene : zevo_test::BasicCarnFixture<CarnMove> {
     if (withOrbit) {
       engine::Node* o = world.create_node("Orbit");
       orbit = o->add_component<engine::OrbitCamera>();
-      orbit->Orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
+      orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
     }
     root->add_component<Player>();
     body = root->add_component<engine::Body>();

@@ -33,7 +33,7 @@
 
 namespace zevo_test {
 
-inline std::shared_ptr<const engine::AnimatorController> plain_controller(const std::string& prefix,
+inline std::shared_ptr<const engine::AnimationGraph> plain_controller(const std::string& prefix,
                                                                           const std::vector<std::string>& states) {
   nlohmann::json doc;
   doc["parameters"] = nlohmann::json::array({{{"name", "Move"}, {"type", "int"}},
@@ -43,7 +43,7 @@ inline std::shared_ptr<const engine::AnimatorController> plain_controller(const 
                                              {{"name", "Pitch"}, {"type", "float"}}});
   doc["default_state"] = prefix + "|" + states.front();
   for (const std::string& s : states) doc["states"].push_back({{"name", prefix + "|" + s}, {"length", 1.0}});
-  return engine::AnimatorController::parse(doc, "Controllers/Test" + prefix);
+  return engine::AnimationGraph::parse(doc, "Controllers/Test" + prefix);
 }
 
 struct PlayedClip {
@@ -57,7 +57,7 @@ struct SpeciesFixture {
   engine::Node* root = nullptr;
   Species* animal = nullptr;
   std::string prefix;
-  std::shared_ptr<const engine::AnimatorController> controller;
+  std::shared_ptr<const engine::AnimationGraph> controller;
 
   // before_wake: template values to set before the creation step checks them.
   SpeciesFixture(std::string prefix_, const std::vector<std::string>& states, const std::vector<std::string>& clips,
@@ -164,10 +164,10 @@ struct ContentWorld {
     (void)engine::type_of<engine::Body>();
     (void)engine::type_of<engine::SphereCollider>();
     (void)engine::type_of<engine::CapsuleCollider>();
-    (void)engine::type_of<engine::MeshRenderer>();
+    (void)engine::type_of<engine::MeshDrawer>();
     (void)engine::type_of<engine::Material>();
     (void)engine::type_of<engine::Animator>();
-    (void)engine::type_of<engine::SkinnedMeshRenderer>();
+    (void)engine::type_of<engine::SkinnedMeshDrawer>();
     engine::Node* t = world.create_node("Terrain");
     t->set_layer(engine::kLayerWalk);
     t->transform().set_position({-extent * 0.5f, 0.0f, -extent * 0.5f});
@@ -178,12 +178,12 @@ struct ContentWorld {
     camNode = world.create_node("Main Camera");
     camNode->set_tag(engine::Camera::kMainCameraTag);
     camNode->add_component<engine::Camera>();
-    camNode->add_component<engine::CameraBrain>()->DefaultBlend = 0.0f;
+    camNode->add_component<engine::ShotBlender>()->default_blend = 0.0f;
     auto* manager = camNode->add_component<Manager>();
     manager->RealtimeGame = true;
     manager->WaterAlt = -1000.0f;
     orbit = world.create_node("Orbit")->add_component<engine::OrbitCamera>();
-    orbit->Orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
+    orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
     input.push(engine::InputEvent::mouse_presence(false));
   }
 

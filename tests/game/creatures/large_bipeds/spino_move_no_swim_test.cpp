@@ -39,7 +39,7 @@ struct OlderScene : SpeciesFixture<SpinoMove_NoSwim> {
     camNode->add_component<Manager>();
     camNode->transform().set_rotation(engine::Quat::euler(0.0f, 90.0f, 0.0f));
     orbit = world.create_node("Orbit")->add_component<engine::OrbitCamera>();
-    orbit->Orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
+    orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
     root->add_component<Player>();
     body = root->add_component<engine::Body>();
     body->set_use_gravity(false);

@@ -14,25 +14,25 @@
 
 namespace engine {
 
-enum class TextAnchor {
+enum class TextPlacement {
   UpperLeft = 0, UpperCenter = 1, UpperRight = 2,
   MiddleLeft = 3, MiddleCenter = 4, MiddleRight = 5,
   LowerLeft = 6, LowerCenter = 7, LowerRight = 8,
 };
 
-class TextMesh : public Renderer {
-  ZEVO_COMPONENT(TextMesh, Renderer)
-  static void describe(TypeBuilder<TextMesh>& t);
+class WorldText : public Renderer {
+  ZEVO_COMPONENT(WorldText, Renderer)
+  static void describe(TypeBuilder<WorldText>& t);
 
   static constexpr float kAdvance = 0.55f;  // em per character
 
-  std::string Text;
-  float CharacterSize = 1.0f;
-  float LineSpacing = 1.0f;
-  TextAnchor Anchor = TextAnchor::UpperLeft;
-  Color TextColor = Color::white();
+  std::string text_;
+  float character_size = 1.0f;
+  float line_spacing = 1.0f;
+  TextPlacement anchor = TextPlacement::UpperLeft;
+  Color text_color = Color::white();
 
-  const std::string& text() const { return Text; }
+  const std::string& text() const { return text_; }
   // A change bumps version(), so the backend rebuilds the glyph mesh only when the text changed.
   void set_text(std::string_view text);
   void SetText(std::string text) { set_text(text); }
@@ -53,5 +53,5 @@ void register_text_mesh_types();
 
 }  // namespace engine
 
-ZEVO_ENUM(engine::TextAnchor, {"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3},
+ZEVO_ENUM(engine::TextPlacement, {"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3},
           {"MiddleCenter", 4}, {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8})

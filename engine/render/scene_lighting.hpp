@@ -13,8 +13,8 @@ namespace engine {
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
 
-// Per world (each scene's lighting): reach with RenderSettings::of(world) or RenderSettings::current().
-struct RenderSettings {
+// Per world (each scene's lighting): reach with SceneLighting::of(world) or SceneLighting::current().
+struct SceneLighting {
   bool fog = false;
   FogMode fog_mode = FogMode::ExponentialSquared;
   Color fog_color{0.5f, 0.5f, 0.5f, 1.0f};
@@ -26,7 +26,7 @@ struct RenderSettings {
   float reflection_intensity = 1.0f;
 
   // The running world's settings (made on first use).
-  static RenderSettings& current();
+  static SceneLighting& current();
 };
 
 enum class ShadowQuality { Disable, HardOnly, All };
@@ -43,9 +43,9 @@ struct QualityLevel {
   float lod_bias = 1.0f;
 };
 
-class QualitySettings {
+class GraphicsQuality {
  public:
-  static QualitySettings& instance();
+  static GraphicsQuality& instance();
 
   // Values in force now (a level's values after set_level, then whatever code changed).
   ShadowQuality shadows = ShadowQuality::All;
@@ -72,7 +72,7 @@ class QualitySettings {
   void reset();
 
  private:
-  QualitySettings();
+  GraphicsQuality();
   std::vector<QualityLevel> levels_;
   int level_ = 0;
 };

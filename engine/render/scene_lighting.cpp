@@ -1,4 +1,4 @@
-#include "engine/render/render_settings.hpp"
+#include "engine/render/scene_lighting.hpp"
 
 #include "engine/platform/application.hpp"
 #include "engine/render/render_system.hpp"
@@ -6,9 +6,9 @@
 
 namespace engine {
 
-RenderSettings& RenderSettings::current() {
+SceneLighting& SceneLighting::current() {
   if (World* w = World::current()) return RenderSystem::of(*w).settings();
-  static RenderSettings no_world;
+  static SceneLighting no_world;
   return no_world;
 }
 
@@ -27,20 +27,20 @@ std::vector<QualityLevel> default_levels() {
 
 }  // namespace
 
-QualitySettings::QualitySettings() { reset(); }
+GraphicsQuality::GraphicsQuality() { reset(); }
 
-QualitySettings& QualitySettings::instance() {
-  static QualitySettings q;
+GraphicsQuality& GraphicsQuality::instance() {
+  static GraphicsQuality q;
   return q;
 }
 
-void QualitySettings::set_levels(std::vector<QualityLevel> levels) {
+void GraphicsQuality::set_levels(std::vector<QualityLevel> levels) {
   levels_ = std::move(levels);
   if (levels_.empty()) levels_ = default_levels();
   set_level(level_);
 }
 
-void QualitySettings::set_level(int index) {
+void GraphicsQuality::set_level(int index) {
   level_ = clamp(index, 0, static_cast<int>(levels_.size()) - 1);
   const QualityLevel& l = levels_[static_cast<std::size_t>(level_)];
   shadows = l.shadows;
@@ -51,16 +51,16 @@ void QualitySettings::set_level(int index) {
   lod_bias = l.lod_bias;
 }
 
-std::vector<std::string> QualitySettings::names() const {
+std::vector<std::string> GraphicsQuality::names() const {
   std::vector<std::string> out;
   for (const auto& l : levels_) out.push_back(l.name);
   return out;
 }
 
-int QualitySettings::target_frame_rate() { return app().target_frame_rate(); }
-void QualitySettings::set_target_frame_rate(int fps) { app().set_target_frame_rate(fps); }
+int GraphicsQuality::target_frame_rate() { return app().target_frame_rate(); }
+void GraphicsQuality::set_target_frame_rate(int fps) { app().set_target_frame_rate(fps); }
 
-void QualitySettings::reset() {
+void GraphicsQuality::reset() {
   levels_ = default_levels();
   vsync_count = 1;
   set_level(3);

@@ -1,31 +1,31 @@
-#include "engine/kits/text_mesh.hpp"
+#include "engine/kits/world_text.hpp"
 
 namespace engine {
 
-void TextMesh::describe(TypeBuilder<TextMesh>& t) {
-  t.field("Text", &TextMesh::Text)
-      .field("CharacterSize", &TextMesh::CharacterSize)
-      .field("LineSpacing", &TextMesh::LineSpacing)
-      .field("Anchor", &TextMesh::Anchor)
-      .field("TextColor", &TextMesh::TextColor)
-      .method("SetText", &TextMesh::SetText);
+void WorldText::describe(TypeBuilder<WorldText>& t) {
+  t.field("text", &WorldText::text_)
+      .field("character_size", &WorldText::character_size)
+      .field("line_spacing", &WorldText::line_spacing)
+      .field("anchor", &WorldText::anchor)
+      .field("text_color", &WorldText::text_color)
+      .method("SetText", &WorldText::SetText);
 }
 
-void TextMesh::set_text(std::string_view text) {
-  if (text == Text) return;
-  Text.assign(text);
+void WorldText::set_text(std::string_view text) {
+  if (text == text_) return;
+  text_.assign(text);
   ++version_;
 }
 
-void TextMesh::set_color(Color c) {
-  if (c == TextColor) return;
-  TextColor = c;
+void WorldText::set_color(Color c) {
+  if (c == text_color) return;
+  text_color = c;
   ++version_;
 }
 
-std::vector<std::string_view> TextMesh::lines() const {
+std::vector<std::string_view> WorldText::lines() const {
   std::vector<std::string_view> out;
-  std::string_view rest = Text;
+  std::string_view rest = text_;
   while (true) {
     const std::size_t nl = rest.find('\n');
     out.push_back(rest.substr(0, nl));
@@ -35,9 +35,9 @@ std::vector<std::string_view> TextMesh::lines() const {
   return out;
 }
 
-int TextMesh::line_count() const {
+int WorldText::line_count() const {
   int n = 1;
-  for (char c : Text) n += c == '\n' ? 1 : 0;
+  for (char c : text_) n += c == '\n' ? 1 : 0;
   return n;
 }
 
@@ -50,16 +50,16 @@ std::size_t code_points(std::string_view s) {
 }
 }  // namespace
 
-Vec2 TextMesh::size() const {
+Vec2 WorldText::size() const {
   std::size_t widest = 0;
   for (std::string_view l : lines()) widest = std::max(widest, code_points(l));
-  return {static_cast<float>(widest) * kAdvance * CharacterSize,
-          static_cast<float>(line_count()) * LineSpacing * CharacterSize};
+  return {static_cast<float>(widest) * kAdvance * character_size,
+          static_cast<float>(line_count()) * line_spacing * character_size};
 }
 
-Bounds TextMesh::local_bounds() const {
+Bounds WorldText::local_bounds() const {
   const Vec2 s = size();
-  const int a = static_cast<int>(Anchor);
+  const int a = static_cast<int>(anchor);
   // The anchor is the point of the text box that sits at the node's origin.
   const float ax = static_cast<float>(a % 3) * 0.5f;       // 0 left .. 1 right
   const float ay = 1.0f - static_cast<float>(a / 3) * 0.5f;  // 1 upper .. 0 lower
@@ -67,6 +67,6 @@ Bounds TextMesh::local_bounds() const {
   return Bounds::from_min_max(min_corner, min_corner + Vec3{s.x, s.y, 0.0f});
 }
 
-void register_text_mesh_types() { (void)type_of<TextMesh>(); }
+void register_text_mesh_types() { (void)type_of<WorldText>(); }
 
 }  // namespace engine
