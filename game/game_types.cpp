@@ -32,8 +32,12 @@
 #include "game/home/ui_home_scene.hpp"
 #include "game/rpg/buff_manager.hpp"
 #include "game/rpg/equipment.hpp"
+#include "game/rpg/inventory.hpp"
+#include "game/rpg/item.hpp"
+#include "game/rpg/level_based.hpp"
 #include "game/rpg/player.hpp"
 #include "game/rpg/player_equipment.hpp"
+#include "game/rpg/player_inventory.hpp"
 #include "game/rpg/rotate_player.hpp"
 #include "game/rpg/rotate_ui_player.hpp"
 #include "game/rpg/rotate_zevo.hpp"
@@ -68,6 +72,9 @@ void register_game_types() {
       SpinoMove_NoSwim>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
+  // Items and the bag.
+  RegisterItemTypes();
+  add<Item, ItemSlot, LevelBasedInt, LevelBasedFloat, Inventory, PlayerInventory>();
   // Interface, home base, services.
   add<GameUI::UISceneBase, GameUI::UIManager, UIMainScene, UIPositionBanner, Home::UIHomeScene, Child,
       AnalyticsManager>();

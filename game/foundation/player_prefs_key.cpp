@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/data/scenes.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/ui/ui_events.hpp"
+#include "game/creatures/core/creature.hpp"
 #include "game/foundation/text_format.hpp"
+#include "game/rpg/item.hpp"
+#include "game/rpg/player.hpp"
+#include "game/rpg/player_inventory.hpp"
 #include "game/ui/ui_position_banner.hpp"
 
 namespace {
@@ -120,6 +125,114 @@ engine::Color PlayerPrefsKey::GetColor(std::string_view value) {
     if (!parse_float_text(parts[static_cast<std::size_t>(i)], c[i])) return engine::Color::white();
   }
   return {c[0], c[1], c[2], c[3]};
+}
+
+// ---------------------------------------------------------------- saved records
+
+void PlayerPrefsKey::SaveItemSlots(std::string_view keyPrefix, const std::vector<ItemSlot>& slots) {
+  if (!ScriptableItem::TableReady()) {
+    engine::log_error("{}: the item definitions could not be read; the stored slots are kept", keyPrefix);
+    return;
+  }
+  std::string key(keyPrefix);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    key.resize(keyPrefix.size());
+    key += std::to_string(i);
+    const ItemSlot& slot = slots[i];
+    if (slot.amount > 0) {
+      store().set_string(key, std::to_string(i) + "_" + slot.item.name + "_" + std::to_string(slot.amount));
+    } else {
+      store().set_string(key, "");
+    }
+  }
+}
+
+void PlayerPrefsKey::LoadItemSlots(std::string_view keyPrefix, std::vector<ItemSlot>& slots,
+                                   const std::function<void(std::string_view)>& unknownItem) {
+  if (!ScriptableItem::TableReady()) {
+    engine::log_error("{}: the item definitions could not be read; the stored slots are not loaded", keyPrefix);
+    return;
+  }
+  std::string key(keyPrefix);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    key.resize(keyPrefix.size());
+    key += std::to_string(i);
+    const std::string record = store().get_string(key, "");
+    if (record.empty()) continue;  // an empty slot
+    const std::vector<std::string_view> parts = split_text(record, '_');
+    // The first part repeats the index; the key's own index decides the slot.
+    if (parts.size() != 3) {
+      engine::log_warning("{}: skipped the record \"{}\": it is not slot_item_amount", key, record);
+      continue;
+    }
+    int amount = 0;
+    if (!parse_int_text(parts[2], amount)) {
+      engine::log_warning("{}: skipped the record \"{}\": the amount is not a number", key, record);
+      continue;
+    }
+    const ScriptableItem* data = ScriptableItem::Find(parts[1]);
+    if (!data) {
+      if (unknownItem) unknownItem(parts[1]);
+      continue;
+    }
+    slots[i] = ItemSlot(Item(*data), amount);
+  }
+}
+
+void PlayerPrefsKey::SaveInventory(const PlayerInventory& inventory) { SaveItemSlots("PlayerInventory", inventory.slots); }
+
+void PlayerPrefsKey::LoadInventory(PlayerInventory& inventory) {
+  const std::string& owner = inventory.node().name();
+  LoadItemSlots("PlayerInventory", inventory.slots, [&owner](std::string_view itemName) {
+    engine::log_warning("LoadInventory: skipped item {} for {} because it doesn't exist anymore.", itemName, owner);
+  });
+}
+
+void PlayerPrefsKey::SaveData(engine::Vec3 pos, engine::Quat, bool isDead, bool isPortal) {
+  engine::World* world = engine::World::current();
+  if (!world) return;
+  const std::string& scene = engine::scenes(*world).active_scene_name();
+  const engine::Node* playerObject = Player::player.get();
+  if (scene == "GameScene") {
+    if (isPortal) {
+      SetPlayerPos(pos);
+    } else if (playerObject) {
+      SetPlayerPos(playerObject->transform().position());
+    } else {
+      engine::log_warning("SaveData: no player in the game scene; its position is not stored");
+    }
+    const Player* player = Player::Instance.get();
+    const Creature* creature = player ? player->PlayerCreature.get() : nullptr;
+    if (isDead) {
+      if (creature) {
+        SetPlayerHealth(creature->MaxHealth);
+      } else {
+        engine::log_warning("SaveData: no player animal; its health is not stored");
+      }
+      SetPlayerMana(100.0f);
+      SetPlayerWater(100.0f);
+      SetPlayerFood(100.0f);
+      SetPlayerStamina(100.0f);
+    } else if (player && creature) {
+      SetPlayerHealth(player->Health);
+      SetPlayerMana(player->CurrentMana);
+      SetPlayerWater(creature->Water);
+      SetPlayerFood(creature->Food);
+      SetPlayerStamina(creature->Stamina);
+    } else {
+      engine::log_warning("SaveData: no player animal; its vitals are not stored");
+    }
+    // TODO(R2): the skills (SaveSkills with the player's skill component).
+    // TODO(R4): the counters and tracking flags of the active quests.
+  } else if (scene == "HomeScene") {
+    if (isPortal) {
+      SetPlayerHomePos(pos);
+    } else if (playerObject) {
+      SetPlayerHomePos(playerObject->transform().position());
+    } else {
+      engine::log_warning("SaveData: no player in the home scene; its position is not stored");
+    }
+  }
 }
 
 engine::Event<>& PlayerPrefsKey::OnSensitivityChanged() {

@@ -3,8 +3,10 @@
 // default, and the run-time state several subsystems share for one app run. Every accessor reads or
 // writes the store at once; nothing is cached.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/event.hpp"
 #include "engine/core/math.hpp"
@@ -12,6 +14,8 @@
 namespace engine {
 class KeyValueStore;
 }
+class PlayerInventory;
+struct ItemSlot;
 
 class PlayerPrefsKey {
  public:
@@ -76,6 +80,25 @@ class PlayerPrefsKey {
 
   // A colour stored as r_g_b_a; anything malformed reads as opaque white.
   static engine::Color GetColor(std::string_view value);
+
+  // ---- saved records ----
+  // The bag, one record per slot under "PlayerInventory" + index: index_itemName_amount, or the empty
+  // text for an empty slot. Loading fills only the slots the bag has; a record naming an item that
+  // no longer exists leaves its slot as it was, with a warning.
+  static void SaveInventory(const PlayerInventory& inventory);
+  static void LoadInventory(PlayerInventory& inventory);
+  // The slot-record codec the bag and the equipment share, under `keyPrefix` + index. Records that
+  // are not index_item_amount or whose amount is not a number are passed over with a warning;
+  // `unknownItem` hears each item name the definition table does not have. While the table cannot
+  // be built (duplicated names) the records are neither read nor overwritten: nothing could have
+  // been loaded into the slots, and writing them would erase the stored ones.
+  static void SaveItemSlots(std::string_view keyPrefix, const std::vector<ItemSlot>& slots);
+  static void LoadItemSlots(std::string_view keyPrefix, std::vector<ItemSlot>& slots,
+                            const std::function<void(std::string_view itemName)>& unknownItem);
+  // The save-now operation when the player leaves a scene: in "GameScene" the position (`pos` for a
+  // portal, else the player's) and the vitals (full when `isDead`); in "HomeScene" only the home
+  // position; nothing elsewhere. `rot` is not stored. Nothing is flushed.
+  static void SaveData(engine::Vec3 pos, engine::Quat rot, bool isDead, bool isPortal);
 
   // ---- run-time state (reset when the app starts, never stored) ----
   static inline int RevivalGolds = 100;
