@@ -79,6 +79,10 @@ void RenderSystem::compact(std::vector<T*>& list, std::size_t& holes) {
   holes = 0;
 }
 
+// Inline code in the header compacts too; these are the only lists there are.
+template void RenderSystem::compact<Camera>(std::vector<Camera*>&, std::size_t&);
+template void RenderSystem::compact<Renderer>(std::vector<Renderer*>&, std::size_t&);
+
 void RenderSystem::add(Camera* c) { link(cameras_, c); }
 
 void RenderSystem::remove(Camera* c) {
