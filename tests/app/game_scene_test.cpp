@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "engine/app/engine_types.hpp"
 #include "engine/data/assets.hpp"
@@ -58,20 +59,42 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   ASSERT_TRUE(std::filesystem::is_directory(game)) << game;
   std::set<std::string> names;
   auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  // Macro definitions name their parameters, not types; the species helpers declare the classes named
+  // by their first argument (the pair: by its first two).
+  auto without_defines = [](const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    bool continued = false;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t first = line.find_first_not_of(" \t");
+      const bool define = continued || (first != std::string::npos && line.compare(first, 7, "#define") == 0);
+      continued = define && !line.empty() && line.back() == '\\';
+      if (!define) out += line + '\n';
+    }
+    return out;
+  };
+  const std::pair<std::string_view, int> macros[] = {{"ZEVO_COMPONENT(", 1},        {"ZEVO_RECORD(", 1},
+                                                     {"ZEVO_SPECIES_AI_CLASS(", 1}, {"ZEVO_SPECIES_PLAYER_CLASS(", 1},
+                                                     {"ZEVO_SPECIES_PAIR(", 2}};
   for (const auto& e : std::filesystem::recursive_directory_iterator(game)) {
     if (e.path().extension() != ".hpp") continue;
-    const std::string text = read_file(e.path());
-    for (const std::string_view macro : {"ZEVO_COMPONENT(", "ZEVO_RECORD("}) {
+    const std::string text = without_defines(read_file(e.path()));
+    for (const auto& [macro, count] : macros) {
       for (std::size_t at = text.find(macro); at != std::string::npos; at = text.find(macro, at + 1)) {
         std::size_t b = at + macro.size();
-        while (b < text.size() && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-        std::size_t end = b;
-        while (end < text.size() && is_name_char(text[end])) ++end;
-        if (end > b) names.insert(text.substr(b, end - b));
+        for (int i = 0; i < count; ++i) {
+          while (b < text.size() && (std::isspace(static_cast<unsigned char>(text[b])) || text[b] == ',')) ++b;
+          std::size_t end = b;
+          while (end < text.size() && is_name_char(text[end])) ++end;
+          if (end > b) names.insert(text.substr(b, end - b));
+          b = end;
+        }
       }
     }
   }
   ASSERT_GT(names.size(), 40u);
+  for (const char* species : {"Carn", "CarnMove", "Pachy", "PachyMove", "Spino_NoSwim", "SpinoMove_NoSwim"})
+    EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
 

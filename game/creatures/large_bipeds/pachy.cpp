@@ -113,11 +113,9 @@ const species::SpeciesRows& PachyRows() {
 
 const species::SpeciesRows& PachyMoveRows() {
   static const species::SpeciesRows row = [] {
-    species::SpeciesRows r = PachyRows();
-    r.head = {35.0f, 0.0f, true, 0.5f};
+    species::SpeciesRows r = species::PlayerRowsOf(PachyRows());
+    r.head.maxX = 35.0f;
     r.chain = &PachyMoveChain();
-    r.ai_pushes = false;
-    r.prevent_tunneling = true;
     return r;
   }();
   return row;

@@ -108,3 +108,21 @@ class PlayerHarness : public SpeciesFrame {
   engine::Connection sensitivity_;
   bool controlled_ = false;
 };
+
+// A player species class: the harness on the rows and the harness row the two functions return, with
+// the fields of FIELDS.
+#define ZEVO_SPECIES_PLAYER_CLASS(Name, rows, harness, FIELDS) \
+  class Name : public PlayerHarness {                          \
+    ZEVO_COMPONENT(Name, PlayerHarness)                        \
+    static void describe(engine::TypeBuilder<Name>& t) {       \
+      using T = Name;                                          \
+      ZEVO_DESCRIBE_FIELDS(FIELDS)                             \
+    }                                                          \
+    Name() : PlayerHarness(&rows(), &harness()) {}             \
+    ZEVO_DECLARE_FIELDS(FIELDS)                                \
+  };
+
+// A species' two classes on one field list: `Ai` on AiRows(), `Move` on MoveRows() and MoveHarness().
+#define ZEVO_SPECIES_PAIR(Ai, Move, FIELDS)   \
+  ZEVO_SPECIES_AI_CLASS(Ai, Ai##Rows, FIELDS) \
+  ZEVO_SPECIES_PLAYER_CLASS(Move, Move##Rows, Move##Harness, FIELDS)

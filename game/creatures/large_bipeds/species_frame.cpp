@@ -1,6 +1,7 @@
 #include "game/creatures/large_bipeds/species_frame.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/log.hpp"
 #include "engine/physics/body.hpp"
@@ -13,6 +14,25 @@ using species::Push;
 using species::Window;
 
 void SpeciesFrame::describe(engine::TypeBuilder<SpeciesFrame>& /*t*/) {}
+
+std::vector<species::SoundRow> species::WithClips(const std::vector<SoundRow>& base,
+                                                  std::initializer_list<ClipOverride> overrides) {
+  std::vector<SoundRow> rows = base;
+  for (const ClipOverride& o : overrides) {
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const SoundRow& r) { return r.event == o.event; });
+    if (it == rows.end())
+      throw std::invalid_argument("clips for \"" + std::string(o.event) + "\", which the sound table lacks");
+    it->clips = o.clips;
+  }
+  return rows;
+}
+
+species::SpeciesRows species::PlayerRowsOf(const SpeciesRows& ai) {
+  SpeciesRows r = ai;
+  r.ai_pushes = false;
+  r.prevent_tunneling = true;
+  return r;
+}
 
 namespace {
 

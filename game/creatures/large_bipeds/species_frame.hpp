@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "engine/audio/audio_clip.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/name.hpp"
+#include "engine/scene/asset_ref.hpp"
 #include "game/creatures/core/creature.hpp"
 
 namespace species {
@@ -94,6 +96,16 @@ struct SoundRow {
   bool sets_dead = false;
 };
 
+// A species' own clips for one event of a shared sound table.
+struct ClipOverride {
+  std::string_view event;
+  std::array<ClipChoice, kMaxClipsPerSound> clips{};  // ends at the first empty field
+};
+
+// `base` with the clip lists of the named events replaced, in place (the rows keep their order). An
+// event the table lacks is a fault of the species' rows: std::invalid_argument.
+std::vector<SoundRow> WithClips(const std::vector<SoundRow>& base, std::initializer_list<ClipOverride> overrides);
+
 // ---- bend rows ----
 
 // The angle a turn takes, from the look-at's results.
@@ -155,25 +167,31 @@ struct SpeciesRows {
   float roll_limit = 20.0f;
 };
 
+// The player class's row from its AI class's: pushed by the harness, not the chain, and kept out of
+// the terrain.
+SpeciesRows PlayerRowsOf(const SpeciesRows& ai);
+
 }  // namespace species
 
-// The bones every walking large biped's class names (template data, one field each on the class that
-// declares them), and their registration.
-#define ZEVO_LARGE_BIPED_BONES                                                                    \
-  engine::Handle<engine::Node> Spine0, Spine1, Spine2, Neck0, Neck1, Neck2;                         \
-  engine::Handle<engine::Node> Tail2, Tail3, Tail4, Tail5, Tail6;                                   \
-  engine::Handle<engine::Node> Left_Hips, Right_Hips, Left_Leg, Right_Leg, Left_Foot0, Right_Foot0;
+// ---- field lists ----
+// A class's template fields are named once, in a field list: a macro taking two callbacks, one called
+// with each bone field and one with each clip field. The same list gives the member declarations and
+// their registration, so a plan with longer chains declares its own longer list and its classes follow
+// from it. Content sets a field on the class that declares it, so every species class expands its list.
+#define ZEVO_DECLARE_BONE_FIELD(name) engine::Handle<engine::Node> name;
+#define ZEVO_DECLARE_CLIP_FIELD(name) engine::AssetRef<engine::AudioClip> name;
+// Inside a describe step whose class is T and whose builder is t.
+#define ZEVO_DESCRIBE_FIELD(name) t.field(#name, &T::name);
+#define ZEVO_DECLARE_FIELDS(FIELDS) FIELDS(ZEVO_DECLARE_BONE_FIELD, ZEVO_DECLARE_CLIP_FIELD)
+#define ZEVO_DESCRIBE_FIELDS(FIELDS) FIELDS(ZEVO_DESCRIBE_FIELD, ZEVO_DESCRIBE_FIELD)
 
-template <class T>
-void DescribeLargeBipedBones(engine::TypeBuilder<T>& t) {
-  t.field("Spine0", &T::Spine0).field("Spine1", &T::Spine1).field("Spine2", &T::Spine2);
-  t.field("Neck0", &T::Neck0).field("Neck1", &T::Neck1).field("Neck2", &T::Neck2);
-  t.field("Tail2", &T::Tail2).field("Tail3", &T::Tail3).field("Tail4", &T::Tail4);
-  t.field("Tail5", &T::Tail5).field("Tail6", &T::Tail6);
-  t.field("Left_Hips", &T::Left_Hips).field("Right_Hips", &T::Right_Hips);
-  t.field("Left_Leg", &T::Left_Leg).field("Right_Leg", &T::Right_Leg);
-  t.field("Left_Foot0", &T::Left_Foot0).field("Right_Foot0", &T::Right_Foot0);
-}
+// The walking-biped plan: the bones its classes name, and the clips of every walking biped (the step
+// in deep water and the three hits).
+#define ZEVO_WALKING_BIPED_FIELDS(BONE, CLIP)                                                  \
+  BONE(Spine0) BONE(Spine1) BONE(Spine2) BONE(Neck0) BONE(Neck1) BONE(Neck2)                   \
+  BONE(Tail2) BONE(Tail3) BONE(Tail4) BONE(Tail5) BONE(Tail6)                                  \
+  BONE(Left_Hips) BONE(Right_Hips) BONE(Left_Leg) BONE(Right_Leg) BONE(Left_Foot0) BONE(Right_Foot0) \
+  CLIP(Waterflush) CLIP(Hit_jaw) CLIP(Hit_head) CLIP(Hit_tail)
 
 class SpeciesFrame : public Creature {
   ZEVO_COMPONENT(SpeciesFrame, Creature)
@@ -250,3 +268,15 @@ class SpeciesFrame : public Creature {
   const engine::AnimationGraph* resolved_for_ = nullptr;
   bool setup_ok_ = false;
 };
+
+// An AI species class: the frame on the rows `rows()` returns, with the fields of FIELDS.
+#define ZEVO_SPECIES_AI_CLASS(Name, rows, FIELDS)         \
+  class Name : public SpeciesFrame {                      \
+    ZEVO_COMPONENT(Name, SpeciesFrame)                    \
+    static void describe(engine::TypeBuilder<Name>& t) {  \
+      using T = Name;                                     \
+      ZEVO_DESCRIBE_FIELDS(FIELDS)                        \
+    }                                                     \
+    Name() : SpeciesFrame(&rows()) {}                     \
+    ZEVO_DECLARE_FIELDS(FIELDS)                           \
+  };

@@ -1,12 +1,7 @@
 #include "game/creatures/large_bipeds/spino_move_no_swim.hpp"
 
 const species::SpeciesRows& SpinoMoveNoSwimRows() {
-  static const species::SpeciesRows row = [] {
-    species::SpeciesRows r = SpinoNoSwimRows();
-    r.ai_pushes = false;
-    r.prevent_tunneling = true;
-    return r;
-  }();
+  static const species::SpeciesRows row = species::PlayerRowsOf(SpinoNoSwimRows());
   return row;
 }
 

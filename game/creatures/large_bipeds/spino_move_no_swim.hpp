@@ -10,11 +10,4 @@
 const species::SpeciesRows& SpinoMoveNoSwimRows();
 const species::HarnessRow& SpinoMoveNoSwimHarness();
 
-class SpinoMove_NoSwim : public PlayerHarness {
-  ZEVO_COMPONENT(SpinoMove_NoSwim, PlayerHarness)
-  static void describe(engine::TypeBuilder<SpinoMove_NoSwim>& t) { DescribeSpinoNoSwimFields(t); }
-
-  SpinoMove_NoSwim() : PlayerHarness(&SpinoMoveNoSwimRows(), &SpinoMoveNoSwimHarness()) {}
-
-  ZEVO_SPINO_NOSWIM_FIELDS
-};
+ZEVO_SPECIES_PLAYER_CLASS(SpinoMove_NoSwim, SpinoMoveNoSwimRows, SpinoMoveNoSwimHarness, ZEVO_SPINO_NOSWIM_FIELDS)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "tests/game/creatures/core/ai_scene.hpp"
 
@@ -137,6 +138,170 @@ TEST(AiDrivers, AHuntingFlyerSticksToItsPreyAndPullsItsMouthToIt) {
   const Vec3 expected = start + (goal - start) * 0.1f;
   EXPECT_NEAR(flyer->transform().position().x, expected.x, 0.2f);
   EXPECT_NEAR(flyer->transform().position().z, expected.z, 0.2f);
+}
+
+// The medium a driver sees: a walker on land, a swimmer that cannot walk, and an animal that does both,
+// on land (it fights and hunts as a walker) and in water (as a swimmer).
+enum class Medium { Walker, Swimmer, AmphibianOnLand, AmphibianInWater };
+
+void set_medium(TestCreature& c, Medium m) {
+  c.CanWalk = m != Medium::Swimmer;
+  c.CanSwim = m != Medium::Walker;
+  c.IsInWater = m == Medium::AmphibianInWater || m == Medium::Swimmer;
+}
+
+const char* medium_name(Medium m) {
+  switch (m) {
+    case Medium::Walker: return "walker";
+    case Medium::Swimmer: return "swimmer";
+    case Medium::AmphibianOnLand: return "amphibian on land";
+    case Medium::AmphibianInWater: return "amphibian in water";
+  }
+  return "";
+}
+
+constexpr float kUnset = -999.0f;
+constexpr int kLeftAlone = -1;
+
+// One driver call: the animal (reach R = 2, its target turned to yaw 200) at `reachesAway` x R from an
+// opponent whose dice and gait are given, with the target `delta` degrees to its left.
+struct DriverCase {
+  Medium medium;
+  float reachesAway;
+  float delta;
+  int dice;
+  int otherDice;
+  int otherMove;
+  bool touching;
+  int move;       // the Move parameter left
+  int attack;     // the Attack parameter left: 1, 0, or kLeftAlone
+  float turn;     // the Turn parameter left, or kUnset when the driver leaves it alone
+};
+
+struct DriverScene {
+  AiScene scene;
+  TestCreature* c = scene.Animal({0, 0, 0});
+  TestCreature* other = scene.Animal({0, 0, 30}, "Para");
+
+  void Prepare(const DriverCase& tc) {
+    set_medium(*c, tc.medium);
+    c->actionDist = 2.0f;
+    c->distTGT = tc.reachesAway * c->actionDist;
+    c->delta = tc.delta;
+    c->angTGT = engine::Quat::euler(0.0f, 200.0f, 0.0f);
+    c->avoidAdd = 0.0f;
+    c->rndIdle = 2;
+    c->objTGT = engine::Handle<engine::Node>(&other->node());
+    c->objCOL = tc.touching ? c->objTGT : engine::Handle<engine::Node>();
+    c->posTGT = other->transform().position();
+    other->rndMove = tc.otherDice;
+    other->anm->set_int("Move", tc.otherMove);
+    // Values no branch leaves, so a parameter a branch does not set shows.
+    c->anm->set_int("Move", 7);
+    c->anm->set_bool("Attack", tc.attack != 1);
+    c->anm->set_float("Turn", kUnset);
+  }
+  void Check(const DriverCase& tc) const {
+    EXPECT_EQ(AiScene::Param(*c, "Move"), tc.move);
+    EXPECT_EQ(AiScene::ParamB(*c, "Attack"), tc.attack != 0);
+    EXPECT_NEAR(AiScene::ParamF(*c, "Turn"), tc.turn, 1e-3f);
+  }
+};
+
+std::string trace(const DriverCase& tc) {
+  return std::string(medium_name(tc.medium)) + " at " + std::to_string(tc.reachesAway) + " R, delta " +
+         std::to_string(tc.delta) + ", dice " + std::to_string(tc.dice) + " vs " + std::to_string(tc.otherDice) +
+         (tc.touching ? ", touching" : "");
+}
+
+TEST(AiDrivers, BattleClosesInBacksOffOrCirclesByMediumDistanceAndDice) {
+  using M = Medium;
+  constexpr float fwd = 200.0f, right = 290.0f, left = 110.0f;
+  const DriverCase cases[] = {
+      // A walker: inside its reach it backs off; close (within 2 R, its dice or the opponent's calm)
+      // it bites, walking, standing or running in by its dice.
+      {M::Walker, 0.75f, 0, 10, 80, 0, false, -1, 0, fwd},
+      {M::Walker, 1.1f, 0, 30, 80, 0, false, 1, 1, fwd},
+      {M::Walker, 1.1f, 0, 10, 80, 0, false, 0, 1, fwd},
+      {M::Walker, 1.5f, 0, 30, 80, 0, false, 2, 1, fwd},
+      {M::Walker, 1.5f, 0, 10, 80, 0, false, 1, 1, fwd},
+      {M::Walker, 1.5f, 0, 60, 30, 0, false, 2, 1, fwd},  // the calm opponent lets it close in
+      // Not close: far off it runs at the opponent; near, a bold one backs away.
+      {M::Walker, 5.0f, 0, 60, 30, 0, false, 2, 0, fwd},
+      {M::Walker, 1.5f, 0, 60, 60, 0, false, -1, 0, fwd},
+      // Beyond 2 R: runs in at a calm opponent, circles a bold one (strafing to the side of the
+      // target), else stands in its idles.
+      {M::Walker, 3.0f, 0, 40, 30, 0, false, 2, 0, fwd},
+      {M::Walker, 3.0f, 10, 40, 60, 0, false, 1, 0, right},
+      {M::Walker, 3.0f, -10, 60, 60, 0, false, 1, 0, left},
+      {M::Walker, 3.0f, 0, 80, 60, 0, false, 0, 0, fwd},
+      // On land an amphibian fights as a walker but never circles.
+      {M::AmphibianOnLand, 3.0f, 0, 60, 60, 0, false, 0, 0, fwd},
+      {M::AmphibianOnLand, 0.75f, 0, 10, 80, 0, false, -1, 0, fwd},
+      // A swimmer facing the opponent (within 25 degrees) bites within 3 R and runs at it beyond.
+      {M::Swimmer, 1.5f, 0, 60, 80, 0, false, 1, 1, fwd},
+      {M::Swimmer, 1.5f, 20, 40, 80, 0, false, 0, 1, fwd},
+      {M::Swimmer, 2.5f, -20, 40, 80, 0, false, 2, 1, fwd},
+      {M::Swimmer, 4.0f, 0, 40, 80, 0, false, 2, 0, fwd},
+      // Turned away: strafes round, runs round, or turns on the spot.
+      {M::Swimmer, 4.0f, 60, 20, 80, 0, false, 1, kLeftAlone, right},
+      {M::Swimmer, 4.0f, 60, 50, 80, 0, false, 2, kLeftAlone, fwd},
+      {M::Swimmer, 4.0f, 60, 80, 80, 0, false, 10, kLeftAlone, fwd},
+      {M::Swimmer, 4.0f, -60, 80, 80, 0, false, -10, kLeftAlone, fwd},
+      // In water an amphibian fights as a swimmer.
+      {M::AmphibianInWater, 1.5f, 0, 60, 80, 0, false, 1, 1, fwd},
+      {M::AmphibianInWater, 4.0f, 60, 20, 80, 0, false, 1, kLeftAlone, right},
+  };
+  DriverScene s;
+  for (const DriverCase& tc : cases) {
+    SCOPED_TRACE(trace(tc));
+    s.Prepare(tc);
+    s.c->AnmBattle(tc.dice, 11, 12, 13, 14, s.other);
+    s.Check(tc);
+    // Standing in its idles, the walker plays the idle its idle dice picked.
+    if (tc.move == 0 && tc.attack == 0 && tc.medium != M::Swimmer && tc.medium != M::AmphibianInWater) {
+      EXPECT_EQ(AiScene::Param(*s.c, "Idle"), 12);
+    }
+  }
+}
+
+TEST(AiDrivers, HuntBitesAtReachAndKeepsPaceWithRunningPreyOnLandAndInWater) {
+  using M = Medium;
+  constexpr float fwd = 200.0f;
+  const DriverCase cases[] = {
+      // A walker that touches its prey bites where it stands (its gait left as it was).
+      {M::Walker, 3.0f, 0, 60, 0, 2, true, 7, 1, fwd},
+      // Within its reach it stops; right on top of the prey it steps back.
+      {M::Walker, 0.75f, 0, 60, 0, 2, false, 0, 0, fwd},
+      {M::Walker, 0.3f, 0, 60, 0, 2, false, -1, 0, fwd},
+      // Just beyond it bites, running or walking in by its dice.
+      {M::Walker, 1.1f, 0, 60, 0, 2, false, 2, 1, fwd},
+      {M::Walker, 1.1f, 0, 30, 0, 2, false, 1, 1, fwd},
+      // Further off it runs after a running prey ahead, and lets the controller slow it otherwise.
+      {M::Walker, 3.0f, 10, 30, 0, 2, false, 2, 0, fwd},
+      {M::Walker, 3.0f, 10, 30, 0, 1, false, 0, 0, fwd},
+      {M::Walker, 3.0f, 40, 30, 0, 2, false, 0, 0, fwd},
+      // A swimmer touching its prey still closes in by its dice, biting.
+      {M::Swimmer, 3.0f, 0, 60, 0, 2, true, 2, 1, fwd},
+      {M::Swimmer, 3.0f, 0, 30, 0, 2, true, 1, 1, fwd},
+      // Within its reach it backs off sooner than a walker (below 0.9 R).
+      {M::Swimmer, 0.75f, 0, 60, 0, 2, false, -1, 0, fwd},
+      {M::Swimmer, 3.0f, 0, 30, 0, 2, false, 2, 0, fwd},
+      {M::Swimmer, 3.0f, 0, 30, 0, 0, false, 0, 0, fwd},
+      {M::AmphibianInWater, 3.0f, 0, 60, 0, 2, true, 2, 1, fwd},
+      {M::AmphibianOnLand, 3.0f, 0, 60, 0, 2, true, 7, 1, fwd},
+  };
+  DriverScene s;
+  for (const DriverCase& tc : cases) {
+    SCOPED_TRACE(trace(tc));
+    s.Prepare(tc);
+    s.c->anm->set_int("Idle", 5);
+    s.c->AnmHunt(tc.dice, s.other);
+    s.Check(tc);
+    // A swimmer drops its idle and pitches toward the prey, level with it here.
+    const bool swims = tc.medium == M::Swimmer || tc.medium == M::AmphibianInWater;
+    EXPECT_EQ(AiScene::Param(*s.c, "Idle"), swims ? 0 : 5);
+  }
 }
 
 TEST(AiDrivers, RestAndDrinkRaiseTheirVitalsOnTheGroundOnly) {

@@ -71,7 +71,7 @@ TEST(Bary, SoundPicksAndPainClips) {
   EXPECT_EQ(BaryMoveRows().pain, BaryRows().pain);
 }
 
-TEST(Bary, RowsAndHarness) {
+TEST(Bary, Rows) {
   EXPECT_EQ(BaryRows().prefix, "Bary|");
   EXPECT_FLOAT_EQ(BaryRows().head.maxX, 65.0f);
   EXPECT_TRUE(BaryRows().ai_pushes);
@@ -79,15 +79,6 @@ TEST(Bary, RowsAndHarness) {
   EXPECT_FLOAT_EQ(BaryMoveRows().head.maxX, 35.0f);
   EXPECT_FALSE(BaryMoveRows().ai_pushes);
   EXPECT_TRUE(BaryMoveRows().prevent_tunneling);
-  const species::HarnessRow& h = BaryMoveHarness();
-  EXPECT_EQ(h.run, "Run RunGrowl");
-  EXPECT_EQ(h.gate, species::CameraGate::A);
-  EXPECT_FLOAT_EQ(h.off_ground, 0.2f);
-  EXPECT_FLOAT_EQ(h.camera_slow, 0.3f);
-  EXPECT_FLOAT_EQ(h.backward, 0.3f);
-  EXPECT_FLOAT_EQ(h.backward_run, 0.5f);
-  EXPECT_FLOAT_EQ(h.forward_slow, 0.3f);
-  EXPECT_TRUE(h.fills_source);
 }
 
 TEST(BaryContent, AiTemplateLivesItsWholeCycle) {

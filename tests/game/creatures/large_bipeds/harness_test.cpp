@@ -50,47 +50,6 @@ struct HarnessScene : zevo_test::BasicCarnFixture<CarnMove> {
 
 }  // namespace
 
-TEST(PlayerHarness, LocomotionRowOfCarnMove) {
-  // s = 20; forward slow 0.3, backward 0.2 (run 0.3), off-ground 0.2, camera gate A with slow 0.3.
-  struct Case {
-    int control;  // 0 body-relative, 1 camera-relative
-    float x, y;
-    const char* state;
-    bool ground;
-    float expect;  // the push along the expected heading
-  } cases[] = {
-      {0, 0.0f, 1.0f, "Walk", true, 6.0f},       // forward, not run: slow whatever Y
-      {0, 0.0f, 0.3f, "Walk", true, 6.0f},
-      {0, 0.0f, 1.0f, "Run", true, 20.0f},       // run at Y >= 0.5: full, not proportional
-      {0, 0.0f, 0.4f, "RunGrowl", true, 6.0f},
-      {0, 0.0f, -0.25f, "Walk", true, -1.0f},    // backward in proportion: -0.25 x 20 x 0.2
-      {0, 0.0f, -1.0f, "Run", true, -6.0f},      // backward run factor 0.3
-      {0, 0.0f, -0.4f, "Run", true, -1.6f},      // Y > -0.5 keeps the walking factor
-      {0, 0.0f, 1.0f, "Run", false, 4.0f},       // off the ground x 0.2
-      {1, 0.0f, 1.0f, "Run", true, 20.0f},       // gate A passes
-      {1, 0.0f, -1.0f, "Run", true, 6.0f},       // straight back: gate A looks only at X below
-      {1, -1.0f, 0.0f, "Run", true, 20.0f},
-      {1, 1.0f, 0.0f, "Walk", true, 6.0f},       // not run
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "control " << c.control << " stick " << c.x << "," << c.y << " " << c.state
-                                    << " ground " << c.ground);
-    HarnessScene s;
-    ASSERT_TRUE(s.carn->IsControlled());
-    PlayerPrefsKey::MoveControlType = c.control;
-    s.carn->IsOnGround = c.ground;
-    s.Stick(c.x, c.y);
-    s.carn->MoveFixedUpdate(s.state(c.state, 0.3f));
-    engine::Vec3 heading = s.carn->transform().forward();
-    if (c.control != 0) {
-      const float yaw = std::atan2(c.x, c.y) + s.camNode->transform().euler_angles().y * engine::kDeg2Rad;
-      heading = {std::sin(yaw), 0.0f, std::cos(yaw)};
-    }
-    EXPECT_NEAR(engine::dot(s.carn->MoveVec, heading), c.expect, 1e-4f);
-    EXPECT_NEAR((s.carn->MoveVec - heading * c.expect).length(), 0.0f, 1e-4f);
-  }
-}
-
 TEST(PlayerHarness, StopsAndTheSidewaysStickAlone) {
   HarnessScene s;
   s.body->set_velocity({3.0f, -2.0f, 4.0f});

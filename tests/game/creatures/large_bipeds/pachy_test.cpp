@@ -8,16 +8,10 @@
 #include "tests/game/creatures/large_bipeds/species_fixture.hpp"
 
 using zevo_test::ChainExpect;
+using zevo_test::one_set_states;
 using zevo_test::SpeciesFixture;
 
 namespace {
-
-const std::vector<std::string>& one_set_states() {
-  static const std::vector<std::string> names = {
-      "IdleA", "IdleB", "IdleC", "IdleD", "Walk", "WalkGrowl", "Walk-", "WalkGrowl-", "Strafe+", "Strafe-", "Run",
-      "RunGrowl", "RunAtk", "IdleAtk", "EatA", "EatB", "EatC", "ToSleep", "Sleep", "ToSleep-", "Die", "Die-"};
-  return names;
-}
 
 const std::vector<std::string> kPachyClips = {"Waterflush", "Hit_jaw", "Hit_head", "Hit_tail", "Medstep",
                                               "Medsplash", "Sniff2", "Chew", "Idleherb", "Pachy1",
@@ -162,19 +156,12 @@ TEST(Pachy, ZeroYawMaxIsRejectedAtLoad) {
   }
 }
 
-TEST(Pachy, RowsAndHarness) {
+TEST(Pachy, Rows) {
   EXPECT_EQ(PachyRows().behaviour, (std::array<int, 7>{1, 2, 3, 0, 4, 5, 6}));
   EXPECT_FLOAT_EQ(PachyRows().head.maxX, 65.0f);
   EXPECT_FLOAT_EQ(PachyMoveRows().head.maxX, 35.0f);
   EXPECT_FALSE(PachyMoveRows().ai_pushes);
   EXPECT_TRUE(PachyMoveRows().prevent_tunneling);
-  const species::HarnessRow& h = PachyMoveHarness();
-  EXPECT_EQ(h.locomotion, "Strafe+ Strafe- Walk WalkGrowl Walk- WalkGrowl- Run RunGrowl RunAtk");
-  EXPECT_EQ(h.run, "Run RunGrowl RunAtk");
-  EXPECT_EQ(h.gate, species::CameraGate::A);
-  EXPECT_FLOAT_EQ(h.backward, 0.3f);
-  EXPECT_FLOAT_EQ(h.backward_run, 0.5f);
-  EXPECT_TRUE(h.fills_source);
 }
 
 TEST(PachyContent, AiTemplateLivesItsWholeCycleAndBacksUp) {

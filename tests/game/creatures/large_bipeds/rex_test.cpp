@@ -112,22 +112,13 @@ TEST(Rex, SeededClipAndVolumeDraws) {
   EXPECT_EQ(RexMoveRows().pain, RexRows().pain);
 }
 
-TEST(Rex, RowsAndHarness) {
+TEST(Rex, Rows) {
   EXPECT_EQ(RexRows().prefix, "Rex|");
   EXPECT_FLOAT_EQ(RexRows().head.maxX, 65.0f);
   EXPECT_TRUE(RexRows().ai_pushes);
   EXPECT_FLOAT_EQ(RexMoveRows().head.maxX, 35.0f);
   EXPECT_FALSE(RexMoveRows().ai_pushes);
   EXPECT_TRUE(RexMoveRows().prevent_tunneling);
-  const species::HarnessRow& h = RexMoveHarness();
-  EXPECT_EQ(h.run, "Run RunGrowl");
-  EXPECT_EQ(h.gate, species::CameraGate::C);
-  EXPECT_FLOAT_EQ(h.off_ground, 0.2f);
-  EXPECT_FLOAT_EQ(h.camera_slow, 0.5f);
-  EXPECT_FLOAT_EQ(h.backward, 0.5f);
-  EXPECT_FLOAT_EQ(h.backward_run, 0.5f);
-  EXPECT_FLOAT_EQ(h.forward_slow, 0.5f);
-  EXPECT_FALSE(h.fills_source);
 }
 
 TEST(RexContent, AiTemplateLivesItsWholeCycle) {

@@ -46,6 +46,14 @@ inline std::shared_ptr<const engine::AnimationGraph> plain_controller(const std:
   return engine::AnimationGraph::parse(doc, "Controllers/Test" + prefix);
 }
 
+// The states of the one-set layout (the head-butting biped's).
+inline const std::vector<std::string>& one_set_states() {
+  static const std::vector<std::string> names = {
+      "IdleA", "IdleB", "IdleC", "IdleD", "Walk", "WalkGrowl", "Walk-", "WalkGrowl-", "Strafe+", "Strafe-", "Run",
+      "RunGrowl", "RunAtk", "IdleAtk", "EatA", "EatB", "EatC", "ToSleep", "Sleep", "ToSleep-", "Die", "Die-"};
+  return names;
+}
+
 struct PlayedClip {
   std::string clip;
   float volume;

@@ -217,3 +217,26 @@ TEST(SpeciesFrameBends, TurnsMatchGoldenRotations) {
   g.carn->ApplyBends();
   EXPECT_TRUE(same_turn(g.carn->Head->transform().child(0)->rotation(), engine::Quat::identity()));
 }
+
+TEST(SpeciesFrameSound, SharedTableTakesTheSpeciesClipsInPlace) {
+  using species::ClipPick;
+  const std::vector<species::SoundRow> base = {
+      {"Growl", 0, 1.0f, 1.25f, ClipPick::Random},
+      {"Step", 1, 0.75f, 1.25f, ClipPick::StepMedium, {{{"Waterflush"}, {"Largesplash"}, {"Bigstep"}}}},
+      {"Food", 0, 1.0f, 1.25f, ClipPick::Random, {{{"Swallow", 0.5f, 0.5f}}}},
+  };
+  const std::vector<species::SoundRow> rows =
+      species::WithClips(base, {{"Food", {{{"Swallow", 0.1f, 0.1f}}}}, {"Growl", {{{"A"}, {"B"}}}}});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].event, "Growl");
+  EXPECT_EQ(rows[0].clips[0].field, "A");
+  EXPECT_EQ(rows[0].clips[1].field, "B");
+  EXPECT_TRUE(rows[0].clips[2].field.empty());
+  EXPECT_FLOAT_EQ(rows[0].pitch_hi, 1.25f);
+  EXPECT_EQ(rows[1].clips[2].field, "Bigstep");  // untouched
+  EXPECT_EQ(rows[1].pick, ClipPick::StepMedium);
+  EXPECT_FLOAT_EQ(rows[2].clips[0].volume_lo, 0.1f);
+  EXPECT_TRUE(base[0].clips[0].field.empty()) << "the shared table itself is left alone";
+  // A misspelt event would leave the species silent there: refused.
+  EXPECT_THROW(species::WithClips(base, {{"Growll", {{{"A"}}}}}), std::invalid_argument);
+}

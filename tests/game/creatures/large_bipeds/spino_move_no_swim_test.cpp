@@ -53,44 +53,6 @@ struct OlderScene : SpeciesFixture<SpinoMove_NoSwim> {
 
 }  // namespace
 
-TEST(SpinoMoveNoSwim, PushRowsOfTheOlderHarness) {
-  // s = 20; body-relative in either control setting; backward 0.5 in proportion, forward 0.5 below
-  // Y 0.5 and full from there in any moving state; off the ground s / 5.
-  struct Case {
-    int control;
-    float x, y;
-    const char* state;
-    bool ground;
-    float expect;  // the push along the body's forward
-  } cases[] = {
-      {0, 0.0f, 1.0f, "Walk", true, 20.0f},   // full without a run state
-      {0, 0.0f, 0.5f, "Step1+", true, 20.0f},  // the full push starts at exactly 0.5
-      {0, 0.0f, 0.4f, "Run", true, 10.0f},
-      {0, 0.3f, 0.2f, "Walk", true, 10.0f},
-      {0, 0.0f, -0.25f, "Walk", true, -2.5f},  // backward in proportion to the stick
-      {0, 0.0f, -1.0f, "Run", true, -10.0f},
-      {0, 0.0f, 1.0f, "Idle1A", true, 20.0f},  // moving is every state but the rest states
-      {0, 0.0f, 1.0f, "Die1", true, 20.0f},
-      {0, 0.0f, 1.0f, "Run", false, 4.0f},     // off the ground
-      {0, 0.0f, -1.0f, "Run", false, -2.0f},
-      {1, 0.6f, 0.6f, "Run", true, 20.0f},     // no camera-relative push: still along the body
-      {1, -1.0f, -0.5f, "Walk", true, -5.0f},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "control " << c.control << " stick " << c.x << "," << c.y << " " << c.state
-                                    << " ground " << c.ground);
-    OlderScene s;
-    ASSERT_TRUE(s.animal->IsControlled());
-    PlayerPrefsKey::MoveControlType = c.control;
-    s.animal->IsOnGround = c.ground;
-    s.Stick(c.x, c.y);
-    s.animal->MoveFixedUpdate(s.state(c.state, 0.3f));
-    const engine::Vec3 f = s.animal->transform().forward();
-    EXPECT_NEAR((s.animal->MoveVec - f * c.expect).length(), 0.0f, 1e-4f);
-  }
-  PlayerPrefsKey::MoveControlType = 0;
-}
-
 TEST(SpinoMoveNoSwim, RestStatesAndTheSidewaysStickHoldIt) {
   for (const char* rest : {"ToSleep2", "ToSleep1", "Sleep", "ToIdle2A", "EatA", "EatB", "EatC", "Idle1B", "Idle2C"}) {
     SCOPED_TRACE(rest);
@@ -195,15 +157,6 @@ TEST(SpinoMoveNoSwim, ChainRowsWithoutPushesAndTheSpeciesRow) {
   EXPECT_TRUE(r.prevent_tunneling);
   EXPECT_EQ(r.sounds, SpinoNoSwimRows().sounds);
   EXPECT_EQ(r.pain, SpinoNoSwimRows().pain);
-}
-
-TEST(SpinoMoveNoSwim, CreationFillsAnEmptySourceList) {
-  SpeciesFixture<SpinoMove_NoSwim> f("Spino", zevo_test::two_set_states(), kSpinoClips,
-                                     [](SpinoMove_NoSwim& a) { a.source.clear(); });
-  ASSERT_TRUE(f.animal->IsSetUp()) << f.animal->SetUp();
-  const auto attached = f.root->get_components<engine::AudioSource>();
-  ASSERT_EQ(f.animal->source.size(), attached.size());
-  for (std::size_t i = 0; i < attached.size(); ++i) EXPECT_EQ(f.animal->source[i].get(), attached[i]);
 }
 
 TEST(SpinoMoveNoSwimContent, PlayerTemplateStandsWalksRunsAndLivesItsCycle) {

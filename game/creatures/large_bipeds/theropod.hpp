@@ -1,0 +1,27 @@
+#pragma once
+// What the walking theropods (Carnotaurus, Tyrannosaurus, Baryonyx, walking Spinosaurus) share: the
+// two-set walker chain, the walker bends, the sound table and the clip fields it names. A species adds
+// its voice: its voice clip fields and the clips of the events it voices.
+
+#include <initializer_list>
+#include <vector>
+
+#include "game/creatures/large_bipeds/species_frame.hpp"
+
+// The walking-biped fields and the clips of the theropod sound table.
+#define ZEVO_THEROPOD_FIELDS(BONE, CLIP)                                                              \
+  ZEVO_WALKING_BIPED_FIELDS(BONE, CLIP)                                                              \
+  CLIP(Bigstep) CLIP(Largesplash) CLIP(Largestep) CLIP(Idlecarn) CLIP(Bite) CLIP(Swallow) CLIP(Sniff1)
+
+// The two-set walker chain (the prefix picks the states).
+const std::vector<species::ChainRow>& TheropodWalkerChain();
+// The spine, neck, tail, hip and head-recoil turns.
+const std::vector<species::BendTurn>& TheropodWalkerBends();
+// The eight sound rows. Growl and Atk have no clips of their own: every species gives them (its voice),
+// and may give other rows' clips too.
+const std::vector<species::SoundRow>& TheropodSoundTable();
+std::vector<species::SoundRow> TheropodSounds(std::initializer_list<species::ClipOverride> voice);
+// The rows of a walking theropod AI class, with the walker chain, bends and the given sounds and pain
+// clips under the prefix.
+species::SpeciesRows TheropodRows(std::string_view prefix, const std::vector<species::SoundRow>* sounds,
+                                  std::vector<std::string_view> pain);

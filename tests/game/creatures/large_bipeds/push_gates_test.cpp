@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <type_traits>
+
+#include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/kits/camera_rig.hpp"
+#include "engine/physics/body.hpp"
+#include "engine/render/camera.hpp"
+#include "game/creatures/core/manager.hpp"
+#include "game/creatures/large_bipeds/bary.hpp"
+#include "game/creatures/large_bipeds/carn.hpp"
+#include "game/creatures/large_bipeds/pachy.hpp"
+#include "game/creatures/large_bipeds/rex.hpp"
+#include "game/creatures/large_bipeds/spino_move_no_swim.hpp"
+#include "game/foundation/player_prefs_key.hpp"
+#include "game/rpg/player.hpp"
+#include "tests/game/creatures/large_bipeds/species_fixture.hpp"
+
+namespace {
+
+enum class Species { Carn, Rex, Bary, Pachy, Spino };
+
+const char* name_of(Species s) {
+  switch (s) {
+    case Species::Carn: return "CarnMove";
+    case Species::Rex: return "RexMove";
+    case Species::Bary: return "BaryMove";
+    case Species::Pachy: return "PachyMove";
+    case Species::Spino: return "SpinoMove_NoSwim";
+  }
+  return "";
+}
+
+// Where the push must point: along the body, along the stick turned by the camera's yaw, or nowhere
+// (the horizontal velocity is stopped).
+enum class Along { Body, Camera, Stop };
+
+struct GateCase {
+  Species species;
+  int control;  // 0 body-relative, 1 camera-relative
+  float x, y;
+  const char* state;
+  bool ground;
+  Along along;
+  float push;  // along the heading
+};
+
+// A player animal on a plain skeleton with the main camera turned 90 degrees (so the camera's heading
+// and the body's forward differ), an orbit rig with three rigs and the scene's Player (speed 20).
+template <class T>
+struct GateScene : zevo_test::SpeciesFixture<T> {
+  engine::Body* body = nullptr;
+  engine::Node* camNode = nullptr;
+  engine::InputSystem& input;
+
+  GateScene(std::string prefix, const std::vector<std::string>& states,
+            const std::function<void(T&)>& before_wake = {})
+      : zevo_test::SpeciesFixture<T>(std::move(prefix), states, {}, before_wake),
+        input(engine::InputSystem::of(this->world)) {
+    PlayerPrefsKey::MoveControlType = 0;
+    camNode = this->world.create_node("Main Camera");
+    camNode->set_tag(engine::Camera::kMainCameraTag);
+    camNode->add_component<engine::Camera>();
+    camNode->add_component<Manager>();
+    camNode->transform().set_rotation(engine::Quat::euler(0.0f, 90.0f, 0.0f));
+    auto* orbit = this->world.create_node("Orbit")->template add_component<engine::OrbitCamera>();
+    orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
+    this->root->template add_component<Player>();
+    body = this->root->template add_component<engine::Body>();
+    body->set_use_gravity(false);
+    this->animal->body = body;
+    this->animal->IsPlayer = true;
+    this->world.step_frame(0.0);  // start steps
+  }
+};
+
+// One physics step's push from the stick; the heading the case expects it along.
+// The neck twist of the head-butter divides by Yaw_Max, which its template must give.
+template <class T>
+void template_values(T& a) {
+  if constexpr (std::is_same_v<T, PachyMove>) a.Yaw_Max = 60.0f;
+  (void)a;
+}
+
+template <class T>
+void run_case(const std::string& prefix, const std::vector<std::string>& states, const GateCase& c) {
+  GateScene<T> s(prefix, states, template_values<T>);
+  ASSERT_TRUE(s.animal->IsSetUp()) << s.animal->SetUp();
+  ASSERT_TRUE(s.animal->IsControlled());
+  PlayerPrefsKey::MoveControlType = c.control;
+  s.animal->IsOnGround = c.ground;
+  s.body->set_velocity({3.0f, -2.0f, 4.0f});
+  s.input.controller().set_stick({c.x, c.y});
+  s.animal->MoveFixedUpdate(s.state(c.state, 0.3f));
+  PlayerPrefsKey::MoveControlType = 0;
+  if (c.along == Along::Stop) {
+    EXPECT_EQ(s.body->velocity(), (engine::Vec3{0.0f, -2.0f, 0.0f}));
+    EXPECT_EQ(s.animal->MoveVec, (engine::Vec3{0.0f, -2.0f, 0.0f}));
+    return;
+  }
+  engine::Vec3 heading = s.animal->transform().forward();
+  if (c.along == Along::Camera) {
+    const float yaw = std::atan2(c.x, c.y) + s.camNode->transform().euler_angles().y * engine::kDeg2Rad;
+    heading = {std::sin(yaw), 0.0f, std::cos(yaw)};
+  }
+  EXPECT_NEAR((s.animal->MoveVec - heading * c.push).length(), 0.0f, 1e-4f) << "pushed by " << s.animal->MoveVec;
+}
+
+void run_case(const GateCase& c) {
+  switch (c.species) {
+    case Species::Carn: return run_case<CarnMove>("Carn", zevo_test::two_set_states(), c);
+    case Species::Rex: return run_case<RexMove>("Rex", zevo_test::two_set_states(), c);
+    case Species::Bary: return run_case<BaryMove>("Bary", zevo_test::two_set_states(), c);
+    case Species::Pachy: return run_case<PachyMove>("Pachy", zevo_test::one_set_states(), c);
+    case Species::Spino: return run_case<SpinoMove_NoSwim>("Spino", zevo_test::two_set_states(), c);
+  }
+}
+
+}  // namespace
+
+TEST(PlayerPushGates, StickPushesEveryPlayerClassByItsGates) {
+  using S = Species;
+  using A = Along;
+  // Player speed s = 20; off the ground s x 0.2 for every class.
+  const GateCase cases[] = {
+      // CarnMove: forward slow 0.3 unless running at Y >= 0.5; backward 0.2 (running at Y <= -0.5: 0.3);
+      // camera gate A (run, and max(X, Y) > 0.5 or X < -0.5) with slow 0.3.
+      {S::Carn, 0, 0.0f, 1.0f, "Walk", true, A::Body, 6.0f},
+      {S::Carn, 0, 0.0f, 0.3f, "Walk", true, A::Body, 6.0f},
+      {S::Carn, 0, 0.0f, 1.0f, "Run", true, A::Body, 20.0f},
+      {S::Carn, 0, 0.0f, 0.4f, "RunGrowl", true, A::Body, 6.0f},
+      {S::Carn, 0, 0.0f, -0.25f, "Walk", true, A::Body, -1.0f},
+      {S::Carn, 0, 0.0f, -1.0f, "Run", true, A::Body, -6.0f},
+      {S::Carn, 0, 0.0f, -0.4f, "Run", true, A::Body, -1.6f},
+      {S::Carn, 0, 0.0f, 1.0f, "Run", false, A::Body, 4.0f},
+      {S::Carn, 1, 0.0f, 1.0f, "Run", true, A::Camera, 20.0f},
+      {S::Carn, 1, 0.0f, -1.0f, "Run", true, A::Camera, 6.0f},  // gate A looks only at X below
+      {S::Carn, 1, -1.0f, 0.0f, "Run", true, A::Camera, 20.0f},
+      {S::Carn, 1, 1.0f, 0.0f, "Walk", true, A::Camera, 6.0f},  // not a run state
+      {S::Carn, 0, 0.0f, 1.0f, "EatA", true, A::Stop, 0.0f},
+      // RexMove: every slow factor 0.5; camera gate C passes in any locomotion state.
+      {S::Rex, 0, 0.0f, 1.0f, "Walk", true, A::Body, 10.0f},
+      {S::Rex, 0, 0.0f, 1.0f, "RunGrowl", true, A::Body, 20.0f},
+      {S::Rex, 0, 0.0f, -0.4f, "Walk", true, A::Body, -4.0f},
+      {S::Rex, 0, 0.0f, -1.0f, "Run", true, A::Body, -10.0f},
+      {S::Rex, 0, 0.0f, 1.0f, "Run", false, A::Body, 4.0f},
+      {S::Rex, 1, 1.0f, 0.0f, "Walk", true, A::Camera, 20.0f},
+      {S::Rex, 1, -1.0f, 0.0f, "Step1+", true, A::Camera, 20.0f},
+      {S::Rex, 1, 0.0f, 0.6f, "Strafe2-", true, A::Camera, 20.0f},
+      {S::Rex, 1, 0.4f, 0.4f, "Run", true, A::Camera, 10.0f},
+      {S::Rex, 1, 0.0f, -1.0f, "Run", true, A::Camera, 10.0f},
+      {S::Rex, 1, 1.0f, 0.0f, "Idle2C", true, A::Stop, 0.0f},
+      // BaryMove: forward slow 0.3, backward 0.3 (running: 0.5), gate A with slow 0.3.
+      {S::Bary, 0, 0.0f, 1.0f, "Walk", true, A::Body, 6.0f},
+      {S::Bary, 0, 0.0f, 1.0f, "Run", true, A::Body, 20.0f},
+      {S::Bary, 0, 0.0f, -1.0f, "Walk", true, A::Body, -6.0f},
+      {S::Bary, 0, 0.0f, -1.0f, "Run", true, A::Body, -10.0f},
+      {S::Bary, 0, 0.0f, -0.4f, "Run", true, A::Body, -2.4f},
+      {S::Bary, 0, 0.0f, -1.0f, "Run", false, A::Body, -2.0f},
+      {S::Bary, 1, -1.0f, 0.0f, "Run", true, A::Camera, 20.0f},
+      {S::Bary, 1, 0.0f, -1.0f, "RunGrowl", true, A::Camera, 6.0f},
+      {S::Bary, 1, 1.0f, 0.0f, "Walk", true, A::Camera, 6.0f},
+      {S::Bary, 0, 0.0f, 1.0f, "Sleep", true, A::Stop, 0.0f},
+      // PachyMove: its one-set locomotion states, the running head-butt among its run states; factors
+      // as the Baryonyx's.
+      {S::Pachy, 0, 0.0f, 1.0f, "RunAtk", true, A::Body, 20.0f},
+      {S::Pachy, 0, 0.0f, 1.0f, "Strafe+", true, A::Body, 6.0f},
+      {S::Pachy, 0, 0.0f, 1.0f, "Walk-", true, A::Body, 6.0f},
+      {S::Pachy, 0, 0.0f, -1.0f, "RunGrowl", true, A::Body, -10.0f},
+      {S::Pachy, 0, 0.0f, -1.0f, "WalkGrowl-", true, A::Body, -6.0f},
+      {S::Pachy, 1, 0.6f, 0.6f, "RunAtk", true, A::Camera, 20.0f},
+      {S::Pachy, 1, 0.6f, 0.6f, "WalkGrowl", true, A::Camera, 6.0f},
+      {S::Pachy, 1, -0.6f, -0.6f, "Run", true, A::Camera, 20.0f},
+      {S::Pachy, 0, 0.0f, 1.0f, "IdleAtk", true, A::Stop, 0.0f},  // the standing head-butt holds it
+      {S::Pachy, 0, 0.0f, 1.0f, "Step1+", true, A::Stop, 0.0f},   // not a state of its layout
+      // SpinoMove_NoSwim, the older form: body-relative in either control setting, in every state but
+      // the rest states; forward 0.5 below Y 0.5 and full from there; backward 0.5 in proportion.
+      {S::Spino, 0, 0.0f, 1.0f, "Walk", true, A::Body, 20.0f},
+      {S::Spino, 0, 0.0f, 0.5f, "Step1+", true, A::Body, 20.0f},  // the full push starts at exactly 0.5
+      {S::Spino, 0, 0.0f, 0.4f, "Run", true, A::Body, 10.0f},
+      {S::Spino, 0, 0.3f, 0.2f, "Walk", true, A::Body, 10.0f},
+      {S::Spino, 0, 0.0f, -0.25f, "Walk", true, A::Body, -2.5f},
+      {S::Spino, 0, 0.0f, -1.0f, "Run", true, A::Body, -10.0f},
+      {S::Spino, 0, 0.0f, 1.0f, "Idle1A", true, A::Body, 20.0f},
+      {S::Spino, 0, 0.0f, 1.0f, "Die1", true, A::Body, 20.0f},
+      {S::Spino, 0, 0.0f, 1.0f, "Run", false, A::Body, 4.0f},
+      {S::Spino, 0, 0.0f, -1.0f, "Run", false, A::Body, -2.0f},
+      {S::Spino, 1, 0.6f, 0.6f, "Run", true, A::Body, 20.0f},
+      {S::Spino, 1, -1.0f, -0.5f, "Walk", true, A::Body, -5.0f},
+      {S::Spino, 0, 0.0f, 1.0f, "Idle2C", true, A::Stop, 0.0f},
+  };
+  for (const GateCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << name_of(c.species) << " control " << c.control << " stick " << c.x << ","
+                                    << c.y << " " << c.state << " ground " << c.ground);
+    run_case(c);
+  }
+}
+
+TEST(PlayerPushGates, CreationFillsAnEmptySourceListOnlyWhereTheClassDoes) {
+  // A class that does not fill it is rejected for want of its sources.
+  struct Result {
+    std::size_t sources;
+    bool set_up;
+  };
+  auto create = [](auto* tag, const char* prefix, const std::vector<std::string>& states) {
+    using T = std::remove_pointer_t<decltype(tag)>;
+    engine::LogCapture log;
+    zevo_test::SpeciesFixture<T> f(prefix, states, {}, [](T& a) {
+      template_values(a);
+      a.source.clear();
+    });
+    return Result{f.animal->source.size(), f.animal->IsSetUp()};
+  };
+  const auto& two = zevo_test::two_set_states();
+  const struct {
+    const char* name;
+    Result got;
+    bool fills;
+  } cases[] = {
+      {"CarnMove", create(static_cast<CarnMove*>(nullptr), "Carn", two), false},
+      {"RexMove", create(static_cast<RexMove*>(nullptr), "Rex", two), false},
+      {"BaryMove", create(static_cast<BaryMove*>(nullptr), "Bary", two), true},
+      {"PachyMove", create(static_cast<PachyMove*>(nullptr), "Pachy", zevo_test::one_set_states()), true},
+      {"SpinoMove_NoSwim", create(static_cast<SpinoMove_NoSwim*>(nullptr), "Spino", two), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.got.sources, c.fills ? 2u : 0u);
+    EXPECT_EQ(c.got.set_up, c.fills);
+  }
+}
