@@ -79,6 +79,11 @@ void RenderSystem::compact(std::vector<T*>& list, std::size_t& holes) {
   holes = 0;
 }
 
+// The header's inline list getters call these, so both are emitted here: an optimised build would
+// otherwise inline every use in this file and leave no symbol for the other files.
+template void RenderSystem::compact<Camera>(std::vector<Camera*>&, std::size_t&);
+template void RenderSystem::compact<Renderer>(std::vector<Renderer*>&, std::size_t&);
+
 void RenderSystem::add(Camera* c) { link(cameras_, c); }
 
 void RenderSystem::remove(Camera* c) {
