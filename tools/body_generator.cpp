@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -239,7 +240,13 @@ class Builder {
     if (open != std::string::npos && ref.back() == ']') {
       const auto it = chains_.find(ref.substr(0, open));
       if (it == chains_.end()) fail(fmt::format("{}: no chain '{}'", where, ref.substr(0, open)));
-      const int i = std::stoi(ref.substr(open + 1, ref.size() - open - 2));
+      const std::string digits = ref.substr(open + 1, ref.size() - open - 2);
+      int i = 0;
+      const char* first = digits.data() + (digits.starts_with('-') ? 1 : 0);
+      const auto [end, ec] = std::from_chars(first, digits.data() + digits.size(), i);
+      if (ec != std::errc{} || end != digits.data() + digits.size() || first == end)
+        fail(fmt::format("{}: '{}' is not a bone of a chain by its index", where, ref));
+      if (digits.starts_with('-')) i = -i;
       const int n = static_cast<int>(it->second.size());
       const int at = i < 0 ? n + i : i;
       if (at < 0 || at >= n) fail(fmt::format("{}: '{}' is outside the chain", where, ref));
@@ -547,7 +554,7 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
     } catch (const DescriptionError& e) {
       error = e.message;
       return false;
-    } catch (const Json::exception& e) {
+    } catch (const std::exception& e) {  // a value of the wrong JSON kind
       error = fmt::format("{}: {}", where, e.what());
       return false;
     }

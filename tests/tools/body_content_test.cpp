@@ -143,6 +143,15 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
                                                    {"size", {1, 1, 1}}}});
        },
        "two nodes named 'Skull' under bone Head"},
+      {"a piece on a chain bone named by a word",
+       [](ordered_json& s) {
+         s["extra_pieces"] = ordered_json::array({{{"name", "Crest"}, {"bone", "Neck[last]"}, {"shape", "Box"},
+                                                   {"material", "body"}, {"position", {0, 0, 0}},
+                                                   {"size", {1, 1, 1}}}});
+       },
+       "/extra_pieces/0: 'Neck[last]' is not a bone of a chain by its index"},
+      {"a number given as text", [](ordered_json& s) { s["colliders"][0]["radius"] = "0.65"; },
+       "/colliders/0/radius: expected a number"},
   };
   for (const Edit& c : cases) {
     std::string error;
