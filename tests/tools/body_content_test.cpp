@@ -1,0 +1,190 @@
+// The species bodies: the committed templates are exactly what their descriptions generate, and a
+// faulty description is refused with its file and place instead of writing a wrong body.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/data/assets.hpp"
+#include "tools/body_generator.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The first line where two texts part, for a failure message a person can act on.
+std::string first_difference(const std::string& committed, const std::string& generated) {
+  std::istringstream a(committed), b(generated);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool more_a = static_cast<bool>(std::getline(a, la));
+    const bool more_b = static_cast<bool>(std::getline(b, lb));
+    if (!more_a && !more_b) return "same";
+    if (!more_a || !more_b || la != lb) {
+      return "line " + std::to_string(line) + ": committed '" + (more_a ? la : "<end>") + "', generated '" +
+             (more_b ? lb : "<end>") + "'";
+    }
+  }
+}
+
+class TempContent {
+ public:
+  TempContent() {
+    std::random_device rd;
+    root_ = fs::temp_directory_path() / ("zevo-bodies-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    fs::create_directories(root_ / "bodies" / "species");
+  }
+  ~TempContent() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  TempContent(const TempContent&) = delete;
+  TempContent& operator=(const TempContent&) = delete;
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+TEST(BodyContent, CommittedBodiesAreWhatTheirDescriptionsGenerate) {
+  const fs::path content = engine::assets().root();
+  std::vector<body_tool::GeneratedFile> files;
+  std::string error;
+  ASSERT_TRUE(body_tool::generate_bodies(content, files, error)) << error;
+  TempContent out;
+  ASSERT_TRUE(body_tool::write_bodies(files, out.root(), error)) << error;
+
+  std::set<std::string> generated;
+  for (const auto& f : files) {
+    generated.insert(f.path);
+    const fs::path committed = content / f.path;
+    ASSERT_TRUE(fs::exists(committed)) << f.path << " is generated but not committed (run scripts/gen_bodies.sh)";
+    const std::string text = read_file(committed);
+    EXPECT_EQ(text, read_file(out.root() / f.path))
+        << f.path << " differs from its description at " << first_difference(text, f.text)
+        << " (run scripts/gen_bodies.sh)";
+  }
+  // Every body template of the landed species comes from a description; none is kept by hand.
+  for (const auto& entry : fs::directory_iterator(content / "assets" / "Dinos")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("Body") == std::string::npos) continue;
+    EXPECT_TRUE(generated.count("assets/Dinos/" + name)) << "assets/Dinos/" << name << " has no description";
+  }
+  EXPECT_GE(files.size(), 6u);
+}
+
+// Short enough to read, exact for the 32-bit floats the engine keeps.
+TEST(BodyContent, NumbersAreTheShortestTextOfTheirFloat) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{0.36000000000000004, "0.36"}, {495.00000000000006, "495"}, {-0.0, "0"},
+               {1.3399999999999999, "1.34"},  {0.18123076923076922, "0.18123077"}, {-1e-50, "0"},
+               {2.0, "2"},                     {-0.275, "-0.275"}, {0.2098 + 0.62, "0.8298"}};
+  for (const auto& c : cases) EXPECT_EQ(body_tool::format_number(c.value), c.text) << c.value;
+}
+
+// A species description edited one way, run through the real walking-biped plan.
+struct Edit {
+  const char* what;
+  void (*apply)(ordered_json& species);
+  const char* error;  // empty: the description is sound
+};
+
+std::vector<body_tool::GeneratedFile> generate_edited(const Edit& edit, std::string& error) {
+  const fs::path content = engine::assets().root();
+  TempContent temp;
+  fs::copy_file(content / "bodies" / "walking_biped.json", temp.root() / "bodies" / "walking_biped.json");
+  ordered_json species = ordered_json::parse(read_file(content / "bodies" / "species" / "carn.json"));
+  edit.apply(species);
+  std::ofstream(temp.root() / "bodies" / "species" / "carn.json") << species.dump(1);
+  std::vector<body_tool::GeneratedFile> files;
+  body_tool::generate_bodies(temp.root(), files, error);
+  return files;
+}
+
+TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
+  const Edit cases[] = {
+      {"tail shorter than the plan allows", [](ordered_json& s) { s["bones"]["Tail"].erase(0); },
+       "species/carn.json: /bones/Tail: 4 entries, the plan allows 5 to 20"},
+      {"a bone without its girth", [](ordered_json& s) { s["bones"]["Head"].erase("girth"); },
+       "/bones/Head: missing 'girth'"},
+      {"a misspelt number", [](ordered_json& s) { s["bones"]["Jaw"]["positon"] = {0, 0, 0}; },
+       "/bones/Jaw: unknown key 'positon'"},
+      {"numbers for a bone the plan lacks", [](ordered_json& s) { s["bones"]["Horn"] = s["bones"]["Head"]; },
+       "/bones/Horn: no such bone or chain in the plan"},
+      {"a tail collider off the tail", [](ordered_json& s) { s["colliders"][3]["bone"] = "Head"; },
+       "/colliders/3: 'Head' is not a bone of the chain Tail"},
+      {"a tail bone stepping forwards", [](ordered_json& s) { s["bones"]["Tail"][1]["position"] = {0, 0, 0.6}; },
+       "/bones/Tail/1: the bone does not step along the chain's axis"},
+      {"toes four levels deep",
+       [](ordered_json& s) {
+         for (int i = 0; i < 3; ++i) s["bones"]["Toes"][0].push_back(s["bones"]["Toes"][0][0]);
+       },
+       "/bones/Toes/0: 4 levels, the plan allows 1 to 3"},
+      {"two pieces of one name under a bone",
+       [](ordered_json& s) {
+         s["extra_pieces"] = ordered_json::array({{{"name", "Skull"}, {"bone", "Head"}, {"shape", "Box"},
+                                                   {"material", "body"}, {"position", {0, 0, 0}},
+                                                   {"size", {1, 1, 1}}}});
+       },
+       "two nodes named 'Skull' under bone Head"},
+      {"a piece on a chain bone named by a word",
+       [](ordered_json& s) {
+         s["extra_pieces"] = ordered_json::array({{{"name", "Crest"}, {"bone", "Neck[last]"}, {"shape", "Box"},
+                                                   {"material", "body"}, {"position", {0, 0, 0}},
+                                                   {"size", {1, 1, 1}}}});
+       },
+       "/extra_pieces/0: 'Neck[last]' is not a bone of a chain by its index"},
+      {"a number given as text", [](ordered_json& s) { s["colliders"][0]["radius"] = "0.65"; },
+       "/colliders/0/radius: expected a number"},
+  };
+  for (const Edit& c : cases) {
+    std::string error;
+    const auto files = generate_edited(c, error);
+    EXPECT_TRUE(files.empty()) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// A species with longer chains gets the longer bone lists, named on from the plan's first index.
+TEST(BodyContent, ChainsTakeTheirLengthFromTheSpecies) {
+  std::string error;
+  const Edit longer{"", [](ordered_json& s) {
+                      for (int i = 0; i < 3; ++i) s["bones"]["Tail"].push_back(s["bones"]["Tail"][4]);
+                      s["bones"]["Toes"][1].push_back({{"position", {0, 0, 0.1}}, {"girth", 0.04}});
+                    },
+                    ""};
+  const auto files = generate_edited(longer, error);
+  ASSERT_EQ(files.size(), 1u) << error;
+  const ordered_json body = ordered_json::parse(files[0].text);
+  // Root's children: Spine0, Tail2, Left_Hips, ...; walk down the tail.
+  const ordered_json* bone = &body["template"]["children"][0]["children"][0]["children"][1];
+  for (int i = 2; i <= 9; ++i) {
+    ASSERT_EQ((*bone)["name"], "Tail" + std::to_string(i));
+    // Each tail bone carries its stand-in along its length, as wide as its girth.
+    const ordered_json& mesh = (*bone)["children"].back();
+    EXPECT_EQ(mesh["name"], "Tail" + std::to_string(i) + "Mesh");
+    if (i < 9) bone = &(*bone)["children"][0];
+  }
+  EXPECT_EQ((*bone)["children"].size(), 1u) << "the last tail bone has only its piece";
+  const std::string text = files[0].text;
+  EXPECT_NE(text.find("\"Left_Toe1_1\""), std::string::npos);
+  EXPECT_NE(text.find("\"Right_Toe1_1\""), std::string::npos);
+}
+
+}  // namespace
