@@ -11,6 +11,12 @@
 
 namespace engine {
 
+// Up to four bones move a vertex; the weights of one vertex sum to 1 (unused slots weigh 0).
+struct BoneWeights {
+  std::uint16_t bone[4] = {};
+  float weight[4] = {};
+};
+
 class Mesh {
  public:
   std::string name;
@@ -18,6 +24,11 @@ class Mesh {
   std::vector<Vec3> normals;
   std::vector<Vec2> uvs;
   std::vector<std::uint32_t> indices;  // triangles, clockwise seen from the front (left-handed)
+  // Skinned meshes: one entry per vertex, bone numbers indexing the drawer's bone list and
+  // bind_poses; bind_poses[i] takes mesh space to bone i's own space at rest. Empty for rigid meshes.
+  std::vector<BoneWeights> skin;
+  std::vector<Mat4> bind_poses;
+  bool skinned() const { return !skin.empty() && skin.size() == vertices.size(); }
 
   const Bounds& bounds() const { return bounds_; }
   void recalculate_bounds();
