@@ -88,22 +88,13 @@ const std::vector<BendTurn>& PachyBends() {
 
 const species::SpeciesRows& PachyRows() {
   static const species::SpeciesRows row = [] {
-    species::SpeciesRows r;
-    r.prefix = "Pachy|";
-    r.ik = Creature::IkType::LgBiped;
+    species::SpeciesRows r = species::WalkingBipedRows("Pachy|");
+    // Three idles, not four: the fourth slot is empty.
     r.behaviour = {1, 2, 3, 0, 4, 5, 6};
-    r.rise = 0;
-    r.head = {65.0f, 0.0f, true, 0.5f};
-    r.medium = {4.0f, 1.0f, 1.0f};
-    r.ai_pushes = true;
-    r.prevent_tunneling = false;
-    r.limbs = {"Right_Hips", "Right_Leg", "Right_Foot0", "Left_Hips", "Left_Leg", "Left_Foot0"};
-    r.head_bone = "Head";
     r.chain = &PachyChain();
     r.sounds = &PachySounds();
     r.bends = &PachyBends();
     r.pain = {"Pachy1", "Pachy2", "Pachy3", "Pachy4"};
-    r.hits = {"Hit_jaw", "Hit_head", "Hit_tail"};
     r.roll_gain = 10.0f;
     r.roll_limit = 30.0f;
     return r;

@@ -34,6 +34,21 @@ species::SpeciesRows species::PlayerRowsOf(const SpeciesRows& ai) {
   return r;
 }
 
+species::SpeciesRows species::WalkingBipedRows(std::string_view prefix) {
+  SpeciesRows r;
+  r.prefix = prefix;
+  r.ik = Creature::IkType::LgBiped;
+  r.rise = 0;
+  r.head = {65.0f, 0.0f, true, 0.5f};
+  r.medium = {4.0f, 1.0f, 1.0f};
+  r.ai_pushes = true;
+  r.prevent_tunneling = false;
+  r.limbs = {"Right_Hips", "Right_Leg", "Right_Foot0", "Left_Hips", "Left_Leg", "Left_Foot0"};
+  r.head_bone = "Head";
+  r.hits = {"Hit_jaw", "Hit_head", "Hit_tail"};
+  return r;
+}
+
 namespace {
 
 // Short state names of a case, split on spaces.

@@ -171,6 +171,11 @@ struct SpeciesRows {
 // the terrain.
 SpeciesRows PlayerRowsOf(const SpeciesRows& ai);
 
+// What every AI class of the walking-biped plan starts from: its feet and head bones, the three hit
+// clips, the medium and the AI's head turn, pushed by its chain. A species adds its behaviour
+// numbers, chain, sounds, bends and pain clips.
+SpeciesRows WalkingBipedRows(std::string_view prefix);
+
 }  // namespace species
 
 // ---- field lists ----

@@ -95,21 +95,11 @@ std::vector<SoundRow> TheropodSounds(std::initializer_list<species::ClipOverride
 
 species::SpeciesRows TheropodRows(std::string_view prefix, const std::vector<SoundRow>* sounds,
                                   std::vector<std::string_view> pain) {
-  species::SpeciesRows r;
-  r.prefix = prefix;
-  r.ik = Creature::IkType::LgBiped;
+  species::SpeciesRows r = species::WalkingBipedRows(prefix);
   r.behaviour = {1, 2, 3, 4, 5, 6, 7};
-  r.rise = 0;
-  r.head = {65.0f, 0.0f, true, 0.5f};
-  r.medium = {4.0f, 1.0f, 1.0f};
-  r.ai_pushes = true;
-  r.prevent_tunneling = false;
-  r.limbs = {"Right_Hips", "Right_Leg", "Right_Foot0", "Left_Hips", "Left_Leg", "Left_Foot0"};
-  r.head_bone = "Head";
   r.chain = &TheropodWalkerChain();
   r.sounds = sounds;
   r.bends = &TheropodWalkerBends();
   r.pain = std::move(pain);
-  r.hits = {"Hit_jaw", "Hit_head", "Hit_tail"};
   return r;
 }

@@ -21,7 +21,7 @@ const std::vector<species::BendTurn>& TheropodWalkerBends();
 // and may give other rows' clips too.
 const std::vector<species::SoundRow>& TheropodSoundTable();
 std::vector<species::SoundRow> TheropodSounds(std::initializer_list<species::ClipOverride> voice);
-// The rows of a walking theropod AI class, with the walker chain, bends and the given sounds and pain
-// clips under the prefix.
+// The rows of a walking theropod AI class: the walking-biped rows with four idles, the walker chain and
+// bends, and the given sounds and pain clips under the prefix.
 species::SpeciesRows TheropodRows(std::string_view prefix, const std::vector<species::SoundRow>* sounds,
                                   std::vector<std::string_view> pain);

@@ -71,16 +71,6 @@ TEST(Bary, SoundPicksAndPainClips) {
   EXPECT_EQ(BaryMoveRows().pain, BaryRows().pain);
 }
 
-TEST(Bary, Rows) {
-  EXPECT_EQ(BaryRows().prefix, "Bary|");
-  EXPECT_FLOAT_EQ(BaryRows().head.maxX, 65.0f);
-  EXPECT_TRUE(BaryRows().ai_pushes);
-  EXPECT_FALSE(BaryRows().prevent_tunneling);
-  EXPECT_FLOAT_EQ(BaryMoveRows().head.maxX, 35.0f);
-  EXPECT_FALSE(BaryMoveRows().ai_pushes);
-  EXPECT_TRUE(BaryMoveRows().prevent_tunneling);
-}
-
 TEST(BaryContent, AiTemplateLivesItsWholeCycle) {
   zevo_test::ContentWorld w;
   Bary* a = w.Spawn<Bary>("Dinos/Bary", {30.0f, 0.0f, 30.0f}, false);

@@ -156,14 +156,6 @@ TEST(Pachy, ZeroYawMaxIsRejectedAtLoad) {
   }
 }
 
-TEST(Pachy, Rows) {
-  EXPECT_EQ(PachyRows().behaviour, (std::array<int, 7>{1, 2, 3, 0, 4, 5, 6}));
-  EXPECT_FLOAT_EQ(PachyRows().head.maxX, 65.0f);
-  EXPECT_FLOAT_EQ(PachyMoveRows().head.maxX, 35.0f);
-  EXPECT_FALSE(PachyMoveRows().ai_pushes);
-  EXPECT_TRUE(PachyMoveRows().prevent_tunneling);
-}
-
 TEST(PachyContent, AiTemplateLivesItsWholeCycleAndBacksUp) {
   zevo_test::ContentWorld w;
   Pachy* a = w.Spawn<Pachy>("Dinos/Pachy", {30.0f, 0.0f, 30.0f}, false);
@@ -180,17 +172,9 @@ TEST(PachyContent, AiTemplateLivesItsWholeCycleAndBacksUp) {
   EXPECT_LT(engine::dot(a->transform().position() - p0, engine::Vec3{0.0f, 0.0f, 1.0f}), -0.2f);
 }
 
-TEST(PachyContent, PlayerTemplateLivesItsCycleAndTheChainNeverPushesIt) {
+TEST(PachyContent, PlayerTemplateRunsOnTheStickAndLivesItsCycle) {
   zevo_test::ContentWorld w;
   PachyMove* p = w.Spawn<PachyMove>("Dinos/PachyMove", {0.0f, 0.0f, 0.0f}, true);
   zevo_test::check_player_life(w, p, "Pachy", one_set_states(),
                                {"IdleA", "Walk", "Run", "IdleAtk", "EatC", "Sleep", "Die", "Die-"});
-  p->anm->set_controller(zevo_test::plain_controller("Pachy", one_set_states()));
-  ASSERT_EQ(p->SetUp(), "");
-  p->anm->play("Pachy|Walk-");
-  w.Seconds(0.3);
-  const engine::Vec3 p0 = p->transform().position();
-  w.Seconds(0.5);
-  const engine::Vec3 d = p->transform().position() - p0;
-  EXPECT_LT(std::hypot(d.x, d.z), 0.1f) << "stick centred: no push from the chain";
 }

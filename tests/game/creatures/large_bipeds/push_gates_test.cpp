@@ -47,35 +47,6 @@ struct GateCase {
   float push;  // along the heading
 };
 
-// A player animal on a plain skeleton with the main camera turned 90 degrees (so the camera's heading
-// and the body's forward differ), an orbit rig with three rigs and the scene's Player (speed 20).
-template <class T>
-struct GateScene : zevo_test::SpeciesFixture<T> {
-  engine::Body* body = nullptr;
-  engine::Node* camNode = nullptr;
-  engine::InputSystem& input;
-
-  GateScene(std::string prefix, const std::vector<std::string>& states,
-            const std::function<void(T&)>& before_wake = {})
-      : zevo_test::SpeciesFixture<T>(std::move(prefix), states, {}, before_wake),
-        input(engine::InputSystem::of(this->world)) {
-    PlayerPrefsKey::MoveControlType = 0;
-    camNode = this->world.create_node("Main Camera");
-    camNode->set_tag(engine::Camera::kMainCameraTag);
-    camNode->add_component<engine::Camera>();
-    camNode->add_component<Manager>();
-    camNode->transform().set_rotation(engine::Quat::euler(0.0f, 90.0f, 0.0f));
-    auto* orbit = this->world.create_node("Orbit")->template add_component<engine::OrbitCamera>();
-    orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
-    this->root->template add_component<Player>();
-    body = this->root->template add_component<engine::Body>();
-    body->set_use_gravity(false);
-    this->animal->body = body;
-    this->animal->IsPlayer = true;
-    this->world.step_frame(0.0);  // start steps
-  }
-};
-
 // One physics step's push from the stick; the heading the case expects it along.
 // The neck twist of the head-butter divides by Yaw_Max, which its template must give.
 template <class T>
@@ -86,7 +57,7 @@ void template_values(T& a) {
 
 template <class T>
 void run_case(const std::string& prefix, const std::vector<std::string>& states, const GateCase& c) {
-  GateScene<T> s(prefix, states, template_values<T>);
+  zevo_test::StickScene<T> s(prefix, states, template_values<T>);
   ASSERT_TRUE(s.animal->IsSetUp()) << s.animal->SetUp();
   ASSERT_TRUE(s.animal->IsControlled());
   PlayerPrefsKey::MoveControlType = c.control;

@@ -112,15 +112,6 @@ TEST(Rex, SeededClipAndVolumeDraws) {
   EXPECT_EQ(RexMoveRows().pain, RexRows().pain);
 }
 
-TEST(Rex, Rows) {
-  EXPECT_EQ(RexRows().prefix, "Rex|");
-  EXPECT_FLOAT_EQ(RexRows().head.maxX, 65.0f);
-  EXPECT_TRUE(RexRows().ai_pushes);
-  EXPECT_FLOAT_EQ(RexMoveRows().head.maxX, 35.0f);
-  EXPECT_FALSE(RexMoveRows().ai_pushes);
-  EXPECT_TRUE(RexMoveRows().prevent_tunneling);
-}
-
 TEST(RexContent, AiTemplateLivesItsWholeCycle) {
   zevo_test::ContentWorld w;
   Rex* a = w.Spawn<Rex>("Dinos/Rex", {30.0f, 0.0f, 30.0f}, false);

@@ -28,6 +28,7 @@
 #include "engine/terrain/terrain.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/large_bipeds/species_frame.hpp"
+#include "game/foundation/player_prefs_key.hpp"
 #include "game/rpg/player.hpp"
 #include "tests/game/creatures/large_bipeds/carn_fixture.hpp"
 
@@ -122,6 +123,35 @@ struct SpeciesFixture {
     animal->PlaySound(event, 5);
     std::vector<PlayedClip> p = played();
     return p.empty() ? PlayedClip{"", 0.0f} : p.front();
+  }
+};
+
+// The animal of a SpeciesFixture under the stick: the main camera turned 90 degrees (so the camera's
+// heading and the body's forward differ), an orbit rig with three rigs, the scene's Player (speed 20)
+// and a body without gravity; the animal reads the stick (IsPlayer).
+template <class T>
+struct StickScene : SpeciesFixture<T> {
+  engine::Body* body = nullptr;
+  engine::Node* camNode = nullptr;
+  engine::InputSystem& input;
+
+  StickScene(std::string prefix, const std::vector<std::string>& states,
+             const std::function<void(T&)>& before_wake = {})
+      : SpeciesFixture<T>(std::move(prefix), states, {}, before_wake), input(engine::InputSystem::of(this->world)) {
+    PlayerPrefsKey::MoveControlType = 0;
+    camNode = this->world.create_node("Main Camera");
+    camNode->set_tag(engine::Camera::kMainCameraTag);
+    camNode->add_component<engine::Camera>();
+    camNode->add_component<Manager>();
+    camNode->transform().set_rotation(engine::Quat::euler(0.0f, 90.0f, 0.0f));
+    auto* orbit = this->world.create_node("Orbit")->template add_component<engine::OrbitCamera>();
+    orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
+    this->root->template add_component<Player>();
+    body = this->root->template add_component<engine::Body>();
+    body->set_use_gravity(false);
+    this->animal->body = body;
+    this->animal->IsPlayer = true;
+    this->world.step_frame(0.0);  // start steps
   }
 };
 
