@@ -4,18 +4,12 @@
 #include <type_traits>
 
 #include "engine/core/log.hpp"
-#include "engine/input/input.hpp"
-#include "engine/kits/camera_rig.hpp"
-#include "engine/physics/body.hpp"
-#include "engine/render/camera.hpp"
-#include "game/creatures/core/manager.hpp"
 #include "game/creatures/large_bipeds/bary.hpp"
 #include "game/creatures/large_bipeds/carn.hpp"
 #include "game/creatures/large_bipeds/pachy.hpp"
 #include "game/creatures/large_bipeds/rex.hpp"
 #include "game/creatures/large_bipeds/spino_move_no_swim.hpp"
 #include "game/foundation/player_prefs_key.hpp"
-#include "game/rpg/player.hpp"
 #include "tests/game/creatures/large_bipeds/species_fixture.hpp"
 
 namespace {
@@ -47,7 +41,6 @@ struct GateCase {
   float push;  // along the heading
 };
 
-// One physics step's push from the stick; the heading the case expects it along.
 // The neck twist of the head-butter divides by Yaw_Max, which its template must give.
 template <class T>
 void template_values(T& a) {
@@ -55,6 +48,7 @@ void template_values(T& a) {
   (void)a;
 }
 
+// One physics step's push from the stick; the heading the case expects it along.
 template <class T>
 void run_case(const std::string& prefix, const std::vector<std::string>& states, const GateCase& c) {
   zevo_test::StickScene<T> s(prefix, states, template_values<T>);
