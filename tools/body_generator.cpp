@@ -95,7 +95,11 @@ class Builder {
     std::vector<GeneratedFile> files;
     Json root = substitute(member(plan_, "template", "plan"));
     files.push_back({fill(string_member(plan_, "file", "plan")), write_json(Json{{"template", root}})});
-    if (plan_.contains("mesh")) files.push_back(body_mesh());
+    if (plan_.contains("mesh")) {
+      files.push_back(body_mesh());
+    } else if (species_.contains("shape")) {
+      fail(where_ + ": /shape: the plan has no mesh to shape");
+    }
     if (species_.contains("player")) files.push_back(player_body());
     return files;
   }

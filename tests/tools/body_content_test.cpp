@@ -115,12 +115,15 @@ struct Edit {
   const char* what;
   void (*apply)(ordered_json& species);
   const char* error;  // empty: the description is sound
+  void (*apply_to_plan)(ordered_json& plan) = nullptr;
 };
 
 std::vector<body_tool::GeneratedFile> generate_edited(const Edit& edit, std::string& error) {
   const fs::path content = engine::assets().root();
   TempContent temp;
-  fs::copy_file(content / "bodies" / "walking_biped.json", temp.root() / "bodies" / "walking_biped.json");
+  ordered_json plan = ordered_json::parse(read_file(content / "bodies" / "walking_biped.json"));
+  if (edit.apply_to_plan) edit.apply_to_plan(plan);
+  std::ofstream(temp.root() / "bodies" / "walking_biped.json") << plan.dump(1);
   ordered_json species = ordered_json::parse(read_file(content / "bodies" / "species" / "carn.json"));
   edit.apply(species);
   std::ofstream(temp.root() / "bodies" / "species" / "carn.json") << species.dump(1);
@@ -174,6 +177,14 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
                                                          {"size", {0.1, 1, 1}}}})}};
        },
        "species/carn.json: /shape/extras/0: no bone 'Horn'"},
+      {"a shape for a plan without a mesh", [](ordered_json& s) { s["shape"] = {{"arm_length", 0.5}}; },
+       "species/carn.json: /shape: the plan has no mesh to shape",
+       [](ordered_json& plan) {
+         plan.erase("mesh");
+         ordered_json& drawer = plan["template"]["children"][0]["components"][0];
+         drawer.erase("mesh");
+         drawer.erase("bone_names");
+       }},
   };
   for (const Edit& c : cases) {
     std::string error;
