@@ -131,18 +131,41 @@ vec3 shade(vec3 base, vec3 n, vec3 world, float specular) {
 }
 )";
 
-constexpr const char* kLitVertex = R"(
+// What the rigid and the skinned vertex stages share: the mesh's attributes and the world-space outputs.
+constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+uniform mat4 u_view_proj;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+)";
+
+// What the rigid and the skinned fragment stages share: the inputs, the material's colours and
+// texture, the output.
+constexpr const char* kMeshFragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_color1;
+uniform vec4 u_color2;
+uniform vec4 u_color3;
+uniform vec4 u_color4;
+uniform int u_flags;
+uniform sampler2D u_texture;
+out vec4 o_color;
+vec3 facing_normal() {
+  vec3 n = normalize(v_normal);
+  return gl_FrontFacing ? n : -n;
+}
+)";
+
+constexpr const char* kLitVertex = R"(
 layout(location = 3) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
-uniform mat4 u_view_proj;
-out vec3 v_world;
 out vec3 v_local;
-out vec3 v_normal;
-out vec2 v_uv;
 out vec4 v_color;
 void main() {
   vec4 w = u_model * vec4(a_position, 1.0);
@@ -156,22 +179,11 @@ void main() {
 )";
 
 constexpr const char* kLitFragment = R"(
-in vec3 v_world;
 in vec3 v_local;
-in vec3 v_normal;
-in vec2 v_uv;
 in vec4 v_color;
-uniform vec4 u_color1;
-uniform vec4 u_color2;
-uniform vec4 u_color3;
-uniform vec4 u_color4;
-uniform int u_flags;
-uniform sampler2D u_texture;
 uniform float u_specular;
-out vec4 o_color;
 void main() {
-  vec3 n = normalize(v_normal);
-  if (!gl_FrontFacing) n = -n;
+  vec3 n = facing_normal();
   vec4 base = u_color1 * v_color;
   if ((u_flags & 8) != 0) base *= texture(u_texture, v_uv);
   if ((u_flags & 1) != 0) base.rgb = mix(base.rgb, u_color2.rgb, clamp(-n.y * 1.5, 0.0, 1.0) * u_color2.a);
@@ -188,19 +200,12 @@ void main() {
 // texels, the columns, per matrix) starting at the drawer's own run. The rest-pose normal and
 // place go on to the fragment stage, whose colour regions must not slide as the body bends.
 constexpr const char* kBodyVertex = R"(
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
 layout(location = 4) in uvec4 a_bones;
 layout(location = 5) in vec4 a_weights;
 uniform samplerBuffer u_bones;
 uniform int u_bone_base;
-uniform mat4 u_view_proj;
-out vec3 v_world;
-out vec3 v_normal;
 out vec3 v_rest;
 out vec3 v_rest_normal;
-out vec2 v_uv;
 mat4 bone(uint i) {
   int t = (u_bone_base + int(i)) * 4;
   return mat4(texelFetch(u_bones, t), texelFetch(u_bones, t + 1), texelFetch(u_bones, t + 2), texelFetch(u_bones, t + 3));
@@ -219,23 +224,14 @@ void main() {
 }
 )";
 
+// Colours: u_color1 belly, u_color2 body, u_color3 pattern, u_color4 detail. Flags: 1 a skin
+// texture, 2 the mesh has texture coordinates.
 constexpr const char* kBodyFragment = R"(
-in vec3 v_world;
-in vec3 v_normal;
 in vec3 v_rest;
 in vec3 v_rest_normal;
-in vec2 v_uv;
-uniform vec4 u_color1;  // belly
-uniform vec4 u_color2;  // body
-uniform vec4 u_color3;  // pattern
-uniform vec4 u_color4;  // detail
-uniform int u_flags;    // 1 skin texture, 2 the mesh has texture coordinates
-uniform sampler2D u_texture;
 uniform float u_wound;
-out vec4 o_color;
 void main() {
-  vec3 n = normalize(v_normal);
-  if (!gl_FrontFacing) n = -n;
+  vec3 n = facing_normal();
   vec3 rn = normalize(v_rest_normal);
   vec4 base = u_color2;
   if ((u_flags & 2) != 0) {
@@ -310,7 +306,7 @@ void main() {
 
 // Compiles the version line, then the given parts in order.
 GLuint compile(GLenum kind, std::initializer_list<const char*> parts, std::string* error) {
-  std::array<const char*, 4> sources{kVersion};
+  std::array<const char*, 6> sources{kVersion};
   GLsizei count = 1;
   for (const char* p : parts) {
     if (count < static_cast<GLsizei>(sources.size())) sources[static_cast<std::size_t>(count++)] = p;
@@ -463,8 +459,8 @@ gl::FrameLocations frame_locations(GLuint p) {
 }  // namespace
 
 bool GlRenderer::Impl::create_programs(std::string* error) {
-  lit.id = gl::link({gl::kLitVertex}, {gl::kShading, gl::kLitFragment}, error);
-  body.id = gl::link({gl::kBodyVertex}, {gl::kShading, gl::kBodyFragment}, error);
+  lit.id = gl::link({gl::kMeshVertex, gl::kLitVertex}, {gl::kShading, gl::kMeshFragment, gl::kLitFragment}, error);
+  body.id = gl::link({gl::kMeshVertex, gl::kBodyVertex}, {gl::kShading, gl::kMeshFragment, gl::kBodyFragment}, error);
   sky.id = gl::link({gl::kSkyVertex}, {gl::kSkyFragment}, error);
   ui.id = gl::link({gl::kUiVertex}, {gl::kUiFragment}, error);
   if (!lit.id || !body.id || !sky.id || !ui.id) return false;

@@ -176,6 +176,15 @@ void keep(const Image& img, const std::string& name) {
   }
 }
 
+// Every picture was grabbed; each is kept when asked for.
+template <std::size_t N>
+void expect_grabbed(const std::array<Image, N>& shots, const std::string& name) {
+  for (std::size_t i = 0; i < N; ++i) {
+    EXPECT_EQ(shots[i].width(), kW) << "picture " << i << " was not grabbed";
+    keep(shots[i], name + "-" + std::to_string(i) + ".png");
+  }
+}
+
 void push_key(SDL_Keycode key) {
   for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
     SDL_Event e{};
@@ -218,10 +227,8 @@ TEST(SkinnedRender, BodyFollowsItsBonesKeepsItsColoursAndShowsWounds) {
   };
   const WindowRun run = run_window(world, o);
   ASSERT_EQ(run.status, WindowStatus::Finished) << run.error;
-  for (std::size_t i = 0; i < shots.size(); ++i) {
-    ASSERT_EQ(shots[i].width(), kW) << "frame " << i << " was not grabbed";
-    keep(shots[i], "skinned-" + std::to_string(i) + ".png");
-  }
+  expect_grabbed(shots, "skinned");
+  ASSERT_FALSE(HasFailure());
   const Camera& cam = *s.camera;
   {
     SCOPED_TRACE("straight: the body colour along the whole tube, background where the bend will go");
@@ -283,10 +290,8 @@ TEST(SkinnedRender, NoMeshDrawsNothingAndTheDebugViewShowsCollidersAndSkeletons)
   };
   const WindowRun run = run_window(world, o);
   ASSERT_EQ(run.status, WindowStatus::Finished) << run.error;
-  for (std::size_t i = 0; i < shots.size(); ++i) {
-    ASSERT_EQ(shots[i].width(), kW) << "frame " << i << " was not grabbed";
-    keep(shots[i], "debug-" + std::to_string(i) + ".png");
-  }
+  expect_grabbed(shots, "debug");
+  ASSERT_FALSE(HasFailure());
   const Camera& cam = *s.camera;
   const Vec3 crate = s.crate->transform().position();
   const Vec3 bone = s.bare.first->transform().transform_point({1.0f, 0.0f, 0.0f});  // along the bare bone
