@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/camera.hpp"
@@ -95,10 +96,17 @@ struct Scene {
   Tube tube, twin;  // the twin shares the tube's mesh, further back
   Node* crate = nullptr;     // a box collider with nothing drawn
   Tube bare;                 // a skinned drawer without a mesh
+  // With `faulty`: drawers whose mesh is rigid, or names a bone past its bind poses.
+  Tube rigid, broken;
   ScreenGrab* grab = nullptr;
 };
 
-Scene build(World& w, bool second_camera) {
+struct Setup {
+  bool second_camera = false;
+  bool faulty = false;
+};
+
+Scene build(World& w, Setup setup) {
   Scene s;
   SceneLighting& rs = RenderSystem::of(w).settings();
   rs.ambient_light = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -111,7 +119,7 @@ Scene build(World& w, bool second_camera) {
   s.camera->set_clear_flags(ClearKind::SolidColor);
   s.camera->set_background(kBackground);
   s.grab = cam->add_component<ScreenGrab>();
-  if (second_camera) {
+  if (setup.second_camera) {
     // A small view in the top right corner, drawn after the main one, seeing the same tubes.
     Node* corner = w.create_node("Corner Camera");
     corner->transform().set_position({0.0f, 3.0f, -9.0f});
@@ -142,6 +150,16 @@ Scene build(World& w, bool second_camera) {
   s.bare.first->transform().set_local_rotation(Quat::from_to_rotation(Vec3::right(), Vec3::up()));
   s.bare.first->transform().set_local_position(Vec3::zero());
   s.bare.drawer->set_local_bounds({Vec3::zero(), {3.0f, 3.0f, 3.0f}});
+  if (setup.faulty) {
+    auto rigid = std::make_shared<Mesh>(*mesh);
+    rigid->skin.clear();
+    rigid->mark_modified();
+    s.rigid = add_tube(w, "Rigid", {-4.0f, 1.0f, 2.0f}, rigid, magenta);
+    auto broken = std::make_shared<Mesh>(*mesh);
+    broken->skin[0].bone[0] = 7;
+    broken->mark_modified();
+    s.broken = add_tube(w, "Broken", {4.0f, 1.0f, 2.0f}, broken, magenta);
+  }
   return s;
 }
 
@@ -200,7 +218,7 @@ TEST(SkinnedRender, BodyFollowsItsBonesKeepsItsColoursAndShowsWounds) {
   ZEVO_REQUIRE_DISPLAY();
   zevo_test::FreshApp fresh;
   World world;
-  Scene s = build(world, true);
+  Scene s = build(world, {.second_camera = true});
   const Vec3 left{-1.2f, 1.0f, 0.0f}, right{1.2f, 1.0f, 0.0f};
   Vec3 bent_point;
   std::array<Image, 4> shots;  // straight, bent up, rolled over, wounded
@@ -275,11 +293,12 @@ TEST(SkinnedRender, BodyFollowsItsBonesKeepsItsColoursAndShowsWounds) {
   }
 }
 
-TEST(SkinnedRender, NoMeshDrawsNothingAndTheDebugViewShowsCollidersAndSkeletons) {
+TEST(SkinnedRender, NoUsableMeshDrawsNothingAndTheDebugViewShowsCollidersAndSkeletons) {
   ZEVO_REQUIRE_DISPLAY();
   zevo_test::FreshApp fresh;
+  LogCapture log;
   World world;
-  Scene s = build(world, false);
+  Scene s = build(world, {.faulty = true});
   std::array<Image, 3> shots;  // normal view, debug view, normal view again
   WindowOptions o = options(6);
   o.on_frame = [&](World&, std::int64_t frame) {
@@ -299,6 +318,10 @@ TEST(SkinnedRender, NoMeshDrawsNothingAndTheDebugViewShowsCollidersAndSkeletons)
   for (const int i : {0, 2}) {
     SCOPED_TRACE(i == 0 ? "normal view" : "normal view again");
     EXPECT_TRUE(near_background(at(shots[i], cam, bone))) << at(shots[i], cam, bone);
+    for (const Tube* t : {&s.rigid, &s.broken}) {
+      const Vec3 p = t->drawer->transform().position();
+      EXPECT_TRUE(near_background(at(shots[i], cam, p))) << t->drawer->node().name() << " " << at(shots[i], cam, p);
+    }
     EXPECT_TRUE(near_background(at(shots[i], cam, crate))) << at(shots[i], cam, crate);
     EXPECT_TRUE(body_coloured(at(shots[i], cam, {-1.2f, 1.0f, 0.0f})));
     EXPECT_EQ(s.grab->stats[static_cast<std::size_t>(i == 0 ? 1 : 5)].colliders, 0);
@@ -315,8 +338,9 @@ TEST(SkinnedRender, NoMeshDrawsNothingAndTheDebugViewShowsCollidersAndSkeletons)
     const GlFrameStats& st = s.grab->stats[3];
     EXPECT_EQ(st.colliders, 1);
     EXPECT_EQ(st.skinned_draws, 0);
-    EXPECT_EQ(st.bones, 1 + 1 + 1);  // the bare column's segment and the two tubes' second bones
+    EXPECT_EQ(st.bones, 5);  // the bare column's segment and every tube's second bone
   }
+  EXPECT_EQ(log.count_containing("names bones past its 2 bind poses"), 1u);
 }
 
 }  // namespace
