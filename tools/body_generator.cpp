@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 
+#include "tools/body_mesh.hpp"
+
 namespace body_tool {
 
 namespace {
@@ -93,6 +95,11 @@ class Builder {
     std::vector<GeneratedFile> files;
     Json root = substitute(member(plan_, "template", "plan"));
     files.push_back({fill(string_member(plan_, "file", "plan")), write_json(Json{{"template", root}})});
+    if (plan_.contains("mesh")) {
+      files.push_back(body_mesh());
+    } else if (species_.contains("shape")) {
+      fail(where_ + ": /shape: the plan has no mesh to shape");
+    }
     if (species_.contains("player")) files.push_back(player_body());
     return files;
   }
@@ -107,6 +114,12 @@ class Builder {
     if (v.is_string()) {
       const std::string s = v.get<std::string>();
       if (s == "$skeleton") return bone_json(0);
+      if (s == "$mesh") return fill(string_member(member(plan_, "mesh", "plan"), "asset", "plan mesh"));
+      if (s == "$bone_names") {
+        Json names = Json::array();
+        for (const Bone& b : bones_) names.push_back(b.name);
+        return names;
+      }
       if (!s.empty() && s[0] == '$') {
         const Json* at = &species_;
         std::string path = s.substr(1);
@@ -318,9 +331,9 @@ class Builder {
     return string_member(materials, slot, where_ + ": /materials");
   }
 
-  // The visible stand-ins for each bone until a skinned mesh draws the body: the chain pieces follow
-  // from the chain's girths and lengths, the plan's named pieces take their numbers from the species,
-  // then the species' own extras.
+  // Primitive stand-ins on bones, for plans without a skinned mesh: the chain pieces follow from the
+  // chain's girths and lengths, the plan's named pieces take their numbers from the species, then the
+  // species' own extras.
   void add_pieces() {
     for (const ChainPiece& cp : chain_pieces_) {
       const std::string shape = string_member(*cp.piece, "shape", "plan chain piece");
@@ -337,7 +350,8 @@ class Builder {
     }
     const Json& given = species_.contains("pieces") ? species_.at("pieces") : Json::object();
     std::set<std::string> used;
-    for (const Json& p : member(plan_, "pieces", "plan")) {
+    const Json no_pieces = Json::array();
+    for (const Json& p : plan_.contains("pieces") ? plan_.at("pieces") : no_pieces) {
       const std::string raw = string_member(p, "name", "plan piece");
       const std::string key = replace_all(raw, "{side}_", "");
       const std::string where = where_ + ": /pieces/" + key;
@@ -373,6 +387,65 @@ class Builder {
           piece_node(string_member(e, "name", where), vec3_json(vec3_of(member(e, "position", where), where)), rotation,
                      string_member(e, "shape", where), vec3_json(vec3_of(member(e, "size", where), where)),
                      string_member(e, "material", where)));
+    }
+  }
+
+  // The species' skinned mesh: the plan names the bones of each part, its shape numbers are the
+  // plan's defaults with the species' own values over them.
+  GeneratedFile body_mesh() {
+    const Json& mesh = plan_.at("mesh");
+    const std::string where = "plan mesh";
+    only_keys(mesh, {"file", "asset", "tail", "spine", "neck", "root", "head", "jaw", "jaw_tip", "legs", "arms", "shape"}, where);
+    Json shape = member(mesh, "shape", where);
+    if (species_.contains("shape")) {
+      const Json& own = species_.at("shape");
+      if (!own.is_object()) fail(where_ + ": /shape: expected an object of shape numbers");
+      for (const auto& [key, value] : own.items()) {
+        if (key != "extras" && !shape.contains(key)) fail(fmt::format("{}: /shape/{}: no such shape number in the plan", where_, key));
+        shape[key] = value;
+      }
+    }
+    const auto chain = [&](const char* role) -> const std::vector<int>& {
+      const std::string name = string_member(mesh, role, where);
+      const auto it = chains_.find(name);
+      if (it == chains_.end()) fail(fmt::format("{}: '{}' is not a chain", where, name));
+      return it->second;
+    };
+    const auto bone = [&](const char* role) { return bone_ref(string_member(mesh, role, where), where); };
+    MeshRoles roles;
+    roles.tail = chain("tail");
+    roles.spine = chain("spine");
+    roles.neck = chain("neck");
+    roles.root = bone("root");
+    roles.head = bone("head");
+    roles.jaw = bone("jaw");
+    roles.jaw_tip = bone("jaw_tip");
+    const Json& legs = member(mesh, "legs", where);
+    for (const Json& side : member(legs, "sides", where + " legs")) {
+      std::vector<int>& leg = roles.legs.emplace_back();
+      for (const Json& b : member(legs, "bones", where + " legs"))
+        leg.push_back(bone_ref(replace_all(b.get<std::string>(), "{side}", side.get<std::string>()), where + " legs"));
+      if (leg.size() != 4) fail(where + " legs: a leg is its hip, knee, ankle and foot bones");
+    }
+    const Json& arms = member(mesh, "arms", where);
+    roles.arm_bone = bone_ref(string_member(arms, "bone", where + " arms"), where + " arms");
+    for (const Json& side : member(arms, "sides", where + " arms")) roles.arm_sides.push_back(number_of(side, where + " arms"));
+
+    std::vector<RigBone> rig;
+    for (const Bone& b : bones_) {
+      RigBone r;
+      r.name = b.name;
+      r.parent = b.parent;
+      r.position = b.position;
+      if (b.rotation) r.rotation = vec3_of(*b.rotation, "rotation of " + b.name);
+      r.girth = b.girth;
+      r.children = b.children;
+      rig.push_back(std::move(r));
+    }
+    try {
+      return {fill(string_member(mesh, "file", where)), build_body_mesh(rig, roles, shape, by_name_)};
+    } catch (const std::runtime_error& e) {
+      fail(fmt::format("{}: {}", where_, e.what()));
     }
   }
 
@@ -535,7 +608,7 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
     try {
       if (!species->is_object()) fail(where + ": not an object");
       only_keys(*species, {"plan", "name", "scale", "mass", "controller", "bounds_center", "bounds_extents", "materials",
-                           "bones", "colliders", "pieces", "extra_pieces", "player"},
+                           "bones", "colliders", "pieces", "extra_pieces", "shape", "player"},
                 where);
       const std::string plan_name = string_member(*species, "plan", where);
       if (plan_name.find('/') != std::string::npos || plan_name.find('.') != std::string::npos)

@@ -1,9 +1,10 @@
 #pragma once
 // The body generator behind tools/make_bodies: writes each species' body template
-// (assets/Dinos/<Name>Body.json) from one description per body plan (bodies/<plan>.json: the bone
-// tree, its chains and the pieces and collider kinds on named bones) and one numbers file per
+// (assets/Dinos/<Name>Body.json) and its skinned mesh (assets/Meshes/Dinos/<Name>.mesh, see
+// body_mesh.hpp) from one description per body plan (bodies/<plan>.json: the bone tree, its chains,
+// the collider kinds on named bones, the mesh's parts and shape numbers) and one numbers file per
 // species (bodies/species/<name>.json: bone offsets and girths, size and mass, colliders, materials,
-// bounds). The format is described in content/README.md ("Bodies").
+// bounds, shape). The format is described in content/README.md ("Bodies").
 //
 // Output is deterministic: keys in a fixed order, each number written as the shortest text that
 // reads back as the same 32-bit float (what the engine keeps), one-space indentation, arrays of
@@ -17,7 +18,7 @@ namespace body_tool {
 
 struct GeneratedFile {
   std::string path;  // relative to the content folder, e.g. "assets/Dinos/CarnBody.json"
-  std::string text;
+  std::string text;  // the file's bytes (a mesh is binary)
 };
 
 // Reads every species under <content>/bodies/species (sorted by file name) with its plan and returns

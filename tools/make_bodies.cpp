@@ -1,4 +1,4 @@
-// Writes every species' body template from its description: make_bodies [--content DIR] [--out DIR]
+// Writes every species' body template and mesh from its description: make_bodies [--content DIR] [--out DIR]
 // (DIR defaults to ./content; --out writes the files under another folder, as the content test does).
 // The same descriptions always write the same bytes.
 

@@ -1,5 +1,9 @@
 #include "engine/render/renderer.hpp"
 
+#include <fmt/format.h>
+
+#include "engine/core/log.hpp"
+
 #include "engine/render/geometry.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/scene/node.hpp"
@@ -111,10 +115,58 @@ Bounds MeshDrawer::local_bounds() const { return mesh_ ? mesh_->bounds() : Bound
 // ---------------------------------------------------------------------------------------------------------------
 
 void SkinnedMeshDrawer::describe(TypeBuilder<SkinnedMeshDrawer>& t) {
-  t.field("root_bone", &SkinnedMeshDrawer::root_bone_)
+  t.field("mesh", &SkinnedMeshDrawer::mesh_file)
+      .field("bone_names", &SkinnedMeshDrawer::bone_names)
+      .field("root_bone", &SkinnedMeshDrawer::root_bone_)
       .field("bounds_center", &SkinnedMeshDrawer::bounds_center)
       .field("bounds_extents", &SkinnedMeshDrawer::bounds_extents)
       .field("update_when_offscreen", &SkinnedMeshDrawer::update_when_offscreen);
+}
+
+namespace {
+
+// The first node of that name below `under` (itself excluded), depth first.
+Node* find_below(const Transform& under, std::string_view name) {
+  for (int i = 0; i < under.child_count(); ++i) {
+    const Transform* c = under.child(i);
+    if (c->node().name() == name) return &c->node();
+    if (Node* n = find_below(*c, name)) return n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SkinnedMeshDrawer::on_create() {
+  Renderer::on_create();
+  if (mesh_ || !mesh_file) return;
+  // The mesh is the file's, shared by every drawer of that species; bones and bounds are this one's.
+  const std::vector<std::string>& names = bone_names.empty() ? mesh_file->bone_names : bone_names;
+  const std::string where = fmt::format("SkinnedMeshDrawer on '{}'", node().name());
+  if (names.size() != mesh_file->bone_names.size()) {
+    log_error("{}: lists {} bones, the mesh '{}' is weighted to {}", where, names.size(), mesh_file.path,
+              mesh_file->bone_names.size());
+    return;
+  }
+  Node* root = root_bone_.get();
+  const Transform& under = root ? root->transform() : transform();
+  std::vector<Handle<Node>> found;
+  found.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != mesh_file->bone_names[i]) {
+      log_error("{}: bone {} is '{}', the mesh '{}' has '{}' there", where, i, names[i], mesh_file.path,
+                mesh_file->bone_names[i]);
+      return;
+    }
+    Node* bone = root && root->name() == names[i] ? root : find_below(under, names[i]);
+    if (!bone) {
+      log_error("{}: no bone '{}' below '{}' for the mesh '{}'", where, names[i], under.node().name(), mesh_file.path);
+      return;
+    }
+    found.emplace_back(bone);
+  }
+  bones = std::move(found);
+  mesh_ = mesh_file->mesh;
 }
 
 void SkinnedMeshDrawer::set_mesh(std::shared_ptr<Mesh> mesh, bool adopt_bounds) {

@@ -8,12 +8,14 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
+#include "engine/render/mesh_file.hpp"
 #include "engine/scene/asset_ref.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/node.hpp"
@@ -106,6 +108,12 @@ class MeshDrawer : public Renderer {
 
 // Draws a mesh deformed by bones. Its box follows the root bone (the node itself when none), sized
 // by local bounds that content or code sets (the pose can stretch past the mesh's rest bounds).
+//
+// Content names a mesh file and the bones its skin is weighted to, in the mesh's bone order:
+//   {"type": "SkinnedMeshDrawer", "mesh": "Meshes/Dinos/Carn", "bone_names": ["Root", "Spine0", ...]}
+// The names are looked up once, at creation, among the nodes below the root bone (or this node) and
+// fill `bones`; left out, the mesh's own bone names are used. A name that is not there, or a list
+// that is not the mesh's, is logged as an error and the drawer stays without a mesh.
 class SkinnedMeshDrawer : public Renderer {
   ZEVO_COMPONENT(SkinnedMeshDrawer, Renderer)
   static void describe(TypeBuilder<SkinnedMeshDrawer>& t);
@@ -115,7 +123,14 @@ class SkinnedMeshDrawer : public Renderer {
   void set_mesh(std::shared_ptr<Mesh> mesh, bool adopt_bounds = true);
   Node* root_bone() const { return root_bone_.get(); }
   void set_root_bone(Node* bone) { root_bone_ = bone; }
+  // The nodes that move the mesh, one per bind pose (bone number i of the skin is bones[i]).
   std::vector<Handle<Node>> bones;
+
+  // Content: the mesh file and the names of its bones.
+  AssetRef<MeshFile> mesh_file;
+  std::vector<std::string> bone_names;
+
+  void on_create() override;
 
   Bounds bounds() const override;
   Bounds local_bounds() const override;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "engine/data/assets.hpp"
+#include "engine/render/mesh_file.hpp"
 #include "tools/body_generator.hpp"
 
 namespace {
@@ -26,8 +28,14 @@ std::string read_file(const fs::path& path) {
   return s.str();
 }
 
-// The first line where two texts part, for a failure message a person can act on.
+// The first line where two texts part (the first byte, for binary files), for a failure message a
+// person can act on.
 std::string first_difference(const std::string& committed, const std::string& generated) {
+  if (committed.find('\0') != std::string::npos || generated.find('\0') != std::string::npos) {
+    const auto at = std::mismatch(committed.begin(), committed.end(), generated.begin(), generated.end());
+    return "byte " + std::to_string(at.first - committed.begin()) + " of " + std::to_string(committed.size()) +
+           " committed, " + std::to_string(generated.size()) + " generated";
+  }
   std::istringstream a(committed), b(generated);
   std::string la, lb;
   for (int line = 1;; ++line) {
@@ -84,7 +92,11 @@ TEST(BodyContent, CommittedBodiesAreWhatTheirDescriptionsGenerate) {
     if (name.find("Body") == std::string::npos) continue;
     EXPECT_TRUE(generated.count("assets/Dinos/" + name)) << "assets/Dinos/" << name << " has no description";
   }
-  EXPECT_GE(files.size(), 6u);
+  for (const auto& entry : fs::directory_iterator(content / "assets" / "Meshes" / "Dinos")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(generated.count("assets/Meshes/Dinos/" + name)) << "assets/Meshes/Dinos/" << name << " has no description";
+  }
+  EXPECT_GE(files.size(), 11u) << "five bodies, their five meshes and the player's body";
 }
 
 // Short enough to read, exact for the 32-bit floats the engine keeps.
@@ -103,12 +115,15 @@ struct Edit {
   const char* what;
   void (*apply)(ordered_json& species);
   const char* error;  // empty: the description is sound
+  void (*apply_to_plan)(ordered_json& plan) = nullptr;
 };
 
 std::vector<body_tool::GeneratedFile> generate_edited(const Edit& edit, std::string& error) {
   const fs::path content = engine::assets().root();
   TempContent temp;
-  fs::copy_file(content / "bodies" / "walking_biped.json", temp.root() / "bodies" / "walking_biped.json");
+  ordered_json plan = ordered_json::parse(read_file(content / "bodies" / "walking_biped.json"));
+  if (edit.apply_to_plan) edit.apply_to_plan(plan);
+  std::ofstream(temp.root() / "bodies" / "walking_biped.json") << plan.dump(1);
   ordered_json species = ordered_json::parse(read_file(content / "bodies" / "species" / "carn.json"));
   edit.apply(species);
   std::ofstream(temp.root() / "bodies" / "species" / "carn.json") << species.dump(1);
@@ -136,13 +151,13 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
          for (int i = 0; i < 3; ++i) s["bones"]["Toes"][0].push_back(s["bones"]["Toes"][0][0]);
        },
        "/bones/Toes/0: 4 levels, the plan allows 1 to 3"},
-      {"two pieces of one name under a bone",
+      {"a piece named as a bone beside it",
        [](ordered_json& s) {
-         s["extra_pieces"] = ordered_json::array({{{"name", "Skull"}, {"bone", "Head"}, {"shape", "Box"},
+         s["extra_pieces"] = ordered_json::array({{{"name", "Jaw"}, {"bone", "Head"}, {"shape", "Box"},
                                                    {"material", "body"}, {"position", {0, 0, 0}},
                                                    {"size", {1, 1, 1}}}});
        },
-       "two nodes named 'Skull' under bone Head"},
+       "two nodes named 'Jaw' under bone Head"},
       {"a piece on a chain bone named by a word",
        [](ordered_json& s) {
          s["extra_pieces"] = ordered_json::array({{{"name", "Crest"}, {"bone", "Neck[last]"}, {"shape", "Box"},
@@ -152,6 +167,24 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
        "/extra_pieces/0: 'Neck[last]' is not a bone of a chain by its index"},
       {"a number given as text", [](ordered_json& s) { s["colliders"][0]["radius"] = "0.65"; },
        "/colliders/0/radius: expected a number"},
+      {"a misspelt shape number", [](ordered_json& s) { s["shape"] = {{"snout_lenght", 1.2}}; },
+       "species/carn.json: /shape/snout_lenght: no such shape number in the plan"},
+      {"a shape number given as text", [](ordered_json& s) { s["shape"] = {{"arm_length", "long"}}; },
+       "species/carn.json: /shape/arm_length: missing or not a number"},
+      {"an extra on a bone the plan lacks",
+       [](ordered_json& s) {
+         s["shape"] = {{"extras", ordered_json::array({{{"kind", "fin"}, {"bone", "Horn"}, {"offset", {0, 0, 0}},
+                                                         {"size", {0.1, 1, 1}}}})}};
+       },
+       "species/carn.json: /shape/extras/0: no bone 'Horn'"},
+      {"a shape for a plan without a mesh", [](ordered_json& s) { s["shape"] = {{"arm_length", 0.5}}; },
+       "species/carn.json: /shape: the plan has no mesh to shape",
+       [](ordered_json& plan) {
+         plan.erase("mesh");
+         ordered_json& drawer = plan["template"]["children"][0]["components"][0];
+         drawer.erase("mesh");
+         drawer.erase("bone_names");
+       }},
   };
   for (const Edit& c : cases) {
     std::string error;
@@ -161,7 +194,8 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
   }
 }
 
-// A species with longer chains gets the longer bone lists, named on from the plan's first index.
+// A species with longer chains gets the longer bone lists, named on from the plan's first index, and
+// a mesh weighted to all of them.
 TEST(BodyContent, ChainsTakeTheirLengthFromTheSpecies) {
   std::string error;
   const Edit longer{"", [](ordered_json& s) {
@@ -170,21 +204,39 @@ TEST(BodyContent, ChainsTakeTheirLengthFromTheSpecies) {
                     },
                     ""};
   const auto files = generate_edited(longer, error);
-  ASSERT_EQ(files.size(), 1u) << error;
+  ASSERT_EQ(files.size(), 2u) << error;
+  ASSERT_EQ(files[0].path, "assets/Dinos/CarnBody.json");
   const ordered_json body = ordered_json::parse(files[0].text);
   // Root's children: Spine0, Tail2, Left_Hips, ...; walk down the tail.
   const ordered_json* bone = &body["template"]["children"][0]["children"][0]["children"][1];
   for (int i = 2; i <= 9; ++i) {
     ASSERT_EQ((*bone)["name"], "Tail" + std::to_string(i));
-    // Each tail bone carries its stand-in along its length, as wide as its girth.
-    const ordered_json& mesh = (*bone)["children"].back();
-    EXPECT_EQ(mesh["name"], "Tail" + std::to_string(i) + "Mesh");
     if (i < 9) bone = &(*bone)["children"][0];
   }
-  EXPECT_EQ((*bone)["children"].size(), 1u) << "the last tail bone has only its piece";
+  EXPECT_FALSE(bone->contains("children")) << "the last tail bone ends the chain";
   const std::string text = files[0].text;
   EXPECT_NE(text.find("\"Left_Toe1_1\""), std::string::npos);
   EXPECT_NE(text.find("\"Right_Toe1_1\""), std::string::npos);
+
+  ASSERT_EQ(files[1].path, "assets/Meshes/Dinos/Carn.mesh");
+  const auto mesh = engine::read_mesh_file(files[1].text, error);
+  ASSERT_NE(mesh, nullptr) << error;
+  const auto& names = mesh->bone_names;
+  const auto tail9 = std::find(names.begin(), names.end(), "Tail9");
+  ASSERT_NE(tail9, names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Right_Toe1_1"), names.end());
+  // The drawer names the same bones in the same order.
+  const ordered_json& drawer = body["template"]["children"][0]["components"][0];
+  EXPECT_EQ(drawer["mesh"], "Meshes/Dinos/Carn");
+  EXPECT_EQ(drawer["bone_names"].get<std::vector<std::string>>(), names);
+  // The tail's tip is on the new last bone.
+  const engine::Mesh& m = *mesh->mesh;
+  std::size_t tip = 0;
+  for (std::size_t v = 0; v < m.vertices.size(); ++v) {
+    if (m.vertices[v].z < m.vertices[tip].z) tip = v;
+  }
+  EXPECT_EQ(m.skin[tip].bone[0], tail9 - names.begin());
+  EXPECT_LT(m.vertices[tip].z, -5.0f) << "eight tail bones of 0.6 reach past 4.8 behind the root";
 }
 
 }  // namespace

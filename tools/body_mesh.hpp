@@ -1,0 +1,53 @@
+#pragma once
+// The skinned body mesh of a species, made from the same rig the body template is written from: a
+// smooth closed skin around the bone tree, weighted to the bones, in the space of the node that
+// draws it ("Model", where the skeleton's root bone hangs).
+//
+// The body is a union of closed parts that overlap where they join:
+//   trunk  tail tip -> tail -> root -> spine -> neck -> skull -> snout tip, one tube
+//   jaw    behind its hinge to past the jaw tip (opens with the jaw bone)
+//   legs   from inside the hip down the thigh, shin and foot; one tube per toe chain from the foot
+//   arms   from inside the chest, on the bone they hang from
+//   extras ellipsoids and fins a species adds on a bone (a dome, a sail)
+// Cross-sections are ellipses sized by the bones' girths and blended between neighbouring joints;
+// each ring is weighted to the bone whose length it lies on, shared with the neighbouring bone near
+// a joint so bends stay smooth.
+//
+// Texture coordinates: u runs around the cross-section, 0 on the belly (underside) midline and 0.5
+// on the back midline; v runs along the trunk from the tail tip (0) to the snout (1), the jaw
+// taking the head's part of that range; legs and toes have the band 1..2 (hip to toe tips), arms
+// 2..3 (shoulder to claw), extras 3..4.
+
+#include <array>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace body_tool {
+
+struct RigBone {
+  std::string name;
+  int parent = -1;
+  std::array<double, 3> position{};                // offset from the parent, in its space
+  std::optional<std::array<double, 3>> rotation;  // Euler degrees, the engine's order
+  double girth = 0;
+  std::vector<int> children;
+};
+
+// Which bones play which part; indices into the rig.
+struct MeshRoles {
+  std::vector<int> tail, spine, neck;  // each from the root outwards
+  int root = -1, head = -1, jaw = -1, jaw_tip = -1;
+  std::vector<std::vector<int>> legs;  // per side: hip, knee, ankle, foot; toe chains hang below the foot
+  std::vector<double> arm_sides;       // +1 / -1 in x, one arm each
+  int arm_bone = -1;
+};
+
+// `shape`: the plan's shape numbers with the species' overrides applied (see walking_biped.json),
+// `bone_of` resolves the bone names extras are put on. Throws std::runtime_error on a bad number.
+std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& roles, const nlohmann::ordered_json& shape,
+                            const std::map<std::string, int>& bone_of);
+
+}  // namespace body_tool
