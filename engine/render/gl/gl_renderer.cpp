@@ -1,5 +1,5 @@
-// The GL renderer's camera pass: clear or sky, terrain, opaque renderers, skeletons, translucent
-// renderers and water; screen and target read-back.
+// The GL renderer's camera pass: clear or sky, terrain, opaque renderers (skinned bodies among them),
+// translucent renderers and water, the debug view's colliders; screen and target read-back.
 
 #include "engine/render/gl/gl_renderer.hpp"
 

@@ -326,7 +326,7 @@ TEST(GameSpecies, EachIsOneSilhouetteInItsBodyColourFromTheSideAndBehindAndShows
       EXPECT_TRUE(s.covers(shot.tail_tip)) << "tail tip";
       EXPECT_TRUE(s.covers(shot.feet[0])) << "left foot";
       EXPECT_TRUE(s.covers(shot.feet[1])) << "right foot";
-      EXPECT_LT(s.stray, std::max(s.area / 50, 20)) << "pixels apart from the one silhouette";
+      EXPECT_LT(s.stray, std::max(s.area / 500, 10)) << "pixels apart from the one silhouette";
       if (view == 0) unhurt = mean_colour(shot.image, s);
     }
     // Lost health: the same side view, redder and darker over everything that is not background.
