@@ -201,8 +201,8 @@ WindowRun run_window(World& world, const WindowOptions& options) {
     return run;
   }
   session.renderer->set_debug_view(options.debug_view);
-  log_info("window: {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-           reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  log_info("window: {} on {}, {} bone matrices a frame", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+           reinterpret_cast<const char*>(glGetString(GL_RENDERER)), session.renderer->bone_limit());
 
   // --- the world's backends ---
   RenderSystem::of(world).set_backend(session.renderer);

@@ -83,6 +83,8 @@ void GlRenderer::set_debug_view(bool on) { impl_->debug_view = on; }
 
 bool GlRenderer::debug_view() const { return impl_->debug_view; }
 
+std::size_t GlRenderer::bone_limit() const { return impl_->max_frame_bones; }
+
 void GlRenderer::begin_frame(int screen_width, int screen_height) {
   Impl& s = *impl_;
   s.screen_width = screen_width;

@@ -44,6 +44,7 @@
 // (mesh buffers, textures, render targets, font atlases) are uploaded when their version changes and
 // released some frames after their owner is gone; the draw loop reuses its buffers.
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -96,6 +97,9 @@ class GlRenderer : public RenderBackend {
   // The debug view: skeletons and colliders instead of skinned bodies.
   void set_debug_view(bool on);
   bool debug_view() const;
+
+  // The most bone matrices one frame's skinned drawers may use (0 before init).
+  std::size_t bone_limit() const;
 
   // Counts of the current frame (reset by begin_frame).
   const GlFrameStats& stats() const;
