@@ -35,6 +35,7 @@ std::string check_run_options(const engine::AppOptions& o, bool display, const e
     if (!display) return "--screenshot needs the window, and there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
     if (o.seconds_given && o.seconds <= 0.0) return "--screenshot needs --seconds above 0 (the run must end to take it)";
   }
+  if (o.debug_view && o.headless) return "--debug-view needs the window; it cannot be used with --headless";
   if (!o.replay.empty()) {
     if (o.seed_given) {
       return "--seed cannot be used with --replay: the run takes the seed of the log" +

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
         w.seconds = run_seconds(*options, log ? &*log : nullptr);
       }
       w.screenshot = options->screenshot;
+      w.debug_view = options->debug_view;
       w.paced = options->screenshot.empty();
       const engine::WindowRun run = engine::run_window(world, w);
       if (run.status != engine::WindowStatus::Unavailable) {

@@ -25,7 +25,7 @@ bool parse_u64(const std::string& s, std::uint64_t& out) {
 
 std::string app_usage() {
   return "usage: zevo [--headless] [--app com.tarnwick.<species>] [--data-dir DIR] [--seconds N] [--seed N]\n"
-         "            [--screenshot FILE] [--replay FILE] [--record FILE]\n";
+         "            [--screenshot FILE] [--debug-view] [--replay FILE] [--record FILE]\n";
 }
 
 std::optional<AppOptions> parse_app_options(const std::vector<std::string>& args, std::string& error) {
@@ -51,6 +51,8 @@ std::optional<AppOptions> parse_app_options(const std::vector<std::string>& args
       if (!value(o.data_dir)) return std::nullopt;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return std::nullopt;
+    } else if (a == "--debug-view") {
+      o.debug_view = true;
     } else if (a == "--replay") {
       if (!value(o.replay)) return std::nullopt;
     } else if (a == "--record") {

@@ -17,6 +17,7 @@ struct AppOptions {
   std::uint64_t seed = 1;
   bool seed_given = false;     // a replay takes its seed from the log
   std::string screenshot;      // write a screenshot after the run
+  bool debug_view = false;     // start the window in the renderer's debug view
   std::string replay;          // an input log to replay
   std::string record;          // write the run's input log here
   bool help = false;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -105,6 +106,8 @@ class PhysicsWorld : public WorldSystem {
 
   std::size_t body_count() const { return bodies_.size(); }
   std::size_t collider_count() const { return colliders_.size(); }
+  // The registered colliders, in no particular order (valid until colliders come or go).
+  std::span<Collider* const> colliders() const { return colliders_; }
 
  private:
   friend class Body;

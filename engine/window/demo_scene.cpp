@@ -19,6 +19,7 @@
 #include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_rect.hpp"
 #include "engine/ui/ui_text.hpp"
+#include "engine/window/skinned_tube.hpp"
 
 namespace engine {
 
@@ -159,7 +160,7 @@ DemoScene build_demo_scene(World& world) {
   capsule->set_shared_material(colored("Player", {0.85f, 0.35f, 0.2f, 1.0f}));
   auto* mover = s.player->add_component<DemoStickMover>();
 
-  // --- a creature skeleton beside it ---
+  // --- a creature beside it: a skeleton with a small skinned body built here ---
   s.creature = world.create_node("Creature");
   s.creature->transform().set_position({-6.0f, ground_at({-6.0f, 0.0f, 4.0f}), 4.0f});
   s.creature->transform().set_rotation(Quat::euler(0.0f, 120.0f, 0.0f));
@@ -176,6 +177,10 @@ DemoScene build_demo_scene(World& world) {
   Node* tail_tip = world.create_node("TailTip", tail);
   tail_tip->transform().set_local_position({0.0f, -0.2f, -1.3f});
   Node* legs[2] = {nullptr, nullptr};
+  auto* skin = s.creature->add_component<SkinnedMeshDrawer>();
+  // Bone numbers of the body below.
+  enum : std::uint16_t { kHips, kSpine, kNeck, kHead, kTail, kTailTip, kThigh, kShin = kThigh + 2, kFoot = kShin + 2 };
+  skin->bones = {hips, spine, neck, head, tail, tail_tip, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   for (int side = 0; side < 2; ++side) {
     const float x = side == 0 ? -0.35f : 0.35f;
     Node* thigh = world.create_node(side == 0 ? "LegL" : "LegR", hips);
@@ -185,12 +190,42 @@ DemoScene build_demo_scene(World& world) {
     Node* foot = world.create_node(side == 0 ? "FootL" : "FootR", shin);
     foot->transform().set_local_position({0.0f, -0.7f, 0.25f});
     legs[side] = thigh;
+    skin->bones[kThigh + side] = thigh;
+    skin->bones[kShin + side] = shin;
+    skin->bones[kFoot + side] = foot;
   }
-  auto* skin = s.creature->add_component<SkinnedMeshDrawer>();
+  // The body in the creature's own space, from the tail tip to the snout, then the legs.
+  auto body = std::make_shared<Mesh>();
+  body->name = "DemoCreature";
+  const TubeRing trunk[] = {
+      {{0.0f, 1.3f, -2.85f}, 0.05f, kTailTip},       {{0.0f, 1.32f, -2.6f}, 0.12f, kTailTip},
+      {{0.0f, 1.42f, -2.0f}, 0.22f, kTail, kTailTip, 0.4f}, {{0.0f, 1.5f, -1.4f}, 0.32f, kTail},
+      {{0.0f, 1.56f, -0.7f}, 0.46f, kHips, kTail, 0.3f},    {{0.0f, 1.65f, 0.0f}, 0.56f, kHips},
+      {{0.0f, 1.8f, 0.6f}, 0.54f, kHips, kSpine, 0.5f},     {{0.0f, 1.95f, 1.0f}, 0.44f, kSpine},
+      {{0.0f, 2.2f, 1.5f}, 0.28f, kSpine, kNeck, 0.5f},     {{0.0f, 2.35f, 1.9f}, 0.22f, kNeck},
+      {{0.0f, 2.48f, 2.3f}, 0.3f, kHead, kNeck, 0.3f},      {{0.0f, 2.5f, 2.7f}, 0.28f, kHead},
+      {{0.0f, 2.45f, 3.1f}, 0.18f, kHead},                  {{0.0f, 2.4f, 3.3f}, 0.08f, kHead},
+  };
+  append_skinned_tube(*body, trunk);
+  for (std::uint16_t side = 0; side < 2; ++side) {
+    const float x = side == 0 ? -0.35f : 0.35f;
+    const auto thigh = static_cast<std::uint16_t>(kThigh + side), shin = static_cast<std::uint16_t>(kShin + side),
+               foot = static_cast<std::uint16_t>(kFoot + side);
+    const TubeRing leg[] = {
+        {{x, 1.65f, 0.1f}, 0.3f, thigh},        {{x, 1.1f, 0.15f}, 0.22f, thigh, shin, 0.3f},
+        {{x, 0.7f, 0.2f}, 0.14f, shin},         {{x, 0.3f, 0.28f}, 0.11f, shin, foot, 0.3f},
+        {{x, 0.06f, 0.42f}, 0.1f, foot},        {{x, 0.04f, 0.75f}, 0.06f, foot},
+    };
+    append_skinned_tube(*body, leg);
+  }
+  bind_rest_pose(*body, *s.creature, skin->bones);
+  skin->set_mesh(body, false);
   skin->set_root_bone(hips);
-  skin->set_local_bounds({{0.0f, 0.0f, 0.0f}, {2.5f, 2.5f, 3.0f}});
-  auto skin_material = colored("Creature", {0.55f, 0.62f, 0.3f, 1.0f});
-  skin_material->set_color("_Color2", {0.85f, 0.8f, 0.6f, 1.0f});
+  skin->set_local_bounds({{0.0f, 0.0f, 0.3f}, {2.5f, 2.5f, 3.6f}});
+  auto skin_material = colored("Creature", {0.85f, 0.8f, 0.6f, 1.0f});  // the belly
+  skin_material->set_color("_Color2", {0.55f, 0.62f, 0.3f, 1.0f});
+  skin_material->set_color("_Color3", {0.38f, 0.44f, 0.2f, 1.0f});
+  skin_material->set_color("_Color4", {0.3f, 0.24f, 0.14f, 1.0f});
   skin->set_shared_material(skin_material);
   auto* walk = s.creature->add_component<DemoSkeletonWalk>();
   walk->hips = hips;

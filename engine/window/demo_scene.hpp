@@ -1,7 +1,7 @@
 #pragma once
 // A small scene to try the window by hand and to test it: rolling terrain with grass, a lake, a
 // light, fog, a capsule moved by the controller layer's stick (W A S D, the arrows, a gamepad's left
-// stick), a creature skeleton that walks on the spot and turns its head, a camera that orbits the
+// stick), a creature with a small skinned body that walks on the spot and turns its head, a camera that orbits the
 // capsule when the mouse drags (either button) and zooms with the wheel, and a UI button with text
 // that counts its clicks.
 
@@ -58,7 +58,7 @@ class DemoClickCounter : public Component {
 struct DemoScene {
   Node* camera = nullptr;
   Node* player = nullptr;    // the capsule the stick moves
-  Node* creature = nullptr;  // the skeleton
+  Node* creature = nullptr;  // the skinned creature
   Node* water = nullptr;
   Node* terrain = nullptr;
   Node* button = nullptr;

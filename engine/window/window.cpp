@@ -200,8 +200,9 @@ WindowRun run_window(World& world, const WindowOptions& options) {
     run.error = "renderer: " + err;
     return run;
   }
-  log_info("window: {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-           reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  session.renderer->set_debug_view(options.debug_view);
+  log_info("window: {} on {}, {} bone matrices a frame", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+           reinterpret_cast<const char*>(glGetString(GL_RENDERER)), session.renderer->bone_limit());
 
   // --- the world's backends ---
   RenderSystem::of(world).set_backend(session.renderer);
@@ -279,9 +280,13 @@ WindowRun run_window(World& world, const WindowOptions& options) {
             screenshot_key = true;
             continue;
           }
+          if (!e.key.repeat && e.key.keysym.sym == SDLK_F3) {
+            session.renderer->set_debug_view(!session.renderer->debug_view());
+            continue;
+          }
           break;
         case SDL_KEYUP:
-          if (e.key.keysym.sym == SDLK_F11 || e.key.keysym.sym == SDLK_F12) continue;
+          if (e.key.keysym.sym == SDLK_F3 || e.key.keysym.sym == SDLK_F11 || e.key.keysym.sym == SDLK_F12) continue;
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {

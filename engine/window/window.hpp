@@ -11,7 +11,8 @@
 // frames of frame_dt, like a headless run, and never pauses; otherwise the loop pauses while the
 // window has lost the focus (after telling the world's focus steps and the registered ads network).
 //
-// Window keys: F11 toggles fullscreen, F12 writes a PNG screenshot into the data folder. Closing
+// Window keys: F3 toggles the renderer's debug view (skeletons and physics colliders instead of the
+// skinned bodies), F11 toggles fullscreen, F12 writes a PNG screenshot into the data folder. Closing
 // the window quits (the loop also ends when the application's quit is requested); the store is
 // flushed when the loop ends. The safe area is the whole window.
 
@@ -34,6 +35,8 @@ struct WindowOptions {
   // Runs this many simulated seconds in frames of frame_dt, then returns (0: until closed).
   double seconds = 0.0;
   double frame_dt = 1.0 / 60.0;
+  // Starts in the renderer's debug view (F3 toggles it in any run).
+  bool debug_view = false;
   // Wall-clock pacing (vsync or the frame cap); off runs as fast as the machine can.
   bool paced = true;
   // Written from the last frame of a run given seconds (PNG); empty for none. F12 works in any run.

@@ -49,6 +49,8 @@ TEST(RunOptions, RequestsThatCannotBeMetAreRefusedWithTheirReason) {
       {{"--screenshot", "x.png"}, false, "there is no display"},
       {{"--screenshot", "x.png", "--seconds", "0"}, true, "--seconds above 0"},
       {{"--screenshot", "x.png", "--seconds", "2"}, true, nullptr},
+      {{"--debug-view", "--headless"}, true, "--debug-view needs the window"},
+      {{"--debug-view"}, true, nullptr},
       {{"--data-dir", file}, false, "is not a folder"},
       {{"--data-dir", file + "/below"}, false, "cannot make the folder"},
       {{"--data-dir", (dir.path / "new" / "data").string()}, false, nullptr},

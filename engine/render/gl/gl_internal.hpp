@@ -26,8 +26,12 @@ class UiGraphic;
 class UiCanvas;
 class Material;
 class SkinnedMeshDrawer;
+class Camera;
 
 namespace gl {
+
+// The most bone matrices one frame's skinned drawers may use (the GL limit may be lower).
+constexpr std::size_t kMaxFrameBones = 65536;
 
 // Logs GL errors raised since the last check (debug builds; release builds skip the query).
 void check(const char* where);
@@ -45,6 +49,15 @@ struct Vertex {
   Rgba8 color;
 };
 
+// A vertex of a skinned mesh: its rest place in mesh space and up to four bones that move it.
+struct SkinVertex {
+  Vec3 position;
+  Vec3 normal;
+  Vec2 uv;
+  std::uint16_t bone[4];
+  float weight[4];
+};
+
 struct UiVertex {
   Vec3 position;
   Rgba8 color;
@@ -57,10 +70,21 @@ struct MeshBuffers {
   std::size_t vertex_capacity = 0, index_capacity = 0;
   std::uint64_t version = 0;
   bool uploaded = false;
+  // Skinned layout (SkinVertex: bones at location 4, weights at 5; no colour attribute, so a rigid
+  // draw of it takes the constant white colour).
+  bool skinned = false;
+  bool has_uv = false;
+  // Skinned only: the bones the mesh names (its bind poses); 0 when its weights are unusable.
+  int bone_count = 0;
   std::weak_ptr<const Mesh> owner;
   void release();
   // Uploads the vertices and indices, growing the buffers when needed.
   void upload(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices);
+  void upload(const std::vector<SkinVertex>& vertices, const std::vector<std::uint32_t>& indices);
+
+ private:
+  template <class V>
+  void upload_data(const std::vector<V>& vertices, const std::vector<std::uint32_t>& indices, bool skin_layout);
 };
 
 struct TextureEntry {
@@ -78,12 +102,33 @@ struct TargetEntry {
   std::weak_ptr<const Texture> owner;
 };
 
+// What every lit program takes once per camera.
+struct FrameLocations {
+  GLint view_proj = -1, camera_pos = -1, light_dir = -1, light_color = -1, ambient = -1;
+  GLint fog_color = -1, fog = -1, fog_mode = -1;
+};
+
 struct LitProgram {
   GLuint id = 0;
-  GLint model = -1, normal_matrix = -1, view_proj = -1;
+  FrameLocations frame;
+  GLint model = -1, normal_matrix = -1;
   GLint color1 = -1, color2 = -1, color3 = -1, color4 = -1, flags = -1, texture = -1;
-  GLint camera_pos = -1, light_dir = -1, light_color = -1, ambient = -1;
-  GLint fog_color = -1, fog = -1, fog_mode = -1, specular = -1;
+  GLint specular = -1;
+};
+
+// Skinned bodies: bone matrices from a buffer texture, the body's colour regions and its wounds.
+struct BodyProgram {
+  GLuint id = 0;
+  FrameLocations frame;
+  GLint bones = -1, bone_base = -1;
+  GLint color1 = -1, color2 = -1, color3 = -1, color4 = -1, flags = -1, texture = -1, wound = -1;
+};
+
+// The per-camera values of the frame uniforms.
+struct FrameValues {
+  Mat4 view_proj;
+  Vec3 camera_pos, light_dir, light_color, ambient, fog_color, fog;
+  int fog_mode = -1;
 };
 
 struct SkyProgram {
@@ -104,6 +149,22 @@ struct SurfaceLook {
   GLuint texture = 0;
   float specular = 0.0f;
   static constexpr int kUnderside = 1, kStripes = 2, kBack = 4, kTextured = 8;
+};
+
+// How a material colours a skinned body (see gl_renderer.hpp): the resolved region colours.
+struct BodyLook {
+  Color belly, body, pattern, detail;
+  GLuint texture = 0;
+  float wound = 0.0f;
+};
+
+// A skinned drawer's bone matrices of the current frame: where they sit in the bone buffer.
+struct SkinState {
+  Handle<const SkinnedMeshDrawer> drawer;
+  std::int64_t frame = -1;
+  GLint base = 0;  // first matrix in the bone buffer
+  int count = 0;
+  bool missing_reported = false;
 };
 
 // One UI graphic of the frame, with what orders it.
@@ -138,15 +199,27 @@ struct UiViewState {
 
 struct GlRenderer::Impl {
   bool ready = false;
+  bool debug_view = false;
   gl::LitProgram lit;
+  gl::BodyProgram body;
   gl::SkyProgram sky;
   gl::UiProgram ui;
   GLuint empty_vao = 0;
   GLuint white_texture = 0;
-  gl::MeshBuffers unit_sphere, unit_cylinder, unit_plane;
+  gl::MeshBuffers unit_sphere, unit_cylinder, unit_plane, unit_box;
   std::array<Renderer::Blob, 512> blobs;  // a renderer's blobs of the current draw
 
   std::unordered_map<const Mesh*, gl::MeshBuffers> meshes;
+
+  // Bone matrices of the frame's skinned drawers, one run per drawer, in a buffer texture (four
+  // RGBA32F texels per matrix, the columns). The CPU copy is reused from frame to frame.
+  std::unordered_map<const SkinnedMeshDrawer*, gl::SkinState> skins;
+  std::vector<Mat4> bone_scratch;
+  GLuint bone_buffer = 0, bone_texture = 0;
+  std::size_t bone_capacity = 0;  // matrices the GPU buffer holds
+  std::size_t bones_used = 0;     // matrices written this frame
+  std::size_t max_frame_bones = 0;
+  bool bone_limit_reported = false;
   std::unordered_map<const Texture*, gl::TextureEntry> textures;
   std::unordered_map<const Texture*, gl::TargetEntry> targets;
   GLuint atlas = 0;  // the UI fonts' shared glyph atlas
@@ -169,10 +242,15 @@ struct GlRenderer::Impl {
 
   int screen_width = 0, screen_height = 0;
   std::int64_t frames = 0;
+  // The frame uniforms of the camera being drawn; the body program takes them at its first use in
+  // each camera pass.
+  gl::FrameValues frame_values;
+  std::int64_t camera_passes = 0, body_pass = -1;
   GlFrameStats stats;
 
   // Scratch, reused every frame.
   std::vector<gl::Vertex> vertex_scratch;
+  std::vector<gl::SkinVertex> skin_scratch;
   std::vector<std::uint32_t> index_scratch;
   std::vector<std::pair<float, Renderer*>> translucent;
   std::vector<gl::UiItem> ui_items;
@@ -201,14 +279,31 @@ struct GlRenderer::Impl {
   gl::MeshBuffers* terrain_buffers(Terrain& terrain);
 
   // --- scene (gl_renderer.cpp) ---
+  void set_frame(const gl::FrameLocations& at) const;
   Light* find_light(World& world);
   void look_of(const Material* m, gl::SurfaceLook& look);
   void set_look(const gl::SurfaceLook& look);
   void draw_mesh(const gl::MeshBuffers& b, const Mat4& model);
-  void draw_bone(Vec3 from, Vec3 to, float radius);
-  void draw_skeleton(const SkinnedMeshDrawer& r);
   // Draws the renderer's blobs (particles) as shaded balls; false when it has none.
   bool draw_blobs(const Renderer& r);
+  // Draws a mesh or skinned drawer in the current program state (the skinned body program is
+  // switched to and back); water planes and blobs are drawn by the camera pass itself.
+  void draw_renderer(const Renderer& r, const Material* m);
+
+  // --- skinned bodies (gl_skin.cpp) ---
+  // The buffers of the drawer's mesh when it can be drawn skinned, else null (nothing is drawn).
+  const gl::MeshBuffers* skinned_buffers(const SkinnedMeshDrawer& r);
+  // The drawer's bone matrices for this frame: computed and uploaded at its first draw in the
+  // frame, reused by every later camera. -1 when the frame's bone buffer is full.
+  GLint bone_base(const SkinnedMeshDrawer& r, const Mesh& mesh);
+  void body_look_of(const Material* m, gl::BodyLook& look);
+  void draw_skinned(const SkinnedMeshDrawer& r, const gl::MeshBuffers& b, const Material* m);
+
+  // --- debug view (gl_debug.cpp) ---
+  void draw_bone(Vec3 from, Vec3 to, float radius);
+  void draw_skeleton(const SkinnedMeshDrawer& r);
+  // The physics colliders (boxes, spheres, capsules) the camera sees, translucent.
+  void draw_colliders(const Camera& camera);
 
   // --- UI (gl_ui.cpp) ---
   void draw_ui(World& world);

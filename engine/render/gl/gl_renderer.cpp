@@ -1,5 +1,5 @@
-// The GL renderer's camera pass: clear or sky, terrain, opaque renderers, skeletons, translucent
-// renderers and water; screen and target read-back.
+// The GL renderer's camera pass: clear or sky, terrain, opaque renderers (skinned bodies among them),
+// translucent renderers and water, the debug view's colliders; screen and target read-back.
 
 #include "engine/render/gl/gl_renderer.hpp"
 
@@ -79,11 +79,18 @@ bool GlRenderer::init(std::string* error) {
 
 const GlFrameStats& GlRenderer::stats() const { return impl_->stats; }
 
+void GlRenderer::set_debug_view(bool on) { impl_->debug_view = on; }
+
+bool GlRenderer::debug_view() const { return impl_->debug_view; }
+
+std::size_t GlRenderer::bone_limit() const { return impl_->max_frame_bones; }
+
 void GlRenderer::begin_frame(int screen_width, int screen_height) {
   Impl& s = *impl_;
   s.screen_width = screen_width;
   s.screen_height = screen_height;
   s.stats = {};
+  s.bones_used = 0;
   if (++s.frames % kGarbageInterval == 0) s.collect_garbage();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, screen_width, screen_height);
@@ -161,18 +168,6 @@ void GlRenderer::Impl::draw_mesh(const gl::MeshBuffers& b, const Mat4& model) {
   ++stats.draw_calls;
 }
 
-void GlRenderer::Impl::draw_bone(Vec3 from, Vec3 to, float radius) {
-  const Vec3 d = to - from;
-  const float length = d.length();
-  if (length > 1e-5f) {
-    const Quat turn = Quat::from_to_rotation(Vec3::up(), d / length);
-    draw_mesh(unit_cylinder, Mat4::trs(from, turn, {radius, length, radius}));
-  }
-  draw_mesh(unit_sphere, Mat4::trs(from, Quat::identity(), Vec3::one() * radius));
-  draw_mesh(unit_sphere, Mat4::trs(to, Quat::identity(), Vec3::one() * radius));
-  ++stats.bones;
-}
-
 bool GlRenderer::Impl::draw_blobs(const Renderer& r) {
   const int n = r.blobs(blobs);
   if (n == 0) return false;
@@ -186,36 +181,35 @@ bool GlRenderer::Impl::draw_blobs(const Renderer& r) {
   return true;
 }
 
-void GlRenderer::Impl::draw_skeleton(const SkinnedMeshDrawer& r) {
-  const Node* root = r.root_bone() ? r.root_bone() : &r.node();
-  const Transform& root_t = root->transform();
-  auto segment = [&](const Node& bone) {
-    const Node* parent = bone.parent_node();
-    if (!parent || !bone.active_in_hierarchy() || &bone == root) return;
-    if (!parent->transform().is_child_of(root_t)) return;
-    const Vec3 a = parent->transform().position(), b = bone.transform().position();
-    const float length = distance(a, b);
-    draw_bone(a, b, clamp(length * 0.16f, 0.02f, 0.6f));
-  };
-  if (!r.bones.empty()) {
-    for (const Handle<Node>& h : r.bones) {
-      if (const Node* bone = h.get()) segment(*bone);
+void GlRenderer::Impl::draw_renderer(const Renderer& r, const Material* m) {
+  gl::SurfaceLook look;
+  if (const auto* mr = dynamic_cast<const MeshDrawer*>(&r)) {
+    if (const gl::MeshBuffers* b = mesh_buffers(mr->mesh())) {
+      look_of(m, look);
+      set_look(look);
+      draw_mesh(*b, mr->transform().local_to_world());
     }
-    return;
+  } else if (const auto* sr = dynamic_cast<const SkinnedMeshDrawer*>(&r)) {
+    if (debug_view) {
+      look_of(m, look);
+      set_look(look);
+      draw_skeleton(*sr);
+    } else if (const gl::MeshBuffers* b = skinned_buffers(*sr)) {
+      draw_skinned(*sr, *b, m);
+    }
   }
-  // Every node below the root, depth first; recursion keeps the walk free of allocations.
-  struct Walk {
-    const decltype(segment)& fn;
-    void operator()(const Transform& t) const {
-      for (int i = 0; i < t.child_count(); ++i) {
-        const Transform* c = t.child(i);
-        if (!c->node().active_self()) continue;
-        fn(c->node());
-        (*this)(*c);
-      }
-    }
-  };
-  Walk{segment}(root_t);
+}
+
+void GlRenderer::Impl::set_frame(const gl::FrameLocations& at) const {
+  const gl::FrameValues& f = frame_values;
+  glUniformMatrix4fv(at.view_proj, 1, GL_FALSE, f.view_proj.m);
+  glUniform3f(at.camera_pos, f.camera_pos.x, f.camera_pos.y, f.camera_pos.z);
+  glUniform3f(at.ambient, f.ambient.x, f.ambient.y, f.ambient.z);
+  glUniform3f(at.light_dir, f.light_dir.x, f.light_dir.y, f.light_dir.z);
+  glUniform3f(at.light_color, f.light_color.x, f.light_color.y, f.light_color.z);
+  glUniform3f(at.fog_color, f.fog_color.x, f.fog_color.y, f.fog_color.z);
+  glUniform3f(at.fog, f.fog.x, f.fog.y, f.fog.z);
+  glUniform1i(at.fog_mode, f.fog_mode);
 }
 
 void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTarget* target,
@@ -295,25 +289,27 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   glCullFace(GL_BACK);
   // The engine's front faces wind clockwise; a mirrored view turns them round.
   glFrontFace(record.invert_culling ? GL_CCW : GL_CW);
-  glUseProgram(s.lit.id);
-  glUniformMatrix4fv(s.lit.view_proj, 1, GL_FALSE, view_proj.m);
+  gl::FrameValues& f = s.frame_values;
+  f.view_proj = view_proj;
   Mat4 cam_world;
   const Vec3 eye = try_inverse(record.world_to_camera, cam_world) ? cam_world.get_translation() : Vec3::zero();
-  glUniform3f(s.lit.camera_pos, eye.x, eye.y, eye.z);
+  f.camera_pos = eye;
   const Color amb = settings.ambient_light * settings.ambient_intensity;
-  glUniform3f(s.lit.ambient, amb.r, amb.g, amb.b);
+  f.ambient = {amb.r, amb.g, amb.b};
   if (Light* l = s.find_light(world)) {
-    const Vec3 to_light = -normalize(l->forward());
     const Color lc = l->color * l->intensity;
-    glUniform3f(s.lit.light_dir, to_light.x, to_light.y, to_light.z);
-    glUniform3f(s.lit.light_color, lc.r, lc.g, lc.b);
+    f.light_dir = -normalize(l->forward());
+    f.light_color = {lc.r, lc.g, lc.b};
   } else {
-    glUniform3f(s.lit.light_dir, 0.0f, 1.0f, 0.0f);
-    glUniform3f(s.lit.light_color, 0.0f, 0.0f, 0.0f);
+    f.light_dir = Vec3::up();
+    f.light_color = Vec3::zero();
   }
-  glUniform3f(s.lit.fog_color, settings.fog_color.r, settings.fog_color.g, settings.fog_color.b);
-  glUniform3f(s.lit.fog, settings.fog_density, settings.fog_start, settings.fog_end);
-  glUniform1i(s.lit.fog_mode, settings.fog ? static_cast<int>(settings.fog_mode) : -1);
+  f.fog_color = {settings.fog_color.r, settings.fog_color.g, settings.fog_color.b};
+  f.fog = {settings.fog_density, settings.fog_start, settings.fog_end};
+  f.fog_mode = settings.fog ? static_cast<int>(settings.fog_mode) : -1;
+  ++s.camera_passes;
+  glUseProgram(s.lit.id);
+  s.set_frame(s.lit.frame);
 
   // --- terrain ---
   if (Terrain* terrain = Terrain::active(); terrain && &terrain->world() == &world &&
@@ -327,7 +323,6 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   }
 
   // --- opaque ---
-  gl::SurfaceLook look;
   s.translucent.clear();
   for (Renderer* r : drawn) {
     const Material* m = r->drawn_material(0);
@@ -336,21 +331,11 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
       s.translucent.emplace_back((r->bounds().center - eye).sqr_length(), r);
       continue;
     }
-    if (const auto* mr = dynamic_cast<const MeshDrawer*>(r)) {
-      if (const gl::MeshBuffers* b = s.mesh_buffers(mr->mesh())) {
-        s.look_of(m, look);
-        s.set_look(look);
-        s.draw_mesh(*b, mr->transform().local_to_world());
-      }
-    } else if (const auto* sr = dynamic_cast<const SkinnedMeshDrawer*>(r)) {
-      s.look_of(m, look);
-      s.set_look(look);
-      s.draw_skeleton(*sr);
-    }
+    s.draw_renderer(*r, m);
   }
 
   // --- translucent, far to near ---
-  if (!s.translucent.empty()) {
+  if (!s.translucent.empty() || s.debug_view) {
     std::sort(s.translucent.begin(), s.translucent.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
     glEnable(GL_BLEND);
@@ -358,27 +343,19 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
     glDepthMask(GL_FALSE);
     for (const auto& [d, r] : s.translucent) {
       (void)d;
-      const Material* m = r->drawn_material(0);
       if (const auto* w = dynamic_cast<const WaterPlane*>(r)) {
-        look = {};
+        gl::SurfaceLook look;
         look.color1 = w->surface_color();
         look.specular = 0.8f;
         glDisable(GL_CULL_FACE);  // seen from below too (a diving camera)
         s.set_look(look);
         s.draw_mesh(s.unit_plane, w->transform().local_to_world() * Mat4::scaling({w->size.x, 1.0f, w->size.y}));
         glEnable(GL_CULL_FACE);
-      } else if (const auto* mr = dynamic_cast<const MeshDrawer*>(r)) {
-        if (const gl::MeshBuffers* b = s.mesh_buffers(mr->mesh())) {
-          s.look_of(m, look);
-          s.set_look(look);
-          s.draw_mesh(*b, mr->transform().local_to_world());
-        }
-      } else if (const auto* sr = dynamic_cast<const SkinnedMeshDrawer*>(r)) {
-        s.look_of(m, look);
-        s.set_look(look);
-        s.draw_skeleton(*sr);
+      } else {
+        s.draw_renderer(*r, r->drawn_material(0));
       }
     }
+    if (s.debug_view) s.draw_colliders(camera);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

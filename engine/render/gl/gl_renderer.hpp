@@ -13,9 +13,24 @@
 //   the body, "_Color2" the underside (faces turned down), "_Color3" stripes across the object's
 //   local z, "_Color4" the back (faces turned up); the unset ones play no part. The main texture
 //   ("_BaseTexture") multiplies in where the mesh has texture coordinates.
-// - SkinnedMeshDrawer: the skeleton, as a capsule from every bone to its parent bone (the bones
-//   list, or every node below the root bone when the list is empty), so poses, foot placement and
-//   head turns show; coloured like a mesh.
+// - SkinnedMeshDrawer: its skinned mesh, deformed on the GPU: every vertex is moved by up to four
+//   bone matrices (bones[i]'s local_to_world times the mesh's bind_poses[i]), worked out once per
+//   drawer per frame at its first draw and read by every camera after it. A drawer without a
+//   skinned mesh, or whose mesh's bone numbers run past its bind poses, draws nothing. Its look comes
+//   from material slot 0, by regions of the mesh's rest pose, so they stay on the body as it bends:
+//   "_Color2" is the body (the legacy "_Color" when unset), "_Color1" the belly (faces turned down at
+//   rest), "_Color3" a pattern of bands across the back and upper flanks along the body's v
+//   coordinate, "_Color4" the dorsal ridge (faces turned straight up at rest); unset ones take
+//   "_Color", else the body colour. The skin texture ("_MainTexture", else the main texture)
+//   multiplies in by the mesh's UVs. The wound tint ("_Trans5", "_Alpth5", the larger of the two,
+//   0..1) shifts the body toward a dark, mottled blood red. Bones the drawer lacks (a short or stale
+//   bones list) hold their vertices at the rest pose under the drawer's own node.
+//   Bone limit: the frame's bone matrices live in one buffer texture of at most
+//   min(GL_MAX_TEXTURE_BUFFER_SIZE / 4, 65536) matrices; drawers past it are not drawn (logged once).
+// - Debug view (set_debug_view; the window's F3): skinned drawers show their skeleton instead, a
+//   capsule from every bone to its parent bone (the bones list, or every node below the root bone
+//   when the list is empty), and the physics colliders (box, sphere, capsule) the camera's layers
+//   see are drawn over the scene as translucent shapes, solid ones green, triggers yellow.
 // - Terrain: a height-field mesh (at most 257 x 257 vertices, sampled evenly) with interpolated
 //   normals, coloured by height within its own range and by slope (sand low, grass, rock on steep and
 //   high ground, snow on top), greener and darker where detail (grass) layers are dense.
@@ -29,6 +44,7 @@
 // (mesh buffers, textures, render targets, font atlases) are uploaded when their version changes and
 // released some frames after their owner is gone; the draw loop reuses its buffers.
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,7 +60,12 @@ struct GlFrameStats {
   int cameras = 0;
   int draw_calls = 0;
   int terrain_triangles = 0;
-  int bones = 0;
+  int bones = 0;            // skeleton segments of the debug view
+  int skinned_draws = 0;
+  int bone_matrices = 0;    // bone matrices worked out (once per skinned drawer and frame)
+  int bone_uploads = 0;     // writes into the bone buffer
+  int mesh_uploads = 0;     // mesh buffers (re-)uploaded
+  int colliders = 0;        // colliders drawn by the debug view
   int ui_graphics = 0;
   int ui_batches = 0;
 };
@@ -72,6 +93,13 @@ class GlRenderer : public RenderBackend {
   bool read_screen(Image& out);
   // Copies what the GPU holds for a render target into its colour image.
   bool read_back(RenderTarget& target);
+
+  // The debug view: skeletons and colliders instead of skinned bodies.
+  void set_debug_view(bool on);
+  bool debug_view() const;
+
+  // The most bone matrices one frame's skinned drawers may use (0 before init).
+  std::size_t bone_limit() const;
 
   // Counts of the current frame (reset by begin_frame).
   const GlFrameStats& stats() const;

@@ -2,7 +2,10 @@
 // buffers, textures, render targets and font atlases.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
+#include <type_traits>
 
 #include "engine/core/log.hpp"
 #include "engine/render/gl/gl_internal.hpp"
@@ -35,6 +38,19 @@ void MeshBuffers::release() {
 }
 
 void MeshBuffers::upload(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices) {
+  upload_data(vertices, indices, false);
+}
+
+void MeshBuffers::upload(const std::vector<SkinVertex>& vertices, const std::vector<std::uint32_t>& indices) {
+  upload_data(vertices, indices, true);
+}
+
+template <class V>
+void MeshBuffers::upload_data(const std::vector<V>& vertices, const std::vector<std::uint32_t>& indices,
+                              bool skin_layout) {
+  // A mesh that changes between rigid and skinned gets a fresh vertex array of the other layout.
+  if (vao && skin_layout != skinned) release();
+  skinned = skin_layout;
   if (!vao) {
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
@@ -42,24 +58,33 @@ void MeshBuffers::upload(const std::vector<Vertex>& vertices, const std::vector<
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    const auto stride = static_cast<GLsizei>(sizeof(V));
+    auto at = [](std::size_t offset) { return reinterpret_cast<void*>(offset); };
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, uv)));
+    if constexpr (std::is_same_v<V, SkinVertex>) {
+      // Bone numbers stay integers in the shader.
+      glEnableVertexAttribArray(4);
+      glVertexAttribIPointer(4, 4, GL_UNSIGNED_SHORT, stride, at(offsetof(V, bone)));
+      glEnableVertexAttribArray(5);
+      glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, weight)));
+    } else {
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V, color)));
+    }
   } else {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
   }
-  const auto vbytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex));
+  const auto vbytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(V));
   const auto ibytes = static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t));
   if (vertices.size() > vertex_capacity || vertex_capacity == 0) {
     vertex_capacity = std::max<std::size_t>(vertices.size(), 1);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_capacity * sizeof(Vertex)), vertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_capacity * sizeof(V)), vertices.data(),
                  GL_STATIC_DRAW);
   } else if (vbytes > 0) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, vertices.data());
@@ -78,18 +103,69 @@ void MeshBuffers::upload(const std::vector<Vertex>& vertices, const std::vector<
 
 namespace {
 
-constexpr const char* kLitVertex = R"(#version 330 core
+constexpr const char* kVersion = "#version 330 core\n";
+
+// Light and fog of every lit surface, shared by the rigid and the skinned programs.
+constexpr const char* kShading = R"(
+uniform vec3 u_camera_pos;
+uniform vec3 u_light_dir;    // towards the light
+uniform vec3 u_light_color;  // colour times intensity
+uniform vec3 u_ambient;
+uniform vec3 u_fog_color;
+uniform vec3 u_fog;          // density, start, end
+uniform int u_fog_mode;      // -1 none, 0 linear, 1 exponential, 2 exponential squared
+vec3 shade(vec3 base, vec3 n, vec3 world, float specular) {
+  float diffuse = max(dot(n, u_light_dir), 0.0);
+  vec3 lit = base * (u_ambient + u_light_color * diffuse);
+  if (specular > 0.0) {
+    vec3 to_eye = normalize(u_camera_pos - world);
+    vec3 h = normalize(to_eye + u_light_dir);
+    lit += u_light_color * pow(max(dot(n, h), 0.0), 80.0) * specular;
+  }
+  float d = length(world - u_camera_pos);
+  float f = 1.0;
+  if (u_fog_mode == 0) f = clamp((u_fog.z - d) / max(u_fog.z - u_fog.y, 0.0001), 0.0, 1.0);
+  else if (u_fog_mode == 1) f = exp(-u_fog.x * d);
+  else if (u_fog_mode == 2) f = exp(-(u_fog.x * d) * (u_fog.x * d));
+  return mix(u_fog_color, lit, f);
+}
+)";
+
+// What the rigid and the skinned vertex stages share: the mesh's attributes and the world-space outputs.
+constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+uniform mat4 u_view_proj;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+)";
+
+// What the rigid and the skinned fragment stages share: the inputs, the material's colours and
+// texture, the output.
+constexpr const char* kMeshFragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_color1;
+uniform vec4 u_color2;
+uniform vec4 u_color3;
+uniform vec4 u_color4;
+uniform int u_flags;
+uniform sampler2D u_texture;
+out vec4 o_color;
+vec3 facing_normal() {
+  vec3 n = normalize(v_normal);
+  return gl_FrontFacing ? n : -n;
+}
+)";
+
+constexpr const char* kLitVertex = R"(
 layout(location = 3) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
-uniform mat4 u_view_proj;
-out vec3 v_world;
 out vec3 v_local;
-out vec3 v_normal;
-out vec2 v_uv;
 out vec4 v_color;
 void main() {
   vec4 w = u_model * vec4(a_position, 1.0);
@@ -102,30 +178,12 @@ void main() {
 }
 )";
 
-constexpr const char* kLitFragment = R"(#version 330 core
-in vec3 v_world;
+constexpr const char* kLitFragment = R"(
 in vec3 v_local;
-in vec3 v_normal;
-in vec2 v_uv;
 in vec4 v_color;
-uniform vec4 u_color1;
-uniform vec4 u_color2;
-uniform vec4 u_color3;
-uniform vec4 u_color4;
-uniform int u_flags;
-uniform sampler2D u_texture;
-uniform vec3 u_camera_pos;
-uniform vec3 u_light_dir;    // towards the light
-uniform vec3 u_light_color;  // colour times intensity
-uniform vec3 u_ambient;
-uniform vec3 u_fog_color;
-uniform vec3 u_fog;          // density, start, end
-uniform int u_fog_mode;      // -1 none, 0 linear, 1 exponential, 2 exponential squared
 uniform float u_specular;
-out vec4 o_color;
 void main() {
-  vec3 n = normalize(v_normal);
-  if (!gl_FrontFacing) n = -n;
+  vec3 n = facing_normal();
   vec4 base = u_color1 * v_color;
   if ((u_flags & 8) != 0) base *= texture(u_texture, v_uv);
   if ((u_flags & 1) != 0) base.rgb = mix(base.rgb, u_color2.rgb, clamp(-n.y * 1.5, 0.0, 1.0) * u_color2.a);
@@ -134,23 +192,65 @@ void main() {
     base.rgb = mix(base.rgb, u_color3.rgb, stripe * 0.6 * u_color3.a);
   }
   if ((u_flags & 4) != 0) base.rgb = mix(base.rgb, u_color4.rgb, smoothstep(0.55, 0.95, n.y) * u_color4.a);
-  float diffuse = max(dot(n, u_light_dir), 0.0);
-  vec3 lit = base.rgb * (u_ambient + u_light_color * diffuse);
-  if (u_specular > 0.0) {
-    vec3 to_eye = normalize(u_camera_pos - v_world);
-    vec3 h = normalize(to_eye + u_light_dir);
-    lit += u_light_color * pow(max(dot(n, h), 0.0), 80.0) * u_specular;
-  }
-  float d = length(v_world - u_camera_pos);
-  float f = 1.0;
-  if (u_fog_mode == 0) f = clamp((u_fog.z - d) / max(u_fog.z - u_fog.y, 0.0001), 0.0, 1.0);
-  else if (u_fog_mode == 1) f = exp(-u_fog.x * d);
-  else if (u_fog_mode == 2) f = exp(-(u_fog.x * d) * (u_fog.x * d));
-  o_color = vec4(mix(u_fog_color, lit, f), base.a);
+  o_color = vec4(shade(base.rgb, n, v_world, u_specular), base.a);
 }
 )";
 
-constexpr const char* kSkyVertex = R"(#version 330 core
+// Skinning: each vertex is moved by its bones' matrices, read from the frame's bone buffer (four
+// texels, the columns, per matrix) starting at the drawer's own run. The rest-pose normal and
+// place go on to the fragment stage, whose colour regions must not slide as the body bends.
+constexpr const char* kBodyVertex = R"(
+layout(location = 4) in uvec4 a_bones;
+layout(location = 5) in vec4 a_weights;
+uniform samplerBuffer u_bones;
+uniform int u_bone_base;
+out vec3 v_rest;
+out vec3 v_rest_normal;
+mat4 bone(uint i) {
+  int t = (u_bone_base + int(i)) * 4;
+  return mat4(texelFetch(u_bones, t), texelFetch(u_bones, t + 1), texelFetch(u_bones, t + 2), texelFetch(u_bones, t + 3));
+}
+void main() {
+  mat4 skin = bone(a_bones.x) * a_weights.x + bone(a_bones.y) * a_weights.y +
+              bone(a_bones.z) * a_weights.z + bone(a_bones.w) * a_weights.w;
+  vec4 w = skin * vec4(a_position, 1.0);
+  v_world = w.xyz;
+  // Bones carry no shear, so the matrix itself turns the normals.
+  v_normal = mat3(skin) * a_normal;
+  v_rest = a_position;
+  v_rest_normal = a_normal;
+  v_uv = a_uv;
+  gl_Position = u_view_proj * w;
+}
+)";
+
+// Colours: u_color1 belly, u_color2 body, u_color3 pattern, u_color4 detail. Flags: 1 a skin
+// texture, 2 the mesh has texture coordinates.
+constexpr const char* kBodyFragment = R"(
+in vec3 v_rest;
+in vec3 v_rest_normal;
+uniform float u_wound;
+void main() {
+  vec3 n = facing_normal();
+  vec3 rn = normalize(v_rest_normal);
+  vec4 base = u_color2;
+  if ((u_flags & 2) != 0) {
+    // Bands across the back and the upper flanks, wavering a little around the body.
+    float band = step(0.62, fract(v_uv.y * 14.0 + 0.06 * sin(v_uv.x * 31.4159)));
+    base.rgb = mix(base.rgb, u_color3.rgb, band * smoothstep(0.05, 0.55, rn.y) * u_color3.a);
+  }
+  base.rgb = mix(base.rgb, u_color4.rgb, smoothstep(0.9, 0.975, rn.y) * u_color4.a);
+  base.rgb = mix(base.rgb, u_color1.rgb, smoothstep(0.2, 0.7, -rn.y) * u_color1.a);
+  if ((u_flags & 3) == 3) base *= texture(u_texture, v_uv);
+  // Wounds: toward a dark blood red, in patches fixed to the body.
+  float patches = 0.5 + 0.5 * sin(v_rest.x * 5.3 + 1.7) * sin(v_rest.y * 4.1) * sin(v_rest.z * 3.7 + 0.4);
+  float wound = clamp(u_wound, 0.0, 1.0);
+  base.rgb = mix(base.rgb, vec3(0.3, 0.015, 0.02), wound * (0.65 + 0.35 * patches));
+  o_color = vec4(shade(base.rgb, n, v_world, 0.0), base.a);
+}
+)";
+
+constexpr const char* kSkyVertex = R"(
 out vec2 v_ndc;
 void main() {
   vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
@@ -159,7 +259,7 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyFragment = R"(#version 330 core
+constexpr const char* kSkyFragment = R"(
 in vec2 v_ndc;
 uniform mat4 u_inv_view_proj;
 uniform vec3 u_zenith;
@@ -176,7 +276,7 @@ void main() {
 }
 )";
 
-constexpr const char* kUiVertex = R"(#version 330 core
+constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv;
@@ -190,7 +290,7 @@ void main() {
 }
 )";
 
-constexpr const char* kUiFragment = R"(#version 330 core
+constexpr const char* kUiFragment = R"(
 in vec4 v_color;
 in vec2 v_uv;
 uniform int u_mode;  // 0 plain, 1 texture colour, 2 texture coverage
@@ -204,9 +304,15 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* source, std::string* error) {
+// Compiles the version line, then the given parts in order.
+GLuint compile(GLenum kind, std::initializer_list<const char*> parts, std::string* error) {
+  std::array<const char*, 6> sources{kVersion};
+  GLsizei count = 1;
+  for (const char* p : parts) {
+    if (count < static_cast<GLsizei>(sources.size())) sources[static_cast<std::size_t>(count++)] = p;
+  }
   const GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
+  glShaderSource(s, count, sources.data(), nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -220,10 +326,11 @@ GLuint compile(GLenum kind, const char* source, std::string* error) {
   return s;
 }
 
-GLuint link(const char* vs_source, const char* fs_source, std::string* error) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, vs_source, error);
+GLuint link(std::initializer_list<const char*> vs_parts, std::initializer_list<const char*> fs_parts,
+           std::string* error) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vs_parts, error);
   if (!vs) return 0;
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, fs_source, error);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, fs_parts, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -262,6 +369,48 @@ void to_vertices(const Mesh& m, std::vector<Vertex>& out, std::vector<std::uint3
   }
 }
 
+// The skinned layout of a mesh. Returns how many bones the mesh names (its bind poses), or 0 when
+// a bone number points past them: such a mesh would read other drawers' matrices, so it is not
+// drawn skinned. Weights are made to sum to 1 here, once per upload; a vertex with no weight at
+// all follows its first bone.
+int to_skin_vertices(const Mesh& m, std::vector<SkinVertex>& out, std::vector<std::uint32_t>& indices) {
+  out.clear();
+  indices.clear();
+  const std::size_t n = m.vertices.size();
+  const bool normals = m.normals.size() == n, uvs = m.uvs.size() == n;
+  const std::size_t bones = m.bind_poses.size();
+  bool usable = bones > 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const BoneWeights& w = m.skin[i];
+    SkinVertex v{m.vertices[i], normals ? m.normals[i] : Vec3::up(), uvs ? m.uvs[i] : Vec2::zero(), {}, {}};
+    float sum = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+      const float wk = std::isfinite(w.weight[k]) && w.weight[k] > 0.0f ? w.weight[k] : 0.0f;
+      v.bone[k] = w.bone[k];
+      v.weight[k] = wk;
+      sum += wk;
+      if (wk > 0.0f && w.bone[k] >= bones) usable = false;
+    }
+    if (sum > 0.0f) {
+      for (float& wk : v.weight) wk /= sum;
+    } else {
+      v.weight[0] = 1.0f;
+      if (w.bone[0] >= bones) usable = false;
+    }
+    // Unweighted slots still name a bone the shader reads: keep them inside the drawer's run.
+    for (int k = 0; k < 4; ++k) {
+      if (v.weight[k] == 0.0f) v.bone[k] = v.bone[0];
+    }
+    out.push_back(v);
+  }
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const std::uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
+    if (a >= n || b >= n || c >= n) continue;
+    indices.insert(indices.end(), {a, b, c});
+  }
+  return usable ? static_cast<int>(bones) : 0;
+}
+
 // A cylinder of radius 1 from y = 0 to y = 1, open at both ends (the bones' spheres close it).
 void unit_cylinder(std::vector<Vertex>& out, std::vector<std::uint32_t>& indices, int segments) {
   out.clear();
@@ -291,29 +440,51 @@ void unit_cylinder(std::vector<Vertex>& out, std::vector<std::uint32_t>& indices
 
 }  // namespace gl
 
+namespace {
+
+gl::FrameLocations frame_locations(GLuint p) {
+  auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+  gl::FrameLocations f;
+  f.view_proj = at("u_view_proj");
+  f.camera_pos = at("u_camera_pos");
+  f.light_dir = at("u_light_dir");
+  f.light_color = at("u_light_color");
+  f.ambient = at("u_ambient");
+  f.fog_color = at("u_fog_color");
+  f.fog = at("u_fog");
+  f.fog_mode = at("u_fog_mode");
+  return f;
+}
+
+}  // namespace
+
 bool GlRenderer::Impl::create_programs(std::string* error) {
-  lit.id = gl::link(gl::kLitVertex, gl::kLitFragment, error);
-  sky.id = gl::link(gl::kSkyVertex, gl::kSkyFragment, error);
-  ui.id = gl::link(gl::kUiVertex, gl::kUiFragment, error);
-  if (!lit.id || !sky.id || !ui.id) return false;
+  lit.id = gl::link({gl::kMeshVertex, gl::kLitVertex}, {gl::kShading, gl::kMeshFragment, gl::kLitFragment}, error);
+  body.id = gl::link({gl::kMeshVertex, gl::kBodyVertex}, {gl::kShading, gl::kMeshFragment, gl::kBodyFragment}, error);
+  sky.id = gl::link({gl::kSkyVertex}, {gl::kSkyFragment}, error);
+  ui.id = gl::link({gl::kUiVertex}, {gl::kUiFragment}, error);
+  if (!lit.id || !body.id || !sky.id || !ui.id) return false;
   auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  lit.frame = frame_locations(lit.id);
   lit.model = at(lit.id, "u_model");
   lit.normal_matrix = at(lit.id, "u_normal_matrix");
-  lit.view_proj = at(lit.id, "u_view_proj");
   lit.color1 = at(lit.id, "u_color1");
   lit.color2 = at(lit.id, "u_color2");
   lit.color3 = at(lit.id, "u_color3");
   lit.color4 = at(lit.id, "u_color4");
   lit.flags = at(lit.id, "u_flags");
   lit.texture = at(lit.id, "u_texture");
-  lit.camera_pos = at(lit.id, "u_camera_pos");
-  lit.light_dir = at(lit.id, "u_light_dir");
-  lit.light_color = at(lit.id, "u_light_color");
-  lit.ambient = at(lit.id, "u_ambient");
-  lit.fog_color = at(lit.id, "u_fog_color");
-  lit.fog = at(lit.id, "u_fog");
-  lit.fog_mode = at(lit.id, "u_fog_mode");
   lit.specular = at(lit.id, "u_specular");
+  body.frame = frame_locations(body.id);
+  body.bones = at(body.id, "u_bones");
+  body.bone_base = at(body.id, "u_bone_base");
+  body.color1 = at(body.id, "u_color1");
+  body.color2 = at(body.id, "u_color2");
+  body.color3 = at(body.id, "u_color3");
+  body.color4 = at(body.id, "u_color4");
+  body.flags = at(body.id, "u_flags");
+  body.texture = at(body.id, "u_texture");
+  body.wound = at(body.id, "u_wound");
   sky.inv_view_proj = at(sky.id, "u_inv_view_proj");
   sky.zenith = at(sky.id, "u_zenith");
   sky.horizon = at(sky.id, "u_horizon");
@@ -323,6 +494,9 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   ui.texture = at(ui.id, "u_texture");
   glUseProgram(lit.id);
   glUniform1i(lit.texture, 0);
+  glUseProgram(body.id);
+  glUniform1i(body.texture, 0);
+  glUniform1i(body.bones, 1);
   glUseProgram(ui.id);
   glUniform1i(ui.texture, 0);
   glUseProgram(0);
@@ -338,6 +512,26 @@ void GlRenderer::Impl::create_builtin_shapes() {
   auto plane = Mesh::plane(1.0f, 1.0f, 8);
   gl::to_vertices(*plane, vertex_scratch, index_scratch);
   unit_plane.upload(vertex_scratch, index_scratch);
+  auto box = Mesh::box(Vec3::one());
+  gl::to_vertices(*box, vertex_scratch, index_scratch);
+  unit_box.upload(vertex_scratch, index_scratch);
+  // Vertex arrays without a colour attribute (skinned meshes drawn rigidly) read this constant.
+  glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
+
+  // The bone buffer texture; its storage grows with the frame's skinned drawers.
+  GLint texels = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
+  max_frame_bones = std::min<std::size_t>(static_cast<std::size_t>(std::max(texels, 0)) / 4, gl::kMaxFrameBones);
+  glGenBuffers(1, &bone_buffer);
+  glBindBuffer(GL_TEXTURE_BUFFER, bone_buffer);
+  bone_capacity = std::min<std::size_t>(256, max_frame_bones);
+  bone_scratch.resize(bone_capacity);
+  glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(bone_capacity * sizeof(Mat4)), nullptr, GL_STREAM_DRAW);
+  glGenTextures(1, &bone_texture);
+  glBindTexture(GL_TEXTURE_BUFFER, bone_texture);
+  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, bone_buffer);
+  glBindTexture(GL_TEXTURE_BUFFER, 0);
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
 
   glGenVertexArrays(1, &empty_vao);
   glGenTextures(1, &white_texture);
@@ -387,6 +581,12 @@ void GlRenderer::Impl::release_all() {
   unit_sphere.release();
   unit_cylinder.release();
   unit_plane.release();
+  unit_box.release();
+  skins.clear();
+  if (bone_texture) glDeleteTextures(1, &bone_texture);
+  if (bone_buffer) glDeleteBuffers(1, &bone_buffer);
+  bone_texture = bone_buffer = 0;
+  bone_capacity = bones_used = 0;
   terrain.buffers.release();
   terrain.built = false;
   if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
@@ -396,7 +596,7 @@ void GlRenderer::Impl::release_all() {
   if (ui_vao) glDeleteVertexArrays(1, &ui_vao);
   empty_vao = white_texture = ui_vao = ui_vbo = ui_ibo = 0;
   ui_vbo_capacity = ui_ibo_capacity = 0;
-  for (GLuint* p : {&lit.id, &sky.id, &ui.id}) {
+  for (GLuint* p : {&lit.id, &body.id, &sky.id, &ui.id}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }
@@ -404,6 +604,7 @@ void GlRenderer::Impl::release_all() {
 }
 
 void GlRenderer::Impl::collect_garbage() {
+  std::erase_if(skins, [](const auto& kv) { return kv.second.drawer.get() != kv.first; });
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (!it->second.owner.expired()) {
       ++it;
@@ -438,9 +639,21 @@ gl::MeshBuffers* GlRenderer::Impl::mesh_buffers(const std::shared_ptr<Mesh>& mes
     b.uploaded = false;
   }
   if (!b.uploaded || b.version != mesh->version()) {
-    gl::to_vertices(*mesh, vertex_scratch, index_scratch);
-    b.upload(vertex_scratch, index_scratch);
+    if (mesh->skinned()) {
+      b.bone_count = gl::to_skin_vertices(*mesh, skin_scratch, index_scratch);
+      if (b.bone_count == 0) {
+        log_warning("GL renderer: skinned mesh '{}' names bones past its {} bind poses; it is not drawn skinned",
+                    mesh->name, mesh->bind_poses.size());
+      }
+      b.upload(skin_scratch, index_scratch);
+    } else {
+      gl::to_vertices(*mesh, vertex_scratch, index_scratch);
+      b.bone_count = 0;
+      b.upload(vertex_scratch, index_scratch);
+    }
+    b.has_uv = !mesh->uvs.empty() && mesh->uvs.size() == mesh->vertices.size();
     b.version = mesh->version();
+    ++stats.mesh_uploads;
   }
   return b.index_count > 0 ? &b : nullptr;
 }

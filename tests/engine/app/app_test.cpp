@@ -16,7 +16,7 @@ namespace {
 TEST(AppOptions, ParsesTheGameCommandLine) {
   std::string error;
   auto o = engine::parse_app_options({"--headless", "--app", "com.tarnwick.baryonyx", "--data-dir", "/tmp/x",
-                                      "--seconds", "5.5", "--seed", "42"},
+                                      "--seconds", "5.5", "--seed", "42", "--debug-view"},
                                      error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -26,6 +26,7 @@ TEST(AppOptions, ParsesTheGameCommandLine) {
   EXPECT_TRUE(o->seconds_given);
   EXPECT_EQ(o->seed, 42u);
   EXPECT_TRUE(o->seed_given);
+  EXPECT_TRUE(o->debug_view);
   const std::vector<std::vector<std::string>> bad = {
       {"--seconds"}, {"--seconds", "abc"}, {"--seconds", "-1"}, {"--seed", "1.5"}, {"--what"}, {"--seconds", "inf"},
       {"--seconds", "0x10"}, {"--seconds", "nan"}, {"--seconds", " 5"}, {"--seconds", "5s"}, {"--seconds", "1e999"}};
@@ -37,6 +38,7 @@ TEST(AppOptions, ParsesTheGameCommandLine) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->app_id, "com.tarnwick.carnotaurus");
   EXPECT_DOUBLE_EQ(d->seconds, 60.0);
+  EXPECT_FALSE(d->debug_view);
 }
 
 TEST(HeadlessRun, CountsFramesAndPhysicsSteps) {

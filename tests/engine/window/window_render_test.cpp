@@ -1,5 +1,5 @@
 // Renders a small scene in a real window (a private Xvfb, Mesa's software GL) to a PNG and checks
-// what lands at known pixels: sky, terrain, water, a skeleton, a particle, a camera rendered on demand into a
+// what lands at known pixels: sky, terrain, water, a skinned body, a particle, a camera rendered on demand into a
 // texture shown by the UI, and UI images, text, fill, masks and group alpha.
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "engine/ui/ui_mask.hpp"
 #include "engine/ui/ui_rect.hpp"
 #include "engine/ui/ui_text.hpp"
+#include "engine/window/skinned_tube.hpp"
 #include "engine/window/window.hpp"
 #include "tests/engine/window/xvfb_display.hpp"
 #include "tests/support/fresh_app.hpp"
@@ -65,7 +66,7 @@ UiImage* ui_image(World& w, Node* parent, const char* name, Vec2 corner, Vec2 si
 struct Scene {
   Camera* camera = nullptr;
   std::shared_ptr<RenderTarget> mirror_target;
-  Vec3 skeleton_mid, water_point, terrain_point, particle_point;
+  Vec3 body_mid, water_point, terrain_point, particle_point;
 };
 
 Scene build(World& w) {
@@ -99,21 +100,24 @@ Scene build(World& w) {
   plane->size = {12.0f, 12.0f};
   plane->water_color = {0.05f, 0.2f, 0.95f, 0.8f};
 
-  // A skeleton standing as a column of two bones.
+  // A skinned column of two bones, built here.
   Node* creature = w.create_node("Creature");
   creature->transform().set_position({-7.0f, 1.0f, 8.0f});
   Node* hips = w.create_node("Hips", creature);
   Node* chest = w.create_node("Chest", hips);
   chest->transform().set_local_position({0.0f, 2.0f, 0.0f});
-  Node* head = w.create_node("Head", chest);
-  head->transform().set_local_position({0.0f, 2.0f, 0.0f});
   auto* skin = creature->add_component<SkinnedMeshDrawer>();
+  skin->bones = {hips, chest};
+  auto column = std::make_shared<Mesh>();
+  const TubeRing rings[] = {{{0.0f, 0.0f, 0.0f}, 0.5f, 0}, {{0.0f, 2.0f, 0.0f}, 0.5f, 0, 1, 0.5f}, {{0.0f, 4.0f, 0.0f}, 0.5f, 1}};
+  append_skinned_tube(*column, rings);
+  bind_rest_pose(*column, *creature, skin->bones);
+  skin->set_mesh(column);
   skin->set_root_bone(hips);
-  skin->set_local_bounds({{0.0f, 2.0f, 0.0f}, {1.0f, 2.5f, 1.0f}});
-  auto mat = std::make_shared<Material>("Bones");
-  mat->set_color("_Color1", {1.0f, 0.85f, 0.1f, 1.0f});
+  auto mat = std::make_shared<Material>("Body");
+  mat->set_color("_Color2", {1.0f, 0.85f, 0.1f, 1.0f});
   skin->set_shared_material(mat);
-  s.skeleton_mid = {-7.0f, 3.0f, 8.0f};
+  s.body_mid = {-7.0f, 3.0f, 8.0f};
   s.water_point = {8.0f, 1.5f, 14.0f};
   s.terrain_point = {3.0f, 1.0f, 2.0f};
 
@@ -220,13 +224,13 @@ TEST(WindowRender, SceneAndUiLandWhereTheyShould) {
     EXPECT_GT(c.g, 0.05f) << c;  // some of the green beneath shows through
   }
   {
-    SCOPED_TRACE("skeleton: a yellow capsule along the bones");
-    const Vec3 p = s.camera->world_to_screen_point(s.skeleton_mid);
+    SCOPED_TRACE("skinned body: a yellow column along the bones");
+    const Vec3 p = s.camera->world_to_screen_point(s.body_mid);
     const Color c = at(*img, to_vec2(p));
     EXPECT_GT(c.r, 0.5f) << c;
     EXPECT_GT(c.g, 0.4f) << c;
     EXPECT_LT(c.b, 0.2f) << c;
-    // Beside the capsule the sky or the terrain shows, not yellow.
+    // Beside the column the sky or the terrain shows, not yellow.
     const Color side = at(*img, to_vec2(p) + Vec2{40.0f, 0.0f});
     EXPECT_FALSE(side.r > 0.5f && side.b < 0.2f) << side;
   }
