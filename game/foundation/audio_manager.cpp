@@ -73,6 +73,9 @@ void AudioManager::on_start() {
   SetMusicValue();
 }
 
+// Deactivating the node stops its routines, the fade among them.
+void AudioManager::on_disable() { fadeRoutine = 0; }
+
 void AudioManager::on_destroy() {
   if (Instance.get() == this) Instance.reset();
 }

@@ -45,6 +45,7 @@ class AudioManager : public engine::Component {
 
   void on_create() override;
   void on_start() override;
+  void on_disable() override;
   void on_destroy() override;
 
   // The mixers' "AudioValue" from the stored sound and music levels (decibels).

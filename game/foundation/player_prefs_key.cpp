@@ -307,4 +307,5 @@ void PlayerPrefsKey::ResetRunState() {
   PlayerSkin_Body2 = "PlayerSkin_Body2";
   PlayerSkin_Detail = "PlayerSkin_Detail";
   EnterHomeCount = EnterMainCount = EnterPrepareCount = 0;
+  PlayerPrefsQuest::Reset();  // the active quests belong to the run as well
 }

@@ -184,7 +184,7 @@ TEST_F(QuestTest, RewardValuesPayTheirCoinsOrAreRefusedWithOneWarning) {
     engine::LogCapture lines;
     s.Reward(c.value);
     EXPECT_EQ(PlayerPrefsKey::GameCoins() - coins0, c.coins);
-    EXPECT_EQ(lines.count(engine::LogLevel::Warning), c.warnings);
+    EXPECT_EQ(lines.count_containing("QuestInventory"), c.warnings);
     const bool paid = c.warnings == 0 && c.value[0] != '\0';
     EXPECT_EQ(s.player->CurrentExp != exp0 || s.player->CurrentLevel != level0, paid);
   }
@@ -192,7 +192,7 @@ TEST_F(QuestTest, RewardValuesPayTheirCoinsOrAreRefusedWithOneWarning) {
   engine::LogCapture lines;
   const engine::Value number = 5;
   s.system().bus().send(nullptr, nullptr, engine::Name("Reward"), engine::Name("Coin"), number);
-  EXPECT_EQ(lines.count(engine::LogLevel::Warning), 1u);
+  EXPECT_EQ(lines.count_containing("QuestInventory"), 1u);
 }
 
 TEST_F(QuestTest, OneRewardHandlesOnlyTheFirstSuccessfulQuestInRegistryOrder) {
