@@ -28,9 +28,9 @@ namespace {
 const engine::Name kReward("Reward"), kCoin("Coin"), kReset("Reset"), kMaxTime("MaxTime"), kSpawn("Spawn"),
     kDinos("Dinos"), kItems("Items");
 
-// "A_B" as its two parts; nothing without the "_".
-std::optional<std::pair<std::string_view, std::string_view>> SplitPair(std::string_view value) {
-  const std::size_t at = value.find('_');
+// "A_B" as its two parts, split at the first "_" (or the last); nothing without one.
+std::optional<std::pair<std::string_view, std::string_view>> SplitPair(std::string_view value, bool atLast = false) {
+  const std::size_t at = atLast ? value.rfind('_') : value.find('_');
   if (at == std::string_view::npos) return std::nullopt;
   return std::make_pair(value.substr(0, at), value.substr(at + 1));
 }
@@ -137,7 +137,8 @@ void QuestInventory::ResetMaxTime(std::string_view questId) {
 }
 
 void QuestInventory::SpawnDinos(std::string_view value) {
-  const auto parts = SplitPair(value);
+  // Species names may hold "_" themselves ("Spino_NoSwim"): the count is what follows the last one.
+  const auto parts = SplitPair(value, true);
   const auto count = parts ? Number<int>(parts->second) : std::nullopt;
   if (!count) {
     engine::log_warning("QuestInventory: the spawn '{}' is not species_count; nothing is spawned", value);

@@ -285,6 +285,36 @@ TEST_F(AudioTest, AZoneFadesInWhileInsideAndBackTwoSecondsAfterLeaving) {
   EXPECT_NEAR(s.music->volume(), 0.0f, 0.011f);
 }
 
+TEST_F(AudioTest, WithoutASkyAZoneStillFadesItsMusic) {
+  AudioScene s;
+  auto* zone = s.world.create_node("Zone")->add_component<AudioArea>();
+  zone->MusicClip.asset = Clip("Lake", 60.0f);
+  auto* detect = s.world.create_node("AudioDetect")->add_component<engine::BoxCollider>();
+  s.music->set_volume(0.0f);
+  s.Frames(1);
+  zone->on_trigger_enter(*detect);
+  s.Frames(10);
+  EXPECT_NEAR(s.music->volume(), 0.1f, 1e-4f);
+  zone->on_trigger_exit(*detect);
+  s.Frames(41 + 10);
+  EXPECT_NEAR(s.music->volume(), 0.0f, 1e-4f);
+  EXPECT_FALSE(zone->DeActive);
+}
+
+TEST_F(AudioTest, AFadeStoppedByDeactivatingTheManagerIsOver) {
+  AudioScene s;
+  s.Frames(1);
+  s.manager->PlayBG(Clip("Theme", 60.0f));
+  s.manager->FadeOutBG(1.0f);
+  s.manager->node().set_active(false);
+  EXPECT_FALSE(s.manager->IsFading());
+  s.manager->node().set_active(true);
+  s.manager->PlayBG(Clip("Theme", 60.0f));
+  s.manager->FadeOutBG(0.5f);
+  s.Frames(12);
+  EXPECT_FALSE(s.music->is_playing()) << "a new fade runs to its end";
+}
+
 // ------------------------------------------------------------------ the state behaviour
 
 TEST_F(AudioTest, ASoundBehaviourPlaysOnEntryAndPastItsTimeWhileTheSourceIsIdle) {

@@ -497,6 +497,8 @@ TEST_F(QuestTest, ResetAndSpawnActionsOfTheGameScene) {
       << "no player and no ground: 10 ahead of the origin";
 
   engine::LogCapture lines;
+  send("Spawn", "Dinos", "Spino_NoSwim_2");  // a species name with "_" of its own
+  EXPECT_FALSE(lines.contains("QuestInventory"));
   send("Spawn", "Items", "Items/Nothing");
   send("Spawn", "Dinos", "Raptor");
   send("Spawn", "Dinos", "Raptor_x");
