@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -126,6 +127,8 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   EXPECT_GT(m->T->world_height(kFallbackPosition), m->WaterAlt) << "dry ground";
   int colliders = 0;
   for (const engine::Collider* c : player.get_components_in_children<engine::Collider>()) {
+    // The music zones' detector is on a layer of its own that meets only the zones.
+    if (c->node().name() == "AudioDetect") continue;
     ++colliders;
     EXPECT_EQ(c->node().layer(), engine::kLayerPlayer) << c->node().name();
   }
@@ -221,6 +224,19 @@ TEST(GameSceneContent, QuestsSoundsAndTheLakeMusic) {
 
   engine::Node& player = Player::Instance->node();
   ASSERT_NE(player.find("AudioDetect"), nullptr);
+  // The detector meets only the zones (on "Ignore Raycast", which the animals' searches pass by), so
+  // it changes nothing else the simulation sees.
+  const engine::LayerTable& layers = engine::LayerTable::instance();
+  const int detect = player.find("AudioDetect")->layer();
+  for (int other = 0; other < engine::kLayerCount; ++other) {
+    if (layers.name(other).empty()) continue;
+    const auto& ignored = layers.ignored_pairs();
+    const bool meets = std::none_of(ignored.begin(), ignored.end(), [&](const std::pair<int, int>& p) {
+      return (p.first == detect && p.second == other) || (p.first == other && p.second == detect);
+    });
+    EXPECT_EQ(meets, other == engine::kLayerIgnoreRaycast) << layers.name(other);
+  }
+  EXPECT_EQ(g.world->find_node("LakeMusic")->layer(), engine::kLayerIgnoreRaycast);
   EXPECT_FALSE(audio->AudioMusic->is_playing());
   player.transform().set_position({1060.0f, 62.0f, 1080.0f});  // on the lake, inside the zone
   g.Seconds(0.5);
