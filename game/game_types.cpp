@@ -17,6 +17,7 @@
 #include "game/creatures/large_bipeds/species_frame.hpp"
 #include "game/creatures/large_bipeds/spino_move_no_swim.hpp"
 #include "game/creatures/large_bipeds/spino_no_swim.hpp"
+#include "game/foundation/audio_manager.hpp"
 #include "game/foundation/auto_destroy.hpp"
 #include "game/foundation/auto_destroy_particle.hpp"
 #include "game/foundation/cloud_behav.hpp"
@@ -38,13 +39,17 @@
 #include "game/rpg/player.hpp"
 #include "game/rpg/player_equipment.hpp"
 #include "game/rpg/player_inventory.hpp"
+#include "game/rpg/quest_inventory.hpp"
+#include "game/rpg/quest_item_ui.hpp"
 #include "game/rpg/rotate_player.hpp"
 #include "game/rpg/rotate_ui_player.hpp"
 #include "game/rpg/rotate_zevo.hpp"
+#include "game/rpg/save_quest.hpp"
 #include "game/services/analytics_manager.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_position_banner.hpp"
+#include "game/ui/ui_quest_list.hpp"
 #include "game/ui/ui_scene_base.hpp"
 
 namespace {
@@ -64,6 +69,8 @@ void register_game_types() {
   add<ZevoInfo, MapData, ZevoSceneData, SkinData, SkinDataBase, BodyColorData>();
   add<AutoDestroy, AutoDestroyParticle, cloud_behav, cloud_self, EffectAutoTrigger, EffectMove, FadeInPixelLights,
       HideImage, HideShowButtons, SpriteAdapter, SpriteAdapter::SpriteInfo>();
+  // Foundation: interface sounds, music and music zones.
+  add<AudioManager, AudioArea, SoundBehavior>();
   // Creature core: the animal base, the scene settings, the population and combat directors, health bars.
   add<Creature, Creature::_PathEditor, Creature::_TargetEditor, Manager, DinosState, SpawnManager, SpawnedZevo,
       ZevoSpawnManager, CombatStateManager, GetFollowBlood, BloodProgressControl, BloodBarFollow>();
@@ -75,7 +82,9 @@ void register_game_types() {
   // Items and the bag.
   RegisterItemTypes();
   add<Item, ItemSlot, LevelBasedInt, LevelBasedFloat, Inventory, PlayerInventory>();
+  // Quests: the keeper of the active quests, their rows, rewards and actions.
+  add<SaveQuest, QuestItemUI, QuestTranslation, QuestInventory>();
   // Interface, home base, services.
-  add<GameUI::UISceneBase, GameUI::UIManager, UIMainScene, UIPositionBanner, Home::UIHomeScene, Child,
+  add<GameUI::UISceneBase, GameUI::UIManager, UIMainScene, UIPositionBanner, UIQuestList, Home::UIHomeScene, Child,
       AnalyticsManager>();
 }

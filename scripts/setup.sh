@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build clang-14 libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libfmt-dev libbullet-dev libcpp-httplib-dev libstb-dev
-  libsdl2-dev libglew-dev libimgui-dev fonts-dejavu-core
+  libsdl2-dev libglew-dev libimgui-dev libsndfile1-dev fonts-dejavu-core
   xvfb xauth locales
 )
 

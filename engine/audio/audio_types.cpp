@@ -1,6 +1,8 @@
 #include "engine/audio/audio_types.hpp"
 
 #include "engine/audio/audio_source.hpp"
+#include "engine/audio/sound_file.hpp"
+#include "engine/data/assets.hpp"
 
 namespace engine {
 
@@ -9,6 +11,8 @@ void register_audio_types() {
   (void)type_of<AudioReceiver>();
   (void)type_of<AudioClip>();
   (void)type_of<AudioMixer>();
+  static const bool loaders = (register_audio_loaders(assets()), true);
+  (void)loaders;
 }
 
 }  // namespace engine

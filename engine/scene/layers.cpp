@@ -25,7 +25,12 @@ void LayerTable::reset_to_defaults() {
   names_[kLayerWalk] = "WalkLayer";
   names_[kLayerTrees] = "Trees";
   names_[kLayerPlayer] = "Player";
+  names_[kLayerAudioDetect] = "AudioDetect";
   ignored_.clear();
+  for (int other : {kLayerDefault, kLayerTransparentFx, kLayerWater, kLayerUi, kLayerWalk, kLayerTrees, kLayerPlayer,
+                    kLayerAudioDetect}) {
+    ignored_.emplace_back(kLayerAudioDetect, other);
+  }
 }
 
 const std::string& LayerTable::name(int layer) const {

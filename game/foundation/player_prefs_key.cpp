@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/data/scenes.hpp"
 #include "engine/input/input.hpp"
+#include "engine/kits/quest.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/ui/ui_events.hpp"
@@ -15,6 +16,7 @@
 #include "game/rpg/item.hpp"
 #include "game/rpg/player.hpp"
 #include "game/rpg/player_inventory.hpp"
+#include "game/rpg/player_prefs_quest.hpp"
 #include "game/ui/ui_position_banner.hpp"
 
 namespace {
@@ -223,7 +225,22 @@ void PlayerPrefsKey::SaveData(engine::Vec3 pos, engine::Quat, bool isDead, bool 
       engine::log_warning("SaveData: no player animal; its vitals are not stored");
     }
     // TODO(R2): the skills (SaveSkills with the player's skill component).
-    // TODO(R4): the counters and tracking flags of the active quests.
+    // The quests' progress rides along to the next scene; a death starts every counter again.
+    if (!PlayerPrefsQuest::QuestDict().empty()) {
+      engine::QuestSystem& quests = engine::quest_system(*world);
+      const std::vector<std::string> ids = PlayerPrefsQuest::QuestKeys();
+      for (const std::string& id : ids) {
+        engine::QuestInstance* q = quests.find_instance(id);
+        ActiveQuestData* data = PlayerPrefsQuest::Find(id);
+        if (!q || !data) continue;
+        if (isDead) {
+          data->Counter = 0;
+        } else if (const engine::QuestCounter* c = q->counter_by_id(0)) {
+          data->Counter = c->value();
+        }
+        data->ShowInTrack = q->show_in_track();
+      }
+    }
   } else if (scene == "HomeScene") {
     if (isPortal) {
       SetPlayerHomePos(pos);
@@ -290,4 +307,5 @@ void PlayerPrefsKey::ResetRunState() {
   PlayerSkin_Body2 = "PlayerSkin_Body2";
   PlayerSkin_Detail = "PlayerSkin_Detail";
   EnterHomeCount = EnterMainCount = EnterPrepareCount = 0;
+  PlayerPrefsQuest::Reset();  // the active quests belong to the run as well
 }

@@ -73,3 +73,10 @@ void set_button_state(engine::World& world, engine::Node* button, int action, bo
 void UIMainScene::SetWaterState(bool state) { set_button_state(world(), WaterButton.get(), 2, state); }
 
 void UIMainScene::SetFoodState(bool state) { set_button_state(world(), FoodButton.get(), 3, state); }
+
+void UIMainScene::UIAnimation(std::string_view type) {
+  if (type != "Zevo" && type != "Coin" && type != "Item") return;
+  // TODO(U5): the arrival animation of the creature icon, the coin counter or the bag button.
+}
+
+void UIMainScene::SetQuestPoint(bool) {}

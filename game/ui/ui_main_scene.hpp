@@ -45,4 +45,9 @@ class UIMainScene : public GameUI::UISceneBase {
   // match; nothing when the button already agrees.
   void SetWaterState(bool state);
   void SetFoodState(bool state);
+  // "Zevo", "Coin" and "Item" start the arrival animation of the creature icon, the coin counter and
+  // the bag button; other names do nothing.
+  void UIAnimation(std::string_view type);
+  // The quest marker: the screen keeps no marker, so this does nothing.
+  void SetQuestPoint(bool state);
 };

@@ -9,6 +9,7 @@ namespace GameUI {
 void UISceneBase::describe(engine::TypeBuilder<UISceneBase>& t) {
   t.field("GoldText", &UISceneBase::GoldText);
   t.method("SetCoin", &UISceneBase::SetCoin);
+  t.method("ShowRate", &UISceneBase::ShowRate);
 }
 
 void UISceneBase::on_create() { Active = this; }
@@ -26,6 +27,10 @@ void UISceneBase::on_destroy() {}
 
 void UISceneBase::SetCoin() {
   if (engine::UiText* text = GoldText.get()) text->set_text(std::to_string(PlayerPrefsKey::GameCoins()));
+}
+
+void UISceneBase::ShowRate() {
+  // TODO(U1): "RatePanel" when "Game_Rate" is not 0, else the platform's in-app review.
 }
 
 }  // namespace GameUI

@@ -26,6 +26,8 @@ class UISceneBase : public engine::Component {
 
   // Writes the coin balance into GoldText (nothing without one).
   virtual void SetCoin();
+  // The rating prompt: the game's own panel once the player has rated, else the platform's review.
+  void ShowRate();
 
  private:
   engine::Connection coin_changed_;

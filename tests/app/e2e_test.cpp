@@ -8,15 +8,18 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/input/input.hpp"
 #include "engine/kits/camera_rig.hpp"
+#include "engine/kits/quest.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/ui/ui_text.hpp"
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/rpg/player.hpp"
+#include "game/rpg/player_prefs_quest.hpp"
 #include "tests/app/game_scene_fixture.hpp"
 
 namespace {
@@ -107,7 +110,9 @@ struct ToastWatch {
       const engine::Node* toast = holder->child(i);
       const engine::Node* header = toast->find("Header");
       const engine::UiText* text = header ? header->get_component<engine::UiText>() : nullptr;
-      const bool now = toast->active_in_hierarchy() && header->active_self() && text && text->text() == "OneKill";
+      // A toast shown in the same frame as a newer one (the quest it completed) has its lines blanked
+      // before the frame ends; its header text still tells it.
+      const bool now = toast->active_in_hierarchy() && text && text->text() == "OneKill";
       const engine::ObjectId id = toast->object_id();
       bool& was = shown[(static_cast<std::uint64_t>(id.generation) << 32) | id.index];
       if (now && !was) ++kills;
@@ -175,10 +180,18 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
     toasts.Sample();
   }
 
-  EXPECT_EQ(PlayerPrefsKey::GameCoins() - coins0, 7)
-      << "the kill pays 1.5 times the species' coin value, here " << prey->Coins;
+  EXPECT_EQ(PlayerPrefsKey::GameCoins() - coins0, 7 + 24)
+      << "the kill pays 1.5 times the species' coin value, here " << prey->Coins
+      << ", and the first kill quest 1.2 times its 20 coins";
   EXPECT_EQ(engine::app().store().get_int("Game_Kill_" + preyName), 1);
   EXPECT_EQ(toasts.kills, 1);
+  // The kill reached the quest over the bus: it is completed and stored, and the next one came.
+  EXPECT_EQ(engine::app().store().get_int("Game_Quest_Kill_First"), 2);
+  EXPECT_EQ(PlayerPrefsQuest::QuestKeys(), (std::vector<std::string>{"Eat_Food", "Drink_Water", "Kill_Hunter"}));
+  const engine::QuestInstance* next = engine::quest_system(w).find_instance("Kill_Hunter");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->state(), engine::QuestState::Active);
+  EXPECT_EQ(next->counter(0)->value(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -32,9 +33,11 @@
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/creatures/core/zevo_spawn_manager.hpp"
 #include "game/creatures/large_bipeds/carn.hpp"
+#include "game/foundation/audio_manager.hpp"
 #include "game/foundation/data_assets.hpp"
 #include "game/game_types.hpp"
 #include "game/rpg/player.hpp"
+#include "game/rpg/player_prefs_quest.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "tests/app/game_scene_fixture.hpp"
 
@@ -124,6 +127,8 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   EXPECT_GT(m->T->world_height(kFallbackPosition), m->WaterAlt) << "dry ground";
   int colliders = 0;
   for (const engine::Collider* c : player.get_components_in_children<engine::Collider>()) {
+    // The music zones' detector is on a layer of its own that meets only the zones.
+    if (c->node().name() == "AudioDetect") continue;
     ++colliders;
     EXPECT_EQ(c->node().layer(), engine::kLayerPlayer) << c->node().name();
   }
@@ -188,6 +193,57 @@ TEST(GameSceneContent, EveryTextTheGameShowsHasEnglish) {
                            "UIPrompt_LevelUp", "UIPrompt_LevelUpDes", "MapName_1"}) {
     EXPECT_TRUE(texts.lookup(term).usable()) << term;
   }
+}
+
+// The first three quests come at the end of the first frame; the scene's sounds are decoded clips, the
+// species carry theirs, and the music zone by the lake plays its loop once the player's animal is in.
+TEST(GameSceneContent, QuestsSoundsAndTheLakeMusic) {
+  PlayerPrefsQuest::Reset();
+  GameScene g;
+  ASSERT_TRUE(g.loaded) << g.error;
+  g.Seconds(0.1);
+  EXPECT_EQ(PlayerPrefsQuest::QuestKeys(), (std::vector<std::string>{"Kill_First", "Eat_Food", "Drink_Water"}));
+  const engine::Localization& texts = engine::Localization::instance();
+  for (const char* term : {"UIPrompt_QuestComplete", "UIPrompt_NoAds", "UIPrompt_NoAdsDes", "Quest_Kill", "Quest_Find"})
+    EXPECT_TRUE(texts.lookup(term).usable()) << term;
+
+  AudioManager* audio = AudioManager::Instance.get();
+  ASSERT_NE(audio, nullptr);
+  for (const auto* clip : {&audio->DropItemShow, &audio->DropItemInteract, &audio->DropEquip, &audio->Gold,
+                           &audio->QuestComplete, &audio->ButtonClick, &audio->PanelShow, &audio->PanelHide,
+                           &audio->PlayerRevival, &audio->PlayerLevelUp}) {
+    ASSERT_TRUE(*clip);
+    EXPECT_FALSE((*clip)->samples.empty()) << (*clip)->name;
+  }
+  const CarnMove* carn = Player::Instance->node().get_component<CarnMove>();
+  ASSERT_NE(carn, nullptr);
+  for (const auto* clip : {&carn->Bigstep, &carn->Bite, &carn->Carn1}) {
+    ASSERT_TRUE(*clip);
+    EXPECT_FALSE((*clip)->samples.empty());
+  }
+
+  engine::Node& player = Player::Instance->node();
+  ASSERT_NE(player.find("AudioDetect"), nullptr);
+  // The detector meets only the zones (on "Ignore Raycast", which the animals' searches pass by), so
+  // it changes nothing else the simulation sees.
+  const engine::LayerTable& layers = engine::LayerTable::instance();
+  const int detect = player.find("AudioDetect")->layer();
+  for (int other = 0; other < engine::kLayerCount; ++other) {
+    if (layers.name(other).empty()) continue;
+    const auto& ignored = layers.ignored_pairs();
+    const bool meets = std::none_of(ignored.begin(), ignored.end(), [&](const std::pair<int, int>& p) {
+      return (p.first == detect && p.second == other) || (p.first == other && p.second == detect);
+    });
+    EXPECT_EQ(meets, other == engine::kLayerIgnoreRaycast) << layers.name(other);
+  }
+  EXPECT_EQ(g.world->find_node("LakeMusic")->layer(), engine::kLayerIgnoreRaycast);
+  EXPECT_FALSE(audio->AudioMusic->is_playing());
+  player.transform().set_position({1060.0f, 62.0f, 1080.0f});  // on the lake, inside the zone
+  g.Seconds(0.5);
+  ASSERT_NE(audio->AudioMusic->clip(), nullptr);
+  EXPECT_EQ(audio->AudioMusic->clip()->name, "LakeLoop");
+  EXPECT_TRUE(audio->AudioMusic->is_playing());
+  PlayerPrefsQuest::Reset();
 }
 
 // The volumes around the player's start fire at once, so the refill has every species to work on.

@@ -15,6 +15,7 @@
 #include "engine/ui/ui_text.hpp"
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/manager.hpp"
+#include "game/foundation/audio_manager.hpp"
 #include "game/foundation/effect_move.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "game/home/child.hpp"
@@ -181,7 +182,7 @@ void SpawnManager::SpawnUI(std::string_view pickUpName, std::string_view pickUpH
 
   // 3. The sound plays even when no toast can be shown.
   if (!sound.empty()) {
-    // TODO(G-audio): AudioManager::PlaySound(sound) once the audio manager exists.
+    if (AudioManager* audio = AudioManager::Instance.get()) audio->PlaySound(sound);
   }
 
   // 4.

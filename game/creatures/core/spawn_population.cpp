@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "engine/data/assets.hpp"
 #include "engine/data/template.hpp"
+#include "engine/kits/quest.hpp"
 #include "engine/physics/body.hpp"
 #include "engine/physics/layers.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -18,6 +19,7 @@
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/rpg/player.hpp"
+#include "game/rpg/player_prefs_quest.hpp"
 
 namespace {
 
@@ -294,7 +296,6 @@ engine::Routine SpawnManager::SpawnerDinos(int index, bool isQuest, int questNum
 
 engine::Routine SpawnManager::SetZevoState(std::string zevoName, engine::Handle<engine::Node> spawncreature,
                                            int index) {
-  (void)zevoName;
   auto creature = [&]() -> Creature* {
     engine::Node* n = spawncreature.get();
     return n ? n->get_component<Creature>() : nullptr;
@@ -319,8 +320,17 @@ engine::Routine SpawnManager::SetZevoState(std::string zevoName, engine::Handle<
 
   if (Creature* c = creature()) {
     c->ResetTarget();
-    // TODO(G-quest): a flyer (CanFly) whose species is named in the title of a quest registered in
-    // PlayerPrefsQuest::QuestDict calls AddPlayerToTarget, once that registry exists.
+    // A flyer that an active quest asks for comes looking for the player.
+    if (c->CanFly && !PlayerPrefsQuest::QuestDict().empty()) {
+      engine::QuestSystem& quests = engine::quest_system(world());
+      for (const std::string& id : PlayerPrefsQuest::QuestKeys()) {
+        const engine::QuestInstance* q = quests.find_instance(id);
+        if (q && q->title().find(zevoName) != std::string::npos) {
+          c->AddPlayerToTarget();
+          break;
+        }
+      }
+    }
     c->Water = 100.0f;
     c->Food = 100.0f;
     c->Stamina = 100.0f;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/kits/quest.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/layers.hpp"
+#include "game/rpg/player_prefs_quest.hpp"
 #include "tests/game/creatures/core/spawner_scene.hpp"
 
 namespace {
@@ -147,6 +149,48 @@ TEST(SpawnPopulation, OnGroundOnlyTheWalkersAreRefilledThenTheSwimmersInWater) {
   EXPECT_EQ(s.Out("Rex").size(), 2u);
   EXPECT_EQ(s.Count(0), 2);
   EXPECT_EQ(s.Count(1), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A flyer whose species an active quest names comes for the player; other spawns do not.
+TEST(SpawnPopulation, AFlyerNamedInAnActiveQuestTitleTargetsThePlayer) {
+  struct Case {
+    const char* species;
+    bool flyer;
+    const char* title;
+    bool targets;
+  };
+  const Case cases[] = {{"Ptera", true, "Kill Ptera", true},
+                        {"Ptera", true, "Kill Raptor", false},
+                        {"Raptor", false, "Kill Raptor", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.species) + " / " + c.title);
+    PlayerPrefsQuest::Reset();
+    RecordScene s;
+    s.AddPlayer({1000.0f, 0.0f, 1000.0f});
+    s.Species(c.species, 1);
+    auto quest = std::make_shared<engine::QuestDefinition>();
+    quest->id = "Q";
+    quest->title = c.title;
+    s.world.create_node("Quests")->add_component<engine::QuestLog>()->add(quest);
+    PlayerPrefsQuest::AddQuest("Q");
+    s.Seconds(0.1);
+    // The template makes walkers; this species flies.
+    s.pool->sub_pool(c.species)->preload(1);
+    for (TestCreature* animal : s.world.find_all<TestCreature>(true)) {
+      if (!animal->IsPlayer) animal->CanFly = c.flyer;
+    }
+    s.spawner->RespawnEnter(0);
+    s.Seconds(1.5);
+    const std::vector<TestCreature*> out = s.Out(c.species);
+    ASSERT_EQ(out.size(), 1u);
+    const bool targets = !out[0]->TargetEditor.empty() && out[0]->TargetEditor[0]._TargetObject.get() == Player::player.get();
+    EXPECT_EQ(targets, c.targets);
+  }
+  PlayerPrefsQuest::Reset();
 }
 
 }  // namespace
