@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the species body templates (content/assets/Dinos/*Body.json) from their descriptions
+# Regenerates the species body, creature and controller templates (content/assets/Dinos/*.json and the
+# species controllers under content/assets/Controllers/) from their descriptions
 # under content/bodies/. Commit what it writes; the test_tools_bodies test fails while they differ.
 # Usage: scripts/gen_bodies.sh [PRESET]   (default: dev)
 set -euo pipefail
