@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates the species body templates (content/assets/Dinos/*Body.json) and their skinned meshes
-# (content/assets/Meshes/Dinos/*.mesh) from their descriptions under content/bodies/. Commit what it writes; the test_tools_bodies test fails while they differ.
+# Regenerates the species body templates and their skinned meshes (content/assets/Dinos/*Body.json,
+# content/assets/Meshes/Dinos/*.mesh), the creature templates (content/assets/Dinos/*.json) and the
+# species controllers (content/assets/Controllers/) from their descriptions under content/bodies/.
+# Commit what it writes; the test_tools_bodies test fails while they differ.
 # Usage: scripts/gen_bodies.sh [PRESET]   (default: dev)
 set -euo pipefail
 cd "$(dirname "$0")/.."

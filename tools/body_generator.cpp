@@ -13,6 +13,7 @@
 #include <set>
 
 #include "tools/body_mesh.hpp"
+#include "tools/template_generator.hpp"
 
 namespace body_tool {
 
@@ -608,7 +609,7 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
     try {
       if (!species->is_object()) fail(where + ": not an object");
       only_keys(*species, {"plan", "name", "scale", "mass", "controller", "bounds_center", "bounds_extents", "materials",
-                           "bones", "colliders", "pieces", "extra_pieces", "shape", "player"},
+                           "bones", "colliders", "pieces", "extra_pieces", "shape", "player", "creature"},
                 where);
       const std::string plan_name = string_member(*species, "plan", where);
       if (plan_name.find('/') != std::string::npos || plan_name.find('.') != std::string::npos)
@@ -620,14 +621,16 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
         it = plans.emplace(plan_name, *plan).first;
       }
       Builder builder(it->second, *species, where);
-      for (GeneratedFile& f : builder.build()) {
+      std::vector<GeneratedFile> files = builder.build();
+      add_creature_templates(it->second, *species, files);
+      for (GeneratedFile& f : files) {
         if (!written.insert(f.path).second) fail(fmt::format("{}: '{}' is written by another species too", where, f.path));
         out.push_back(std::move(f));
       }
     } catch (const DescriptionError& e) {
       error = e.message;
       return false;
-    } catch (const std::exception& e) {  // a value of the wrong JSON kind
+    } catch (const std::exception& e) {  // a value of the wrong JSON kind, or a faulty creature block
       error = fmt::format("{}: {}", where, e.what());
       return false;
     }

@@ -1,5 +1,6 @@
-// Writes every species' body template and mesh from its description: make_bodies [--content DIR] [--out DIR]
-// (DIR defaults to ./content; --out writes the files under another folder, as the content test does).
+// Writes every species' body template and mesh, its creature templates and its controller from its
+// description: make_bodies [--content DIR] [--out DIR] (DIR defaults to ./content; --out writes the
+// files under another folder, as the content test does).
 // The same descriptions always write the same bytes.
 
 #include <fmt/format.h>

@@ -86,10 +86,10 @@ TEST(BodyContent, CommittedBodiesAreWhatTheirDescriptionsGenerate) {
         << f.path << " differs from its description at " << first_difference(text, f.text)
         << " (run scripts/gen_bodies.sh)";
   }
-  // Every body template of the landed species comes from a description; none is kept by hand.
+  // Every template of the landed species, body or creature, comes from a description; none is kept
+  // by hand.
   for (const auto& entry : fs::directory_iterator(content / "assets" / "Dinos")) {
     const std::string name = entry.path().filename().string();
-    if (name.find("Body") == std::string::npos) continue;
     EXPECT_TRUE(generated.count("assets/Dinos/" + name)) << "assets/Dinos/" << name << " has no description";
   }
   for (const auto& entry : fs::directory_iterator(content / "assets" / "Meshes" / "Dinos")) {
@@ -185,6 +185,14 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
          drawer.erase("mesh");
          drawer.erase("bone_names");
        }},
+      {"a creature without its health", [](ordered_json& s) { s["creature"]["stats"].erase("MaxHealth"); },
+       "species/carn.json: /creature/stats: missing 'MaxHealth'"},
+      {"a misspelt stat", [](ordered_json& s) { s["creature"]["stats"]["MaxHealht"] = 150; },
+       "/creature/stats: unknown stat 'MaxHealht'"},
+      {"a species without its creature", [](ordered_json& s) { s.erase("creature"); },
+       "species/carn.json: missing 'creature'"},
+      {"a spine shorter than the classes' bone fields", [](ordered_json& s) { s["bones"]["Spine"].erase(0); },
+       "/bones: the plan's bone field 'Spine2' names no bone of this species"},
   };
   for (const Edit& c : cases) {
     std::string error;
@@ -204,7 +212,7 @@ TEST(BodyContent, ChainsTakeTheirLengthFromTheSpecies) {
                     },
                     ""};
   const auto files = generate_edited(longer, error);
-  ASSERT_EQ(files.size(), 2u) << error;
+  ASSERT_EQ(files.size(), 5u) << error;  // the body, its mesh, the AI and player templates, the controller
   ASSERT_EQ(files[0].path, "assets/Dinos/CarnBody.json");
   const ordered_json body = ordered_json::parse(files[0].text);
   // Root's children: Spine0, Tail2, Left_Hips, ...; walk down the tail.
@@ -237,6 +245,48 @@ TEST(BodyContent, ChainsTakeTheirLengthFromTheSpecies) {
   }
   EXPECT_EQ(m.skin[tip].bone[0], tail9 - names.begin());
   EXPECT_LT(m.vertices[tip].z, -5.0f) << "eight tail bones of 0.6 reach past 4.8 behind the root";
+}
+
+// The creature templates read their bone paths and the player's colliders off the species' body: a
+// longer tail keeps the classes' bone fields where they were, a collider the species adds is on the
+// player's layer, and an optional stat left out is not written.
+TEST(BodyContent, CreatureTemplatesFollowTheBody) {
+  std::string error;
+  const Edit edit{"", [](ordered_json& s) {
+                    for (int i = 0; i < 3; ++i) s["bones"]["Tail"].push_back(s["bones"]["Tail"][4]);
+                    s["colliders"].push_back(s["colliders"][4]);
+                    s["colliders"].back()["bone"] = "Tail8";
+                    s["creature"]["stats"].erase("Coins");
+                  },
+                  ""};
+  const auto files = generate_edited(edit, error);
+  ASSERT_EQ(files.size(), 5u) << error;  // the body, its mesh, the AI and player templates, the controller
+  ASSERT_EQ(files[2].path, "assets/Dinos/Carn.json");
+  ASSERT_EQ(files[3].path, "assets/Dinos/CarnMove.json");
+  EXPECT_EQ(files[4].path, "assets/Controllers/Carn.json");
+  // Not const: a missing key reads as null and fails the comparison.
+  ordered_json ai = ordered_json::parse(files[2].text)["template"];
+  ordered_json player = ordered_json::parse(files[3].text)["template"];
+  EXPECT_EQ(ai["instance"], "Dinos/CarnBody");
+  for (ordered_json* t : {&ai, &player}) {
+    ordered_json& c = (*t)["components"][0];
+    EXPECT_EQ(c["Tail6"], "Model/Root/Tail2/Tail3/Tail4/Tail5/Tail6");
+    EXPECT_EQ(c["Left_Foot0"], "Model/Root/Left_Hips/Left_Leg/Left_Foot0");
+    EXPECT_FALSE(c.contains("Tail7")) << "only the bone fields the classes declare";
+    EXPECT_FALSE(c.contains("Coins"));
+    EXPECT_EQ(c["MaxHealth"], 150);
+    // The sound fields come last, after each side's own fields, with the species' clips.
+    EXPECT_EQ(c.back(), "Audios/Effects/Roar");
+    EXPECT_EQ(c["Bite"], "Audios/Effects/Bite");
+  }
+  EXPECT_EQ(ai["components"][0]["type"], "Carn");
+  EXPECT_EQ(player["components"][0]["type"], "CarnMove");
+  EXPECT_EQ(player["components"][0]["IsPlayer"], true);
+  ordered_json& overrides = player["overrides"];
+  EXPECT_EQ(overrides.size(), 6u);
+  EXPECT_EQ(overrides["Model/Root/Tail2/Tail3/Tail4/Tail5/Tail6/Tail7/Tail8/tail"]["layer"], "Player")
+      << overrides.dump();
+  EXPECT_EQ(overrides.begin().key(), "Model/Root/root");
 }
 
 }  // namespace

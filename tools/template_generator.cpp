@@ -1,0 +1,271 @@
+#include "tools/template_generator.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace body_tool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+[[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
+
+// "place: why", or only "why" for the top of the species file (whose name the caller adds).
+std::string at(const std::string& place, const std::string& why) { return place.empty() ? why : place + ": " + why; }
+
+const Json& list_of(const Json& node, const char* key) {
+  static const Json kNone = Json::array();
+  const auto it = node.find(key);
+  return it != node.end() && it->is_array() ? *it : kNone;
+}
+
+const Json& need(const Json& object, const std::string& key, const std::string& place) {
+  if (!object.is_object()) refuse(at(place, "expected an object"));
+  const auto it = object.find(key);
+  if (it == object.end()) refuse(at(place, fmt::format("missing '{}'", key)));
+  return *it;
+}
+
+std::string need_text(const Json& object, const std::string& key, const std::string& place) {
+  const Json& v = need(object, key, place);
+  if (!v.is_string() || v.get_ref<const std::string&>().empty())
+    refuse(at(place, fmt::format("'{}' is not a name", key)));
+  return v.get<std::string>();
+}
+
+// A class or species name becomes part of a file and an asset path: one plain word.
+std::string need_word(const Json& object, const std::string& key, const std::string& place) {
+  std::string word = need_text(object, key, place);
+  if (word.find_first_of("/\\.{} ") != std::string::npos)
+    refuse(at(place, fmt::format("'{}' is not a plain name: '{}'", key, word)));
+  return word;
+}
+
+std::string with(std::string pattern, const std::string& slot, const std::string& value) {
+  const std::string mark = "{" + slot + "}";
+  for (auto at = pattern.find(mark); at != std::string::npos; at = pattern.find(mark, at + value.size()))
+    pattern.replace(at, mark.size(), value);
+  return pattern;
+}
+
+// Assets are named by their path under assets/ without the extension.
+std::string asset_of(const std::string& file, const std::string& place) {
+  constexpr std::string_view kFolder = "assets/", kExtension = ".json";
+  if (!file.starts_with(kFolder) || !file.ends_with(kExtension) || file.size() <= kFolder.size() + kExtension.size())
+    refuse(fmt::format("{}: '{}' is not a file under assets/", place, file));
+  return file.substr(kFolder.size(), file.size() - kFolder.size() - kExtension.size());
+}
+
+std::string join(const std::string& path, const std::string& name) { return path.empty() ? name : path + "/" + name; }
+
+const Json& children_of(const Json& node) { return list_of(node, "children"); }
+
+// Every named node of the body by its name, with its path from the template's root.
+void index_nodes(const Json& node, const std::string& path, std::map<std::string, std::vector<std::string>>& out) {
+  for (const Json& child : children_of(node)) {
+    const std::string at = join(path, child.value("name", ""));
+    out[child.value("name", "")].push_back(at);
+    index_nodes(child, at, out);
+  }
+}
+
+bool is_collider(const Json& node, const Json& kinds) {
+  const std::string name = node.value("name", "");
+  if (!kinds.contains(name)) return false;
+  const std::string type = kinds.at(name).value("type", "");
+  const Json& components = list_of(node, "components");
+  return std::any_of(components.begin(), components.end(), [&](const Json& c) { return c.value("type", "") == type; });
+}
+
+// The paths of the body's colliders: a bone's own before those further down, bones in file order
+// (for the walking biped: the root's, the head's, the jaw's, then the tail's from the hips outward).
+void collider_paths(const Json& node, const std::string& path, const Json& kinds, std::vector<std::string>& out) {
+  for (const Json& child : children_of(node))
+    if (is_collider(child, kinds)) out.push_back(join(path, child.value("name", "")));
+  for (const Json& child : children_of(node)) collider_paths(child, join(path, child.value("name", "")), kinds, out);
+}
+
+// One line with ", " and ": " between the parts, the form of the controller files.
+std::string one_line(const Json& v) {
+  std::string out;
+  if (v.is_object()) {
+    out += '{';
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (it != v.begin()) out += ", ";
+      out += Json(it.key()).dump() + ": " + one_line(it.value());
+    }
+    return out + '}';
+  }
+  if (v.is_array()) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + one_line(v[i]);
+    return out + ']';
+  }
+  return v.dump();
+}
+
+std::string template_file(Json body) {
+  Json root = Json::object();
+  root["template"] = std::move(body);
+  return root.dump(1) + "\n";
+}
+
+struct Creature {
+  const Json& plan;     // the plan's "creature" section
+  const Json& species;  // the species file
+  const Json& block;    // its "creature" block
+  std::string name;
+  const Json* body = nullptr;  // the generated body template
+
+  // The class component both templates share: the stats in the plan's order, the frame's fields,
+  // then a path for each bone field of the plan.
+  Json class_component(const std::string& type) const {
+    const Json& order = need(plan, "stats", "plan creature");
+    const Json& stats = need(block, "stats", "/creature");
+    if (!stats.is_object()) refuse("/creature/stats: expected an object of stats");
+    for (auto it = stats.begin(); it != stats.end(); ++it) {
+      if (!order.contains(it.key())) refuse(fmt::format("/creature/stats: unknown stat '{}'", it.key()));
+    }
+    Json c = Json::object();
+    c["type"] = type;
+    for (auto it = order.begin(); it != order.end(); ++it) {
+      if (*it != "required" && *it != "optional")
+        refuse(fmt::format("plan creature stats: '{}' is neither \"required\" nor \"optional\"", it.key()));
+      if (stats.contains(it.key())) {
+        c[it.key()] = stats.at(it.key());
+      } else if (*it == "required") {
+        refuse(fmt::format("/creature/stats: missing '{}'", it.key()));
+      }
+    }
+    for (const auto& [key, value] : need(plan, "fields", "plan creature").items()) c[key] = value;
+    std::map<std::string, std::vector<std::string>> nodes;
+    index_nodes(body->at("template"), "", nodes);
+    for (const Json& bone : need(plan, "bones", "plan creature")) {
+      const std::string field = bone.get<std::string>();
+      const auto it = nodes.find(field);
+      if (it == nodes.end())
+        refuse(fmt::format("/bones: the plan's bone field '{}' names no bone of this species", field));
+      if (it->second.size() != 1)
+        refuse(fmt::format("/bones: the plan's bone field '{}' names {} nodes", field, it->second.size()));
+      c[field] = it->second.front();
+    }
+    return c;
+  }
+
+  static void add_fields(Json& component, const Json& side, const std::string& place) {
+    if (!side.contains("fields")) return;
+    for (const auto& [key, value] : need(side, "fields", place).items()) component[key] = value;
+  }
+
+  // The species' sound fields and their clips, last in both templates.
+  void add_clips(Json& component) const {
+    if (!block.contains("clips")) return;
+    const Json& clips = block.at("clips");
+    if (!clips.is_object()) refuse("/creature/clips: expected an object of sound fields and clips");
+    for (auto it = clips.begin(); it != clips.end(); ++it) {
+      if (!it->is_string() || it->get_ref<const std::string&>().empty())
+        refuse(fmt::format("/creature/clips: '{}' names no clip", it.key()));
+      if (component.contains(it.key()))
+        refuse(fmt::format("/creature/clips: '{}' is a field of the template already", it.key()));
+      component[it.key()] = *it;
+    }
+  }
+
+  Json ai_template(const Json& root_plan) const {
+    const Json& ai = need(plan, "ai", "plan creature");
+    const std::string cls = need_word(block, "class", "/creature");
+    Json c = class_component(cls);
+    add_fields(c, ai, "plan creature ai");
+    add_clips(c);
+    Json components = Json::array({c});
+    if (ai.contains("components")) {
+      for (const Json& extra : ai.at("components")) components.push_back(extra);
+    }
+    Json t = Json::object();
+    t["instance"] = with(need_text(root_plan, "instance", "plan"), "name", name);
+    t["name"] = cls;
+    t["components"] = std::move(components);
+    return t;
+  }
+
+  // A species with a player body of its own is played in it (its colliders are on the player's layer
+  // already); any other species' player template puts each collider of the body on that layer.
+  Json player_template(const Json& root_plan) const {
+    const Json& player = need(plan, "player", "plan creature");
+    const std::string cls = need_word(block, "player_class", "/creature");
+    Json c = class_component(cls);
+    add_fields(c, player, "plan creature player");
+    add_clips(c);
+    Json t = Json::object();
+    Json overrides = Json::object();
+    if (species.contains("player")) {
+      const std::string own = need_word(species.at("player"), "name", "/player");
+      t["instance"] = asset_of(with(need_text(root_plan, "player_file", "plan"), "player", own), "plan player_file");
+    } else {
+      t["instance"] = with(need_text(root_plan, "instance", "plan"), "name", name);
+      std::vector<std::string> paths;
+      collider_paths(body->at("template"), "", need(root_plan, "colliders", "plan"), paths);
+      const Json& layer = need(player, "collider_layer", "plan creature player");
+      for (const std::string& p : paths) overrides[p] = Json{{"layer", layer}};
+    }
+    t["name"] = cls;
+    t["components"] = Json::array({c});
+    if (!overrides.empty()) t["overrides"] = std::move(overrides);
+    return t;
+  }
+
+  // The species' controller: the plan's graph type on the species' family, its clips named with the
+  // species' name, and the clip lengths it differs in.
+  GeneratedFile controller() const {
+    const Json& animation = need(block, "animation", "/creature");
+    if (!animation.is_object()) refuse("/creature/animation: expected an object");
+    for (auto it = animation.begin(); it != animation.end(); ++it) {
+      if (it.key() != "family" && it.key() != "clip_lengths")
+        refuse(fmt::format("/creature/animation: unknown key '{}'", it.key()));
+    }
+    Json graph = need(plan, "controller", "plan creature");
+    graph["family"] = need_text(animation, "family", "/creature/animation");
+    graph["prefix"] = name;
+    if (animation.contains("clip_lengths")) graph["clip_lengths"] = animation.at("clip_lengths");
+    return {"assets/" + need_text(species, "controller", "") + ".json", one_line(graph) + "\n"};
+  }
+};
+
+}  // namespace
+
+void add_creature_templates(const Json& plan, const Json& species, std::vector<GeneratedFile>& files) {
+  if (!plan.contains("creature")) return;
+  const std::string name = need_word(species, "name", "");
+  Creature creature{plan.at("creature"), species, need(species, "creature", ""), name};
+  for (auto it = creature.block.begin(); it != creature.block.end(); ++it) {
+    if (it.key() != "class" && it.key() != "player_class" && it.key() != "stats" && it.key() != "animation" &&
+        it.key() != "clips")
+      refuse(fmt::format("/creature: unknown key '{}'", it.key()));
+  }
+  const std::string body_file = with(need_text(plan, "file", "plan"), "name", name);
+  const auto body =
+      std::find_if(files.begin(), files.end(), [&](const GeneratedFile& f) { return f.path == body_file; });
+  if (body == files.end()) refuse(fmt::format("plan: no body '{}' to build the creature on", body_file));
+  const Json parsed = Json::parse(body->text);
+  creature.body = &parsed;
+
+  const Json& section = creature.plan;
+  GeneratedFile ai{
+      with(need_text(section, "file", "plan creature"), "class", need_word(creature.block, "class", "/creature")),
+      template_file(creature.ai_template(plan))};
+  GeneratedFile player{with(need_text(section, "player_file", "plan creature"), "player_class",
+                            need_word(creature.block, "player_class", "/creature")),
+                       template_file(creature.player_template(plan))};
+  GeneratedFile graph = creature.controller();
+  files.push_back(std::move(ai));
+  files.push_back(std::move(player));
+  files.push_back(std::move(graph));
+}
+
+}  // namespace body_tool

@@ -1,0 +1,22 @@
+#pragma once
+// The creature side of tools/make_bodies: from a species' "creature" block (its class pair, stats
+// and animation family) and its plan's "creature" section (the stat order, the frame's fields, the
+// bone fields its classes read), the AI template assets/Dinos/<class>.json, the player template
+// assets/Dinos/<player_class>.json and the species' animation controller. The bone paths and the
+// player's collider layers are read off the body template generated just before, so they follow the
+// plan's bone tree and collider kinds and never name a node the body lacks.
+
+#include <nlohmann/json_fwd.hpp>
+#include <vector>
+
+#include "tools/body_generator.hpp"
+
+namespace body_tool {
+
+// Appends the species' creature templates to `files`, which holds the files generated for its body.
+// Nothing when the plan has no "creature" section. A faulty description throws std::invalid_argument
+// whose message names the place in the species or plan file (not the file itself) and why.
+void add_creature_templates(const nlohmann::ordered_json& plan, const nlohmann::ordered_json& species,
+                            std::vector<GeneratedFile>& files);
+
+}  // namespace body_tool
