@@ -17,26 +17,45 @@ namespace {
 std::atomic<std::uint64_t> g_transform_stamp{0};
 }  // namespace
 
+void Transform::stamp() { version_ = g_transform_stamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+// Only the changed node is stamped: what hangs below it reads the stamp through version()'s walk up.
 void Transform::mark_dirty() {
-  version_ = g_transform_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
-  // A dirty node's subtree is dirty already, so the walk stops there.
+  stamp();
+  // A dirty node's subtree is dirty already.
   if (dirty_) return;
   dirty_ = true;
-  for (Transform* c : children_) c->mark_dirty();
+  mark_children_dirty();
 }
+
+void Transform::mark_children_dirty() {
+  if (children_dirty_) return;
+  for (Transform* c : children_) {
+    if (c->dirty_) continue;
+    c->dirty_ = true;
+    c->mark_children_dirty();
+  }
+  children_dirty_ = true;
+}
+
+Quat Transform::derive_rotation() const {
+  return parent_ ? parent_->world_rotation_ * local_rotation_ : local_rotation_;
+}
+Vec3 Transform::derive_position() const {
+  return parent_ ? parent_->world_position_ + parent_->world_rotation_ * scale(parent_->world_scale_, local_position_)
+                 : local_position_;
+}
+Vec3 Transform::derive_scale() const { return parent_ ? scale(parent_->world_scale_, local_scale_) : local_scale_; }
 
 void Transform::update_world() const {
   if (!dirty_) return;
   if (parent_) {
-    parent_->update_world();
-    world_rotation_ = parent_->world_rotation_ * local_rotation_;
-    world_scale_ = scale(parent_->world_scale_, local_scale_);
-    world_position_ = parent_->world_position_ + parent_->world_rotation_ * scale(parent_->world_scale_, local_position_);
-  } else {
-    world_rotation_ = local_rotation_;
-    world_scale_ = local_scale_;
-    world_position_ = local_position_;
+    parent_->refresh();
+    parent_->children_dirty_ = false;
   }
+  world_rotation_ = derive_rotation();
+  world_scale_ = derive_scale();
+  world_position_ = derive_position();
   dirty_ = false;
 }
 
@@ -46,30 +65,28 @@ std::uint64_t Transform::version() const {
   return v;
 }
 
-Vec3 Transform::position() const {
-  update_world();
-  return world_position_;
-}
-Quat Transform::rotation() const {
-  update_world();
-  return world_rotation_;
-}
-Vec3 Transform::world_scale() const {
-  update_world();
-  return world_scale_;
-}
-
+// A clean node has a clean parent, so its one changed world value is derived right here; the other two
+// do not depend on the changed local value.
 void Transform::set_local_position(Vec3 p) {
   local_position_ = p;
-  mark_dirty();
+  stamp();
+  if (dirty_) return;
+  world_position_ = derive_position();
+  mark_children_dirty();
 }
 void Transform::set_local_rotation(Quat q) {
   local_rotation_ = q;
-  mark_dirty();
+  stamp();
+  if (dirty_) return;
+  world_rotation_ = derive_rotation();
+  mark_children_dirty();
 }
 void Transform::set_local_scale(Vec3 s) {
   local_scale_ = s;
-  mark_dirty();
+  stamp();
+  if (dirty_) return;
+  world_scale_ = derive_scale();
+  mark_children_dirty();
 }
 
 void Transform::set_position(Vec3 p) {

@@ -15,8 +15,9 @@ namespace engine {
 class World;
 class Node;
 
-// Placement in the hierarchy. World values are derived from the local ones and cached; a write marks
-// the node and everything below it for recomputation.
+// Placement in the hierarchy. World values are derived from the local ones and cached: a read of a clean
+// node is a load, a write marks everything below the node for recomputation on its next read, and the
+// node itself takes its new world value at once when it was clean (bones are turned and read back).
 class Transform {
  public:
   explicit Transform(Node& node) : node_(node) {}
@@ -52,9 +53,18 @@ class Transform {
   void set_local_euler_angles(Vec3 e) { set_local_rotation(Quat::euler(e)); }
 
   // --- world values ---
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 world_scale() const;
+  Vec3 position() const {
+    refresh();
+    return world_position_;
+  }
+  Quat rotation() const {
+    refresh();
+    return world_rotation_;
+  }
+  Vec3 world_scale() const {
+    refresh();
+    return world_scale_;
+  }
   Vec3 euler_angles() const { return rotation().euler_angles(); }
   void set_position(Vec3 p);
   void set_rotation(Quat q);
@@ -86,21 +96,33 @@ class Transform {
  private:
   friend class Node;
   friend class World;
+  void refresh() const {
+    if (dirty_) update_world();
+  }
   void mark_dirty();
+  void mark_children_dirty();
+  void stamp();
   void update_world() const;
+  // One expression each for the world values from the parent's, shared by the lazy and the eager path
+  // so both give the same floats.
+  Quat derive_rotation() const;
+  Vec3 derive_position() const;
+  Vec3 derive_scale() const;
 
-  Node& node_;
-  Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
-  Vec3 local_position_;
-  Quat local_rotation_;
-  Vec3 local_scale_ = Vec3::one();
-
-  mutable bool dirty_ = true;
+  // What a clean read touches first, together.
+  mutable bool dirty_ = true;  // a dirty node has only dirty nodes below it
+  // Every child is dirty, so marking below needs no visit: a visit costs a cache miss per child.
+  mutable bool children_dirty_ = false;
   mutable Vec3 world_position_;
   mutable Quat world_rotation_;
   mutable Vec3 world_scale_ = Vec3::one();
-  mutable std::uint64_t version_ = 0;
+  Transform* parent_ = nullptr;
+  Vec3 local_position_;
+  Quat local_rotation_;
+  Vec3 local_scale_ = Vec3::one();
+  std::uint64_t version_ = 0;
+  Node& node_;
+  std::vector<Transform*> children_;
 };
 
 class Node : public Object {
