@@ -21,6 +21,8 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/terrain/terrain.hpp"
 #include "game/creatures/core/creature.hpp"
+#include "game/creatures/core/manager.hpp"
+#include "game/creatures/core/water_search.hpp"
 #include "game/creatures/large_bipeds/species_frame.hpp"
 
 namespace {
@@ -236,6 +238,15 @@ void downward_ray(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The water search casting every spot of its rings, as it did before the water map.
+bool FindWaterByRays(Creature& c) {
+  const Manager* settings = c.main.get();
+  if (!settings || !settings->HaveWater) return false;
+  const water_search::Query q{c.transform().position(), c.withersSize, &c.node(), settings->waterLayer};
+  engine::Vec3 spot;
+  return water_search::FindByRays(engine::PhysicsWorld::of(c.world()), q, spot);
+}
+
 template <class Fn>
 void add(const std::string& name, int animals, Fn fn) {
   benchmark::RegisterBenchmark((name + "/animals:" + std::to_string(animals)).c_str(),
@@ -254,6 +265,7 @@ const bool registered = [] {
   } searches[] = {
       {"FindPlayer", [](Creature& c) { return c.FindPlayer(); }, false},
       {"FindWater", [](Creature& c) { return c.FindWater(); }, false},
+      {"FindWaterByRays", [](Creature& c) { return FindWaterByRays(c); }, false},
       {"FindFood", [](Creature& c) { return c.FindFood(); }, false},
       {"FindPrey", [](Creature& c) { return c.FindPrey(); }, false},
       {"FindFriend", [](Creature& c) { return c.FindFriend(); }, false},

@@ -1255,4 +1255,44 @@ bool PhysicsWorld::check_sphere(Vec3 center, float radius, const QueryFilter& fi
   return cb.count > 0;
 }
 
+int PhysicsWorld::bounds_touching(const Bounds& box, std::vector<Bounds>& out, const QueryFilter& filter) {
+  out.clear();
+  if (!is_finite(box.center) || !is_finite(box.extents)) {
+    log_warning("physics: bounds_touching with non-finite input ({}) ignored", fmt::streamed(box));
+    return 0;
+  }
+  if (filter.mask == 0) return 0;
+  struct Collect : btBroadphaseAabbCallback {
+    Collect(const PhysicsWorld& w, const QueryFilter& f, std::vector<Bounds>& list) : pw(w), filter(f), found(list) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      const int tag = object->getUserIndex();
+      if (tag == kTagCollider) {
+        if (!pw.accepts(*static_cast<const Collider*>(object->getUserPointer()), filter)) return true;
+      } else if (tag == kTagBody) {
+        const auto& parts = static_cast<const Body*>(object->getUserPointer())->parts();
+        if (std::none_of(parts.begin(), parts.end(), [&](const Collider* c) { return pw.accepts(*c, filter); })) {
+          return true;
+        }
+      } else {
+        return true;
+      }
+      // The shape where it stands now and the box the broadphase holds for it: a cast reaches the
+      // object through the latter and hits the former.
+      btVector3 lo, hi;
+      object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
+      lo.setMin(proxy->m_aabbMin);
+      hi.setMax(proxy->m_aabbMax);
+      found.push_back(Bounds::from_min_max(from_bt(lo), from_bt(hi)));
+      return true;
+    }
+    const PhysicsWorld& pw;
+    const QueryFilter& filter;
+    std::vector<Bounds>& found;
+  };
+  Collect cb(*this, filter, out);
+  impl_->broadphase.aabbTest(to_bt(box.min()), to_bt(box.max()), cb);
+  return static_cast<int>(out.size());
+}
+
 }  // namespace engine

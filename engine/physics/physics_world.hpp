@@ -103,6 +103,11 @@ class PhysicsWorld : public WorldSystem {
   // Colliders touching or inside the sphere, into `out` (cleared first), each once. Returns the count.
   int overlap_sphere(Vec3 center, float radius, std::vector<Collider*>& out, const QueryFilter& filter = {});
   bool check_sphere(Vec3 center, float radius, const QueryFilter& filter = {});
+  // The box around every object a query with this filter may hit whose box touches `box`, as the
+  // queries see them now (a body's solid parts share one box, the body's), into `out` (cleared first;
+  // its capacity is reused), in no fixed order. Returns the count. Whatever a query with the filter
+  // can hit inside `box` lies inside one of them: callers skip their casts where none is.
+  int bounds_touching(const Bounds& box, std::vector<Bounds>& out, const QueryFilter& filter = {});
 
   std::size_t body_count() const { return bodies_.size(); }
   std::size_t collider_count() const { return colliders_.size(); }

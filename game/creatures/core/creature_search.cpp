@@ -8,6 +8,7 @@
 #include "engine/terrain/terrain.hpp"
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/creature_ai_support.hpp"
+#include "game/creatures/core/water_search.hpp"
 #include "game/rpg/player.hpp"
 
 using creature_ai::Centre;
@@ -21,12 +22,6 @@ namespace {
 
 constexpr float kCopyBelow = 75.0f;  // a vital below this follows a companion to food or water
 constexpr float kFollowerNear = 6.0f;
-
-// Rings of the water search grow by the withers size; an animal without one (a model lacking the
-// bone that measures it) still gets rings that end, this far apart.
-constexpr float kMinWaterRingStep = 1.0f;
-constexpr int kWaterYawStep = 15;
-constexpr float kShallowDepth = 1.0f;
 
 constexpr float kGrazerMaxWithers = 8.0f;
 constexpr float kTreeReach = 50.0f;
@@ -122,29 +117,12 @@ bool Creature::FindWater() {
   const Manager* settings = main.get();
   if (!settings || !settings->HaveWater) return false;
   objTGT.reset();
-
-  engine::PhysicsWorld& physics = engine::PhysicsWorld::of(world());
-  const engine::QueryFilter sight(engine::kDefaultQueryLayers, engine::TriggerHits::Collide, &node());
-  const engine::Vec3 position = transform().position();
-  const float ws = withersSize;
-  const engine::Vec3 eye = position + Up() * ws;
-  const float step = ws > 0.0f ? ws : kMinWaterRingStep;
-  engine::RayHit hit;
-  engine::RayHit bottom;
-  for (int ring = 1; step * static_cast<float>(ring) < static_cast<float>(waterMaxRange); ++ring) {
-    const float r = step * static_cast<float>(ring);
-    for (int yaw = 0; yaw < 360; yaw += kWaterYawStep) {
-      const engine::Vec3 above = position + Heading(0.0f, static_cast<float>(yaw)) * r + Up() * ws;
-      if (!physics.raycast(above, engine::Vec3::down(), hit, engine::kInfinity, sight)) continue;
-      if (hit.layer() != settings->waterLayer) continue;
-      if (physics.linecast(eye, above, sight)) continue;
-      // Shallow: ground within a unit under the surface (the water body itself is no bottom).
-      const engine::QueryFilter ground(engine::kAllLayers, engine::TriggerHits::Ignore, hit.node());
-      if (!physics.linecast(hit.point, hit.point - Up() * kShallowDepth, bottom, ground)) continue;
-      behavior = Behavior::ToWater;
-      posTGT = hit.point;
-      return true;
-    }
+  const water_search::Query q{transform().position(), withersSize, &node(), settings->waterLayer};
+  engine::Vec3 spot;
+  if (water_search::WaterMap::of(world(), *settings).find(engine::PhysicsWorld::of(world()), q, spot)) {
+    behavior = Behavior::ToWater;
+    posTGT = spot;
+    return true;
   }
   posTGT = engine::Vec3();
   return false;

@@ -164,6 +164,41 @@ TEST(PhysicsQueries, OverlapsFilterByMaskAndTriggerPolicy) {
   EXPECT_FALSE(lane.physics.check_sphere({20, 0, 0}, 3.0f, kNoLayers));
 }
 
+TEST(PhysicsQueries, BoundsTouchingABoxFollowTheFilterAndHoldWhatTheCastsHit) {
+  Lane lane;
+  std::vector<Bounds> found;
+  struct Case {
+    const char* label;
+    Bounds box;
+    QueryFilter filter;
+    int count;
+  };
+  const Case cases[] = {
+      {"nothing there", Bounds::from_min_max({3, -1, -1}, {8, 1, 1}), {}, 0},
+      {"the wall's face touches", Bounds::from_min_max({1, -1, -1}, {8, 1, 1}), {}, 1},
+      {"wall and trigger", Bounds::from_min_max({-1, -1, -1}, {10, 1, 1}), {}, 2},
+      {"triggers left out", Bounds::from_min_max({-1, -1, -1}, {10, 1, 1}), {kAllLayers, TriggerHits::Ignore}, 1},
+      {"the wall's node left out", Bounds::from_min_max({-1, -1, -1}, {10, 1, 1}), {kAllLayers, TriggerHits::Collide, lane.wall}, 1},
+      {"a body by its part's layer", Bounds::from_min_max({15, -5, -5}, {25, 5, 5}), layer_bit(kLayerPlayer), 1},
+      {"a body whose part the mask leaves out", Bounds::from_min_max({15, -5, -5}, {25, 5, 5}), kAllLayers & ~layer_bit(kLayerPlayer), 0},
+      {"mask 0", Bounds::from_min_max({-1, -1, -1}, {10, 1, 1}), kNoLayers, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(lane.physics.bounds_touching(c.box, found, c.filter), c.count);
+    EXPECT_EQ(found.size(), static_cast<std::size_t>(c.count));
+  }
+  // The body moved by the physics step: its box holds the shape where the casts hit it now.
+  lane.player->get_component<Body>()->set_velocity({0, 0, 150});
+  step(lane.world);
+  RayHit hit;
+  ASSERT_TRUE(lane.physics.raycast({20, 0, -5}, {0, 0, 1}, hit, kInfinity, layer_bit(kLayerPlayer)));
+  ASSERT_EQ(lane.physics.bounds_touching(Bounds::from_min_max({15, -5, -5}, {25, 5, 5}), found, layer_bit(kLayerPlayer)), 1);
+  EXPECT_GT(hit.point.z, 1.5f);
+  EXPECT_TRUE(found[0].contains(hit.point));
+  EXPECT_TRUE(found[0].contains(hit.point + Vec3{0, 0, 2}));  // the far side of the sphere
+}
+
 TEST(PhysicsQueries, LayerChangeAppliesToTheNextQuery) {
   Lane lane;
   lane.wall->set_layer(kLayerIgnoreRaycast);
