@@ -14,6 +14,7 @@
 #include "engine/terrain/terrain.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/water_search.hpp"
+#include "game/game_types.hpp"
 
 namespace {
 
@@ -27,6 +28,7 @@ class WaterSearchOnTheFirstMap : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::register_engine_types();
+    register_game_types();  // the map's scene objects are game components
     ASSERT_TRUE(engine::load_layer_table());
     world_ = std::make_unique<engine::World>();
     ASSERT_TRUE(engine::scenes(*world_).load("MapTest"));
