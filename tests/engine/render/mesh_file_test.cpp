@@ -71,7 +71,7 @@ TEST(MeshFile, WritesAndReadsBackEveryArray) {
   EXPECT_EQ(r.skin[3].bone[1], 1);
   EXPECT_EQ(r.skin[3].weight[1], 0.75f);
   EXPECT_EQ(r.bind_poses, m.bind_poses);
-  EXPECT_EQ(r.bounds().max(), Vec3(1, 1, 0));
+  EXPECT_EQ(r.bounds().max(), (Vec3{1, 1, 0}));
 }
 
 TEST(MeshFile, DamagedFilesAreRefusedWithTheReason) {
@@ -173,7 +173,7 @@ TEST(SkinnedMeshDrawer, FindsTheBonesOfItsMeshByNameOnce) {
     ASSERT_EQ(rig.drawer->bones.size(), 2u);
     EXPECT_EQ(rig.drawer->bones[0].get(), rig.root);
     EXPECT_EQ(rig.drawer->bones[1].get(), rig.jaw);
-    EXPECT_EQ(rig.drawer->local_bounds().extents, Vec3(2, 2, 2)) << "content's bounds stay";
+    EXPECT_EQ(rig.drawer->local_bounds().extents, (Vec3{2, 2, 2})) << "content's bounds stay";
     EXPECT_EQ(rig.log.count(engine::LogLevel::Error), 0u);
   }
 }
