@@ -30,6 +30,7 @@
 #include "game/foundation/hide_show_buttons.hpp"
 #include "game/foundation/sprite_adapter.hpp"
 #include "game/home/child.hpp"
+#include "game/home/follower.hpp"
 #include "game/home/ui_home_scene.hpp"
 #include "game/rpg/buff_manager.hpp"
 #include "game/rpg/equipment.hpp"
@@ -87,4 +88,6 @@ void register_game_types() {
   // Interface, home base, services.
   add<GameUI::UISceneBase, GameUI::UIManager, UIMainScene, UIPositionBanner, UIQuestList, Home::UIHomeScene, Child,
       AnalyticsManager>();
+  // Home base: the family and building-category data, the partner's recruiting trigger.
+  add<Home::FamilyData, Home::ChildData, Home::GroupData, Home::Follower>();
 }

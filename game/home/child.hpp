@@ -23,6 +23,13 @@ class Child : public engine::Component {
   // The scale of the current level (StartSize + SizePerLevel per level above 1, within
   // StartSize..MaxSize); the creature's size-dependent set-up follows it.
   void SetBodySize();
-  // One experience gain of the player, passed on whole.
+  // One experience gain of the player, passed on whole: levels up by Data's table while the gain
+  // covers the current level's entry, then stores what is left.
   void AddLevelExp(float value);
+  // One level up (at most MaxLevel), stored, with the level-up effect and the new body size.
+  void AddLevel();
+
+ private:
+  // The experience needed to pass the current level: Data's table, or the default one without Data.
+  float LevelThreshold() const;
 };

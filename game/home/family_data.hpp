@@ -4,10 +4,17 @@
 // experience, name, follow switch) lives in the key-value store under a prefix and the member's ID,
 // read and written at once, never cached.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/scene/asset_ref.hpp"
 #include "engine/scene/type.hpp"
+
+namespace engine {
+class Material;
+struct UiSprite;
+}  // namespace engine
 
 namespace Home {
 
@@ -16,13 +23,21 @@ struct FamilyData {
   static void describe(engine::TypeBuilder<FamilyData>& t);
 
   std::string ID;                // suffix of every key of this member
+  engine::AssetRef<engine::UiSprite> icon;  // the member's picture
   std::string SkinMaterialName;  // under "HomeMaterials/"
 
   // "Follow_" + ID, default 1: the member walks with the player into the game scene.
   bool IsFollow() const;
   void SetIsFollow(bool follow) const;
+  // "Home_PartnerName", default "Partner". The key has no ID part: every member reads and writes the
+  // one partner name.
+  std::string PartnerName() const;
+  void SetPartnerName(const std::string& name) const;
   // Resource path of the member's skin material.
   std::string SkinMaterialPath() const { return "HomeMaterials/" + SkinMaterialName; }
+  // The material at SkinMaterialPath(), asked of the asset store on every read (none when it does
+  // not load).
+  std::shared_ptr<const engine::Material> SkinMaterial() const;
 };
 
 struct ChildData : FamilyData {
@@ -48,9 +63,27 @@ struct ChildData : FamilyData {
   // "Home_ChildEgg_" + ID, default 0: laid and not hatched.
   bool IsEgg() const;
   void SetIsEgg(bool egg) const;
+  // "Home_ChildEggTime_" + ID, default empty: the local time the egg was laid. Hatching leaves it;
+  // only a new laying overwrites it.
+  std::string EggTime() const;
+  void SetEggTime(const std::string& time) const;
   // "Home_ChildName_" + ID, default empty.
   std::string ChildName() const;
   void SetChildName(const std::string& name) const;
+
+  // The experience needed to pass `level`; a level outside 1..kLevels reads the nearest end.
+  int LevelExpOf(int level) const;
+};
+
+// A category of building pieces.
+struct GroupData {
+  ZEVO_RECORD(GroupData)
+  static void describe(engine::TypeBuilder<GroupData>& t);
+
+  int max_number = 20;   // the most pieces of the category that may stand placed at once
+  std::string group_id;  // the category text of the pieces it groups
+  std::string title;     // caption
+  engine::AssetRef<engine::UiSprite> icon;  // shown on the category button
 };
 
 }  // namespace Home
