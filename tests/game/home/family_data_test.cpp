@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/scene/world.hpp"
 #include "game/home/child.hpp"
 #include "game/home/family_data.hpp"
+#include "engine/data/assets.hpp"
+#include "engine/render/material.hpp"
+#include "tests/game/creatures/core/family_scene.hpp"
+#include "tests/game/rpg/item_content.hpp"
 #include "tests/support/fresh_app.hpp"
 #include "tests/support/test_creature.hpp"
 
@@ -106,6 +112,106 @@ TEST(Child, WithoutACreatureTheBodyIsScaledAndTheFaultReported) {
   child->SetBodySize();
   EXPECT_NEAR(n->transform().local_scale().x, 0.12f, 1e-5f);
   EXPECT_EQ(log.count(engine::LogLevel::Error), 1u);
+}
+
+TEST(FamilyData, SharedPartnerNameEggTimeAndCategoryDefaults) {
+  zevo_test::FreshApp app;
+  Home::FamilyData partner;
+  partner.ID = "Partner";
+  Home::ChildData child;
+  child.ID = "5";
+  EXPECT_EQ(child.PartnerName(), "Partner");
+  partner.SetPartnerName("Rosa");
+  EXPECT_EQ(child.PartnerName(), "Rosa");  // one key for every member
+  EXPECT_EQ(engine::app().store().get_string("Home_PartnerName"), "Rosa");
+
+  EXPECT_EQ(child.EggTime(), "");
+  child.SetIsEgg(true);
+  child.SetEggTime("2026-12-28T03:00:00.0000000+00:00");
+  child.SetIsEgg(false);  // hatching keeps the laying time
+  EXPECT_EQ(child.EggTime(), "2026-12-28T03:00:00.0000000+00:00");
+  EXPECT_EQ(engine::app().store().get_string("Home_ChildEggTime_5"), child.EggTime());
+
+  EXPECT_EQ(Home::GroupData{}.max_number, 20);
+}
+
+TEST(FamilyData, SkinMaterialIsTheAssetNamedBySkinMaterialName) {
+  zevo_test::ItemContent content;  // a content root of the test's own
+  content.Asset("HomeMaterials/Sand", R"({"type": "Material", "colors": [{"name": "_Color", "value": [1, 0.5, 0, 1]}]})");
+  content.Asset("HomeMaterials/Moss", R"({"type": "Material", "colors": [{"name": "_Color", "value": [0, 1, 0, 1]}]})");
+  Home::ChildData child;
+  child.SkinMaterialName = "Sand";
+  auto sand = child.SkinMaterial();
+  ASSERT_NE(sand, nullptr);
+  EXPECT_EQ(engine::assets().path_of(sand.get()), "HomeMaterials/Sand");
+  child.SkinMaterialName = "Moss";  // read anew each time
+  EXPECT_EQ(engine::assets().path_of(child.SkinMaterial().get()), "HomeMaterials/Moss");
+  engine::LogCapture log;
+  child.SkinMaterialName = "Nothing";
+  EXPECT_EQ(child.SkinMaterial(), nullptr);
+}
+
+TEST(FamilyData, BadGrowthTablesFailTheLoadWithTheFileAndThePlace) {
+  struct Case {
+    const char* path;
+    const char* json;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Family/Short", R"({"type": "ChildData", "ID": "9", "LevelExp": [100, 200, 400]})", "LevelExp has 3 entries"},
+      {"Family/Zero", R"({"type": "ChildData", "ID": "9", "LevelExp": [100, 200, 400, 600, 0, 1500, 2000, 3000,
+                                                                          4000, 5000, 5000]})",
+       "LevelExp entry 4 (level 5) is 0"},
+      {"Family/Negative", R"({"type": "ChildData", "LevelExp": [100, 200, 400, 600, 1000, 1500, 2000, 3000, 4000,
+                                                                5000, -1]})",
+       "LevelExp entry 10 (level 11) is -1"},
+      {"Family/Fraction", R"({"type": "ChildData", "LevelExp": [100.5]})", "/LevelExp/0"},
+      {"Groups/Below", R"({"type": "GroupData", "group_id": "Tree", "max_number": -1})", "max_number -1 is below 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    zevo_test::ItemContent content;
+    content.Asset(c.path, c.json);
+    engine::LogCapture log;
+    const bool group = std::string_view(c.json).find("GroupData") != std::string_view::npos;
+    auto r = engine::assets().try_load(c.path, group ? engine::type_of<Home::GroupData>()
+                                                     : engine::type_of<Home::ChildData>());
+    ASSERT_FALSE(r.ok());
+    const std::string message = r.error().message();
+    EXPECT_NE(message.find(std::string("assets/") + c.path + ".json"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+  }
+  // The default table passes.
+  zevo_test::ItemContent content;
+  content.Asset("Family/Good", R"({"type": "ChildData", "ID": "9"})");
+  EXPECT_TRUE(engine::assets().try_load<Home::ChildData>("Family/Good").ok());
+}
+
+TEST(FamilyContent, TheAuthoredFamilyAndCategories) {
+  zevo_test::FreshApp app;
+  zevo_test::RegisterContentTypes();
+  zevo_test::ProjectContent content;
+  const auto children = engine::assets().load_all<Home::ChildData>("FamilyData");
+  ASSERT_EQ(children.size(), 6u);
+  std::set<std::string> ids;
+  for (const auto& c : children) {
+    SCOPED_TRACE(engine::assets().path_of(c.get()));
+    EXPECT_FALSE(c->ID.empty());
+    EXPECT_TRUE(ids.insert(c->ID).second) << c->ID;
+    EXPECT_NE(c->ID, "Partner");
+    EXPECT_NE(c->SkinMaterial(), nullptr) << c->SkinMaterialName;
+  }
+  auto partner = engine::assets().load<Home::FamilyData>("FamilyData/Partner");
+  ASSERT_NE(partner, nullptr);
+  EXPECT_EQ(partner->ID, "Partner");
+  EXPECT_NE(partner->SkinMaterial(), nullptr);
+  for (const char* group : {"Tree", "Stone", "Coral"}) {
+    auto g = engine::assets().load<Home::GroupData>(std::string("GroupData/") + group);
+    ASSERT_NE(g, nullptr) << group;
+    EXPECT_EQ(g->group_id, group);
+    EXPECT_GT(g->max_number, 0);
+  }
+  EXPECT_TRUE(engine::assets().exists("Effect/LevelUpEffect"));
 }
 
 }  // namespace
