@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/kits/localization.hpp"
 #include "engine/kits/markers.hpp"
 #include "engine/kits/quest.hpp"
 #include "engine/physics/collider.hpp"
@@ -106,7 +107,12 @@ TEST(WildPartner, WaitsWithItsTriggerAndMarkerAndOnlyThePlayersAnimalRecruitsIt)
   w.Touch(g, *ai);
   engine::Transform* child = spawner->SpawnChild(*spawner->YoungDinos[0].get(), w.trigger->transform().position());
   ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(child->node().get_component<Creature>()->UseAI);  // family members follow by their AI
   w.Touch(g, child->node());
+  // Whatever the physics delivered, their colliders' entries are refused.
+  for (engine::Node* animal : {ai, &child->node()}) {
+    for (engine::Collider* c : animal->get_components_in_children<engine::Collider>()) w.follower->on_trigger_enter(*c);
+  }
   EXPECT_TRUE(w.trigger->active_self());
   EXPECT_TRUE(w.marker->active_self());
   EXPECT_FALSE(w.creature->IsFollower);
@@ -129,6 +135,7 @@ TEST(WildPartner, WaitsWithItsTriggerAndMarkerAndOnlyThePlayersAnimalRecruitsIt)
   EXPECT_FALSE(w.marker->active_self());
   EXPECT_EQ(std::find(onMaps.begin(), onMaps.end(), marker), onMaps.end());
   EXPECT_TRUE(ToastSays("You found a mate!"));
+  EXPECT_TRUE(engine::Localization::instance().lookup("UIPrompt_PartnerDes").usable());
   EXPECT_TRUE(PlayerPrefsKey::FoundPartner());
   EXPECT_EQ(engine::app().store().get_int("Home_Partner"), 1);
   EXPECT_FALSE(w.trigger->active_self());
@@ -139,6 +146,14 @@ TEST(WildPartner, WaitsWithItsTriggerAndMarkerAndOnlyThePlayersAnimalRecruitsIt)
   g.Seconds(0.1);
   w.Touch(g, player);
   EXPECT_EQ(w.found, 1);
+
+  // From now on it walks with the player.
+  const auto apart = [&] { return (w.root->transform().position() - player.transform().position()).length(); };
+  player.transform().set_position(player.transform().position() + engine::Vec3{0.0f, 0.0f, 60.0f});
+  g.Seconds(0.1);
+  const float start = apart();
+  g.Seconds(8.0);
+  EXPECT_LT(apart(), start) << "partner " << w.creature->behavior;
 }
 
 }  // namespace
