@@ -45,8 +45,7 @@ void ChildData::describe(engine::TypeBuilder<ChildData>& t) {
     }
     for (std::size_t i = 0; i < v.LevelExp.size(); ++i) {
       if (v.LevelExp[i] <= 0) {
-        return fmt::format("LevelExp entry {} (level {}) is {}; each level needs more than 0", i, i + 1,
-                           v.LevelExp[i]);
+        return fmt::format("LevelExp entry {} (level {}) is {}; each level needs more than 0", i, i + 1, v.LevelExp[i]);
       }
     }
     return std::nullopt;

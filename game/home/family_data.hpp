@@ -22,9 +22,9 @@ struct FamilyData {
   ZEVO_RECORD(FamilyData)
   static void describe(engine::TypeBuilder<FamilyData>& t);
 
-  std::string ID;                // suffix of every key of this member
+  std::string ID;                           // suffix of every key of this member
   engine::AssetRef<engine::UiSprite> icon;  // the member's picture
-  std::string SkinMaterialName;  // under "HomeMaterials/"
+  std::string SkinMaterialName;             // under "HomeMaterials/"
 
   // "Follow_" + ID, default 1: the member walks with the player into the game scene.
   bool IsFollow() const;
@@ -71,7 +71,8 @@ struct ChildData : FamilyData {
   std::string ChildName() const;
   void SetChildName(const std::string& name) const;
 
-  // The experience needed to pass `level`; a level outside 1..kLevels reads the nearest end.
+  // The experience needed to pass `level`; a level outside the table reads its nearest end (0 for an
+  // empty table).
   int LevelExpOf(int level) const;
 };
 
@@ -80,9 +81,9 @@ struct GroupData {
   ZEVO_RECORD(GroupData)
   static void describe(engine::TypeBuilder<GroupData>& t);
 
-  int max_number = 20;   // the most pieces of the category that may stand placed at once
-  std::string group_id;  // the category text of the pieces it groups
-  std::string title;     // caption
+  int max_number = 20;                      // the most pieces of the category that may stand placed at once
+  std::string group_id;                     // the category text of the pieces it groups
+  std::string title;                        // caption
   engine::AssetRef<engine::UiSprite> icon;  // shown on the category button
 };
 

@@ -15,8 +15,8 @@ class Follower : public engine::Component {
   ZEVO_COMPONENT(Follower, engine::Component)
   static void describe(engine::TypeBuilder<Follower>& t);
 
-  engine::Handle<Creature> CreatureSet;       // the partner
-  engine::Handle<engine::Collider> ColSet;   // the recruiting trigger
+  engine::Handle<Creature> CreatureSet;     // the partner
+  engine::Handle<engine::Collider> ColSet;  // the recruiting trigger
 
   void on_trigger_enter(engine::Collider& other) override;
 };

@@ -43,7 +43,8 @@ struct WildPartner {
     marker = root->find("HUD Element Pivot");
     trigger = root->find("Collider");
     follower = trigger ? trigger->get_component<Home::Follower>() : nullptr;
-    listening = engine::quest_system(*g.world).bus().listen("Find", "Mate", [this](const engine::BusMessage&) { ++found; });
+    listening =
+        engine::quest_system(*g.world).bus().listen("Find", "Mate", [this](const engine::BusMessage&) { ++found; });
   }
   bool Befriends(const engine::Node* who) const {
     return std::any_of(creature->TargetEditor.begin(), creature->TargetEditor.end(),

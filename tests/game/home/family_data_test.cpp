@@ -1,4 +1,7 @@
-// The family's stored state and a child's size by its level.
+// The family's stored state, a child's size by its level, the checks of the family and category
+// assets at load, and the authored family.
+
+#include "game/home/family_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +10,11 @@
 #include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/data/assets.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/render/material.hpp"
 #include "engine/scene/world.hpp"
 #include "game/home/child.hpp"
-#include "game/home/family_data.hpp"
-#include "engine/data/assets.hpp"
-#include "engine/render/material.hpp"
 #include "tests/game/creatures/core/family_scene.hpp"
 #include "tests/game/rpg/item_content.hpp"
 #include "tests/support/fresh_app.hpp"
@@ -137,7 +139,8 @@ TEST(FamilyData, SharedPartnerNameEggTimeAndCategoryDefaults) {
 
 TEST(FamilyData, SkinMaterialIsTheAssetNamedBySkinMaterialName) {
   zevo_test::ItemContent content;  // a content root of the test's own
-  content.Asset("HomeMaterials/Sand", R"({"type": "Material", "colors": [{"name": "_Color", "value": [1, 0.5, 0, 1]}]})");
+  content.Asset("HomeMaterials/Sand",
+                R"({"type": "Material", "colors": [{"name": "_Color", "value": [1, 0.5, 0, 1]}]})");
   content.Asset("HomeMaterials/Moss", R"({"type": "Material", "colors": [{"name": "_Color", "value": [0, 1, 0, 1]}]})");
   Home::ChildData child;
   child.SkinMaterialName = "Sand";
@@ -174,8 +177,8 @@ TEST(FamilyData, BadGrowthTablesFailTheLoadWithTheFileAndThePlace) {
     content.Asset(c.path, c.json);
     engine::LogCapture log;
     const bool group = std::string_view(c.json).find("GroupData") != std::string_view::npos;
-    auto r = engine::assets().try_load(c.path, group ? engine::type_of<Home::GroupData>()
-                                                     : engine::type_of<Home::ChildData>());
+    auto r = engine::assets().try_load(c.path,
+                                       group ? engine::type_of<Home::GroupData>() : engine::type_of<Home::ChildData>());
     ASSERT_FALSE(r.ok());
     const std::string message = r.error().message();
     EXPECT_NE(message.find(std::string("assets/") + c.path + ".json"), std::string::npos) << message;
