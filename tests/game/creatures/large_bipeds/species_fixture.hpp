@@ -41,7 +41,9 @@ inline std::shared_ptr<const engine::AnimationGraph> plain_controller(const std:
                                              {{"name", "Idle"}, {"type", "int"}},
                                              {{"name", "Attack"}, {"type", "bool"}},
                                              {{"name", "Turn"}, {"type", "float"}},
-                                             {{"name", "Pitch"}, {"type", "float"}}});
+                                             {{"name", "Pitch"}, {"type", "float"}},
+                                             {{"name", "OnGround"}, {"type", "bool"}},
+                                             {{"name", "Spit"}, {"type", "bool"}}});
   doc["default_state"] = prefix + "|" + states.front();
   for (const std::string& s : states) doc["states"].push_back({{"name", prefix + "|" + s}, {"length", 1.0}});
   return engine::AnimationGraph::parse(doc, "Controllers/Test" + prefix);
