@@ -168,6 +168,7 @@ std::string SpeciesFrame::SetUp() {
   if (head_bone_ && *head_bone_ && !Bone(head_bone_, 2))
     missing.push_back("first child of the first child of bone " + std::string(rows_->head_bone));
 
+  if (std::string own = MissingFields(); !own.empty()) missing.push_back(std::move(own));
   if (!missing.empty()) {
     std::string msg;
     for (const std::string& m : missing) msg += (msg.empty() ? "" : ", ") + m;

@@ -130,7 +130,7 @@ struct ClipChoice {
   float volume_lo = 1.0f;
   float volume_hi = 1.0f;  // above volume_lo: a random volume in between
 };
-inline constexpr int kMaxClipsPerSound = 4;
+inline constexpr int kMaxClipsPerSound = 5;
 
 struct SoundRow {
   std::string_view event;
@@ -295,6 +295,8 @@ class SpeciesFrame : public Creature {
   // Called for a case flagged kLastSoundHook after its other sound calls: true when the species
   // acted in place of the case's last sound.
   virtual bool ReplacesLastSound(const engine::StateInfo& /*CurrAnm*/) { return false; }
+  // What the species' own fields lack (comma separated), beyond what its rows use; empty: nothing.
+  virtual std::string MissingFields() const { return {}; }
   // A parameter of the animator's current controller, resolved once per controller.
   engine::Animator* Params();
 

@@ -308,7 +308,9 @@ inline std::pair<bool, bool> hold_state(ContentWorld& w, Creature& a, const std:
 // each state held by the test.
 inline void check_held_states(ContentWorld& w, Creature& a, const std::string& prefix, const LifeStates& n) {
   auto hold = [&](const char* st, double secs) { return hold_state(w, a, prefix, st, secs); };
-  EXPECT_TRUE(hold(n.attack, 0.3).first) << "attacks";
+  if (n.attack) {  // null: a species that never attacks
+    EXPECT_TRUE(hold(n.attack, 0.3).first) << "attacks";
+  }
   a.body->set_velocity({});  // eating and drinking start from a standstill
   const engine::Vec3 atEat = a.transform().position();
   hold(n.eat, 0.3);
