@@ -97,54 +97,17 @@ ZEVO_SPECIES_PLAYER_CLASS(ProbeMove, ProbeMoveRows, ProbeMoveHarness, ZEVO_WALKI
 
 namespace {
 
-constexpr float kDt = 0.02f;  // the world's physics step
+constexpr float kDt = zevo_test::ChainPushes<Probe>::kDt;
 
 const std::vector<std::string> kStates = {"IdleA", "Walk-", "JumpStart", "JumpAtk", "JumpEnd", "Run", "Atk"};
 const std::vector<std::string> kClips = {"Waterflush", "Hit_jaw", "Hit_head", "Hit_tail"};
 
-// The fixture's animals have no animator; these tests read and write its parameters.
 template <class T>
-void add_animator(zevo_test::SpeciesFixture<T>& f) {
-  auto* a = f.root->template add_component<engine::Animator>();
-  a->set_controller(f.controller);
-  f.animal->anm = engine::Handle<engine::Animator>(a);
-}
-
-// An animal whose own steps are off: the test runs the chain, then one physics advance turns the
-// gathered pushes into velocity (no damping, no gravity) for it to read.
-template <class T>
-struct Pushed : zevo_test::SpeciesFixture<T> {
-  engine::Body* body = nullptr;
-  Pushed() : zevo_test::SpeciesFixture<T>("Probe", kStates, kClips) {
-    body = this->root->template add_component<engine::Body>();
-    body->set_use_gravity(false);
-    this->animal->body = body;
-    this->animal->speed = 1.0f;
-    this->animal->IsOnGround = true;
-    this->animal->set_enabled(false);
-    add_animator(*this);
-  }
-  // The velocity one chain step on (state, nt) with "Move" = move gives a body at rest (or at v0).
-  engine::Vec3 push(const char* state, float nt, int move, engine::Vec3 v0 = {}) {
-    this->animal->anm->set_int("Move", move);
-    body->set_velocity(v0);
-    body->set_linear_damping(4.0f);
-    this->animal->RunStateChain(this->state(state, nt));
-    body->set_linear_damping(0.0f);
-    this->world.step_frame(kDt);
-    return body->velocity();
-  }
+struct Pushed : zevo_test::ChainPushes<T> {
+  Pushed() : zevo_test::ChainPushes<T>("Probe", kStates, kClips) {}
 };
-
-// What a whole physics step needs to run: the main camera with a real-time scene manager.
-void add_scene(engine::World& world) {
-  engine::Node* cam = world.create_node("Main Camera");
-  cam->set_tag(engine::Camera::kMainCameraTag);
-  cam->add_component<engine::Camera>();
-  auto* m = cam->add_component<Manager>();
-  m->RealtimeGame = true;
-  m->WaterAlt = -1000.0f;
-}
+using zevo_test::add_animator;
+using zevo_test::add_scene;
 
 }  // namespace
 

@@ -71,13 +71,23 @@ struct SpeciesFixture {
   std::shared_ptr<const engine::AnimationGraph> controller;
 
   // before_wake: template values to set before the creation step checks them.
+  // bone_list: the bones in chain order (default: the walking biped's); a chain ends after the head,
+  // the last tail bone, the second arm bone and each foot.
   SpeciesFixture(std::string prefix_, const std::vector<std::string>& states, const std::vector<std::string>& clips,
-                 const std::function<void(Species&)>& before_wake = {})
+                 const std::function<void(Species&)>& before_wake = {},
+                 const std::vector<std::string>* bone_list = nullptr)
       : prefix(std::move(prefix_)), controller(plain_controller(prefix, states)) {
-    static const std::vector<std::string> bones = {"Spine0", "Spine1", "Spine2", "Neck0", "Neck1", "Neck2",
-                                                   "Head", "Tail2", "Tail3", "Tail4", "Tail5", "Tail6",
-                                                   "Left_Hips", "Left_Leg", "Left_Foot0", "Right_Hips",
-                                                   "Right_Leg", "Right_Foot0"};
+    static const std::vector<std::string> walking = {"Spine0", "Spine1", "Spine2", "Neck0", "Neck1", "Neck2",
+                                                     "Head", "Tail2", "Tail3", "Tail4", "Tail5", "Tail6",
+                                                     "Left_Hips", "Left_Leg", "Left_Foot0", "Right_Hips",
+                                                     "Right_Leg", "Right_Foot0"};
+    const std::vector<std::string>& bones = bone_list ? *bone_list : walking;
+    const std::string last_tail = [&] {
+      std::string t;
+      for (const std::string& b : bones)
+        if (b.rfind("Tail", 0) == 0) t = b;
+      return t;
+    }();
     root = world.create_dormant_node(prefix);
     root->set_tag("Creature");
     for (int i = 0; i < 2; ++i) root->add_component<engine::AudioSource>();
@@ -87,7 +97,7 @@ struct SpeciesFixture {
       engine::Node* n = world.create_dormant_node(b, parent);
       if (b == "Head") world.create_dormant_node("JawTip", world.create_dormant_node("Jaw", n));
       if (b == "Left_Foot0" || b == "Right_Foot0") add_foot_bones(world, n);
-      parent = (b == "Head" || b == "Tail6" || b == "Left_Foot0" || b == "Right_Foot0") ? root : n;
+      parent = (b == "Head" || b == last_tail || b == "Arm2" || b == "Left_Foot0" || b == "Right_Foot0") ? root : n;
       engine::FieldSlot slot = animal->type().locate(animal, b);
       if (slot) *static_cast<engine::Handle<engine::Node>*>(slot.address) = engine::Handle<engine::Node>(n);
     }
@@ -138,8 +148,9 @@ struct StickScene : SpeciesFixture<T> {
   engine::InputSystem& input;
 
   StickScene(std::string prefix, const std::vector<std::string>& states,
-             const std::function<void(T&)>& before_wake = {})
-      : SpeciesFixture<T>(std::move(prefix), states, {}, before_wake), input(engine::InputSystem::of(this->world)) {
+             const std::function<void(T&)>& before_wake = {}, const std::vector<std::string>* bones = nullptr)
+      : SpeciesFixture<T>(std::move(prefix), states, {}, before_wake, bones),
+        input(engine::InputSystem::of(this->world)) {
     PlayerPrefsKey::MoveControlType = 0;
     camNode = this->world.create_node("Main Camera");
     camNode->set_tag(engine::Camera::kMainCameraTag);
@@ -188,6 +199,53 @@ void check_chain(SpeciesFixture<Species>& f, const std::vector<ChainExpect>& cas
       EXPECT_NE(("|" + c.clips[i] + "|").find("|" + got[i].clip + "|"), std::string::npos) << got[i].clip;
   }
 }
+
+// The fixture's animals have no animator; tests that read or write its parameters add one.
+template <class T>
+void add_animator(SpeciesFixture<T>& f) {
+  auto* a = f.root->template add_component<engine::Animator>();
+  a->set_controller(f.controller);
+  f.animal->anm = engine::Handle<engine::Animator>(a);
+}
+
+// What a whole physics step needs to run: the main camera with a real-time scene manager.
+inline void add_scene(engine::World& world) {
+  engine::Node* cam = world.create_node("Main Camera");
+  cam->set_tag(engine::Camera::kMainCameraTag);
+  cam->add_component<engine::Camera>();
+  auto* m = cam->add_component<Manager>();
+  m->RealtimeGame = true;
+  m->WaterAlt = -1000.0f;
+}
+
+// An animal whose own steps are off: the test runs the chain, then one physics advance turns the
+// gathered pushes into velocity (no damping, no gravity) for it to read.
+template <class T>
+struct ChainPushes : SpeciesFixture<T> {
+  static constexpr float kDt = 0.02f;  // the world's physics step
+  engine::Body* body = nullptr;
+  ChainPushes(std::string prefix, const std::vector<std::string>& states, const std::vector<std::string>& clips,
+              const std::vector<std::string>* bones = nullptr, const std::function<void(T&)>& before_wake = {})
+      : SpeciesFixture<T>(std::move(prefix), states, clips, before_wake, bones) {
+    body = this->root->template add_component<engine::Body>();
+    body->set_use_gravity(false);
+    this->animal->body = body;
+    this->animal->speed = 1.0f;
+    this->animal->IsOnGround = true;
+    this->animal->set_enabled(false);
+    add_animator(*this);
+  }
+  // The velocity one chain step on (state, nt) with "Move" = move gives a body at v0.
+  engine::Vec3 push(const char* state, float nt, int move, engine::Vec3 v0 = {}) {
+    this->animal->anm->set_int("Move", move);
+    body->set_velocity(v0);
+    body->set_linear_damping(4.0f);
+    this->animal->RunStateChain(this->state(state, nt));
+    body->set_linear_damping(0.0f);
+    this->world.step_frame(kDt);
+    return body->velocity();
+  }
+};
 
 // The ground of a ContentWorld: flat and dry, or the varied ground: flat and dry around the origin
 // (x -20..20), a slope rising to the east (x 20..50, up 12, a little over 20 degrees) onto a plateau,
