@@ -2,11 +2,8 @@
 
 const species::SpeciesRows& CompRows() {
   static const species::SpeciesRows row = [] {
-    species::SpeciesRows r = small_biped::Rows("Comp|");
-    r.chain = &small_biped::CompChain();
-    r.sounds = &small_biped::CompSounds();
-    r.bends = &small_biped::Bends(9);
-    r.pain = {"Comp1", "Comp2", "Comp3", "Comp4"};
+    species::SpeciesRows r = small_biped::SpeciesRowsOf("Comp|", &small_biped::CompChain(), &small_biped::CompSounds(),
+                                                        {"Comp1", "Comp2", "Comp3", "Comp4"}, 9);
     r.medium.air_gravity = 0.5f;
     return r;
   }();
@@ -19,7 +16,7 @@ const species::SpeciesRows& CompMoveRows() {
 }
 
 const species::HarnessRow& CompMoveHarness() {
-  static const species::HarnessRow row{small_biped::kCompStates, small_biped::kRunJumperRuns, 0.2f,
-                                       species::kNotBackward, 0.3f, 0.3f, 0.5f, 0.3f};
+  static const species::HarnessRow row{
+      small_biped::kCompStates, small_biped::kRunJumperRuns, 0.2f, species::kNotBackward, 0.3f, 0.3f, 0.5f, 0.3f};
   return row;
 }

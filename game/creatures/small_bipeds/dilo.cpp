@@ -16,12 +16,7 @@ constexpr small_biped::JumpingVariant kDilo{
     .walk_growl = "AtkA", .run_bite = "Growl", .idle_atk3 = "AtkA", .idle_atk = "AtkA", .idle_d = "Growl"};
 
 species::SpeciesRows dilo_rows(const std::vector<species::ChainRow>& chain) {
-  species::SpeciesRows r = small_biped::Rows("Dilo|");
-  r.chain = &chain;
-  r.sounds = &sounds();
-  r.bends = &small_biped::Bends(12);
-  r.pain = {"Dilo3", "Dilo4", "Dilo5", "Dilo6"};
-  return r;
+  return small_biped::SpeciesRowsOf("Dilo|", &chain, &sounds(), {"Dilo3", "Dilo4", "Dilo5", "Dilo6"});
 }
 
 }  // namespace
@@ -43,8 +38,8 @@ const species::SpeciesRows& DiloMoveRows() {
 }
 
 const species::HarnessRow& DiloMoveHarness() {
-  static const species::HarnessRow row{small_biped::kJumperStates, small_biped::kRunJumperRuns, 0.2f,
-                                       species::kNotBackward, 0.3f, 0.3f, 0.5f, 0.3f};
+  static const species::HarnessRow row{
+      small_biped::kJumperStates, small_biped::kRunJumperRuns, 0.2f, species::kNotBackward, 0.3f, 0.3f, 0.5f, 0.3f};
   return row;
 }
 

@@ -16,7 +16,13 @@ const species::SpeciesRows& DryoMoveRows() {
 }
 
 const species::HarnessRow& DryoMoveHarness() {
-  static const species::HarnessRow row{small_biped::kSitterStates, "Run RunGrowl JumpIdle RunJumpStart RunJumpEnd",
-                                       0.2f, species::kAnyDirection, 0.3f, 0.3f, 0.5f, 0.3f};
+  static const species::HarnessRow row{small_biped::kSitterStates,
+                                       "Run RunGrowl JumpIdle RunJumpStart RunJumpEnd",
+                                       0.2f,
+                                       species::kAnyDirection,
+                                       0.3f,
+                                       0.3f,
+                                       0.5f,
+                                       0.3f};
   return row;
 }

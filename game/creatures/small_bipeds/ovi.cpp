@@ -8,21 +8,19 @@ const std::vector<species::ChainRow>& chain() {
 }
 
 const std::vector<species::SoundRow>& sounds() {
-  static const std::vector<species::SoundRow> rows = small_biped::JumpingSounds({{"Growl", {{{"Ovi5"}, {"Ovi6"}}}}, {"AtkA", {{{"Ovi2"}, {"Ovi3"}}}}, {"AtkB", {{{"Ovi1"}, {"Ovi6"}}}}, {"Call", {{{"Ovi4"}}}}}, 0.25f);
+  static const std::vector<species::SoundRow> rows = small_biped::JumpingSounds({{"Growl", {{{"Ovi5"}, {"Ovi6"}}}},
+                                                                                 {"AtkA", {{{"Ovi2"}, {"Ovi3"}}}},
+                                                                                 {"AtkB", {{{"Ovi1"}, {"Ovi6"}}}},
+                                                                                 {"Call", {{{"Ovi4"}}}}},
+                                                                                0.25f);
   return rows;
 }
 
 }  // namespace
 
 const species::SpeciesRows& OviRows() {
-  static const species::SpeciesRows row = [] {
-    species::SpeciesRows r = small_biped::Rows("Ovi|");
-    r.chain = &chain();
-    r.sounds = &sounds();
-    r.bends = &small_biped::Bends(12);
-    r.pain = {"Ovi1", "Ovi2", "Ovi3", "Ovi5"};
-    return r;
-  }();
+  static const species::SpeciesRows row =
+      small_biped::SpeciesRowsOf("Ovi|", &chain(), &sounds(), {"Ovi1", "Ovi2", "Ovi3", "Ovi5"});
   return row;
 }
 
@@ -32,6 +30,7 @@ const species::SpeciesRows& OviMoveRows() {
 }
 
 const species::HarnessRow& OviMoveHarness() {
-  static const species::HarnessRow row{small_biped::kJumperStates, small_biped::kJumperRuns, 0.2f, species::kAnyDirection, 0.15f, 0.15f, 0.5f, 0.15f};
+  static const species::HarnessRow row{
+      small_biped::kJumperStates, small_biped::kJumperRuns, 0.2f, species::kAnyDirection, 0.15f, 0.15f, 0.5f, 0.15f};
   return row;
 }

@@ -16,8 +16,8 @@ namespace {
 
 using Calls = std::initializer_list<sp::SoundCall>;
 
-ChainCase Case(std::string_view states, Calls calls = {}, std::uint8_t flags = sp::kNoFlag,
-               Window window = Window::Any, float lo = 0.0f, float hi = 0.0f) {
+ChainCase Case(std::string_view states, Calls calls = {}, std::uint8_t flags = sp::kNoFlag, Window window = Window::Any,
+               float lo = 0.0f, float hi = 0.0f) {
   ChainCase c{states, window, lo, hi, flags, {}};
   std::size_t i = 0;
   for (const sp::SoundCall& call : calls)
@@ -40,9 +40,8 @@ void add_jump_rows(std::vector<ChainRow>& rows, float up, float run, float walk,
                     .then = {{{Push::HalfDir, run, MoveIs::WalkOrRun}}},
                     .stop = sp::VerticalStop::Downward,
                     .player_pushes = true});
-  rows.push_back({.cases = {Case("JumpIdle")},
-                  .then = {{{Push::HalfDir, run, MoveIs::NotStanding}}},
-                  .player_pushes = true});
+  rows.push_back(
+      {.cases = {Case("JumpIdle")}, .then = {{{Push::HalfDir, run, MoveIs::NotStanding}}}, .player_pushes = true});
   rows.push_back({.cases = {Case("RunJumpEnd", {{"Step", 3}, {"Step", 4}})},
                   .push = Push::Dir,
                   .force = run,
@@ -55,19 +54,23 @@ void add_jump_rows(std::vector<ChainRow>& rows, float up, float run, float walk,
                   .player_pushes = true});
 }
 
+// The rows every small biped's chain opens with: standing (a turn only), death and the jump.
+std::vector<ChainRow> opening_rows(Calls die_calls, float up, float run, Calls atk_calls, bool atk) {
+  std::vector<ChainRow> rows;
+  rows.push_back({.cases = {Case("IdleA")}, .push = Push::Zero});
+  rows.push_back(
+      {.cases = {Case("Die", die_calls)}, .push = Push::Zero, .flags = sp::kOnReset, .guard = sp::kSoundsUnlessDead});
+  add_jump_rows(rows, up, run, 32.0f, atk_calls, atk);
+  return rows;
+}
+
 constexpr std::uint8_t kRest = sp::kOnReset | sp::kIsConstrained;
 const sp::NtWindow kBackwardSteps = sp::NtEither({0.25f, 0.45f}, {0.75f, 0.9f});
 
 }  // namespace
 
 std::vector<ChainRow> small_biped::JumpingChain(const JumpingVariant& v) {
-  std::vector<ChainRow> rows;
-  rows.push_back({.cases = {Case("IdleA")}, .push = Push::Zero});
-  rows.push_back({.cases = {Case("Die", {{"AtkB", 2}, {"Die", 12}})},
-                  .push = Push::Zero,
-                  .flags = sp::kOnReset,
-                  .guard = sp::kSoundsUnlessDead});
-  add_jump_rows(rows, 3.0f, 160.0f, 32.0f, {{"AtkB", 1}, {"Bite", 9}}, true);
+  std::vector<ChainRow> rows = opening_rows({{"AtkB", 2}, {"Die", 12}}, 3.0f, 160.0f, {{"AtkB", 1}, {"Bite", 9}}, true);
   rows.push_back({.cases = {Case("WalkGrowl", {{v.walk_growl, 2}, {"Step", 6}, {"Step", 14}}),
                             Case("Walk", {{"Step", 6}, {"Step", 14}})},
                   .push = Push::Forward,
@@ -81,13 +84,13 @@ std::vector<ChainRow> small_biped::JumpingChain(const JumpingVariant& v) {
     return v.spit ? Case(state, {{"Step", 4}, {"Step", 12}, {v.run_bite, 2}}, atk, w, lo, hi)
                   : Case(state, {{v.run_bite, 2}, {"Step", 4}, {"Bite", 9}, {"Step", 12}}, atk, w, lo, hi);
   };
-  rows.push_back({.cases = {Case("Run", {{"Step", 4}, {"Step", 12}}),
-                            Case("RunGrowl", {{"AtkB", 2}, {"Step", 4}, {"Step", 12}}), run_atk1,
-                            bite_case("RunAtk2", Window::Below, 0.0f, 0.9f),
-                            bite_case("IdleAtk3", Window::Between, 0.5f, 0.9f)},
-                  .push = Push::Forward,
-                  .force = 160.0f,
-                  .flags = sp::kRollUpdate});
+  rows.push_back(
+      {.cases = {Case("Run", {{"Step", 4}, {"Step", 12}}), Case("RunGrowl", {{"AtkB", 2}, {"Step", 4}, {"Step", 12}}),
+                 run_atk1, bite_case("RunAtk2", Window::Below, 0.0f, 0.9f),
+                 bite_case("IdleAtk3", Window::Between, 0.5f, 0.9f)},
+       .push = Push::Forward,
+       .force = 160.0f,
+       .flags = sp::kRollUpdate});
   rows.push_back({.cases = {Case("WalkGrowl-", {{"Growl", 1}, {"Step", 6}, {"Step", 13}}),
                             Case("Walk-", {{"Step", 6}, {"Step", 13}})},
                   .push = Push::Backward,
@@ -105,8 +108,7 @@ std::vector<ChainRow> small_biped::JumpingChain(const JumpingVariant& v) {
   rows.push_back({.cases = {Case("EatA", {{"Food", 1}})}, .flags = kRest});
   rows.push_back({.cases = {Case("EatB", {{"Bite", 3}})}, .flags = kRest});
   rows.push_back({.cases = {Case("EatC")}, .flags = v.eat_c_constrained ? kRest : std::uint8_t{sp::kOnReset}});
-  if (v.idle_b_bites)
-    rows.push_back({.cases = {Case("IdleB", {{"AtkB", 1}, {"Bite", 7}, {"Bite", 9}, {"Bite", 11}})}});
+  if (v.idle_b_bites) rows.push_back({.cases = {Case("IdleB", {{"AtkB", 1}, {"Bite", 7}, {"Bite", 9}, {"Bite", 11}})}});
   rows.push_back({.cases = {Case("IdleC", {{"Growl", 1}})}});
   rows.push_back({.cases = {v.idle_d == "Call" ? Case("IdleD", {{"Call", 1}, {"Call", 4}, {"Call", 8}})
                                                : Case("IdleD", {{v.idle_d, 1}})}});
@@ -117,25 +119,20 @@ std::vector<ChainRow> small_biped::JumpingChain(const JumpingVariant& v) {
 
 const std::vector<ChainRow>& small_biped::CompChain() {
   static const std::vector<ChainRow> rows = [] {
-    std::vector<ChainRow> r;
-    r.push_back({.cases = {Case("IdleA")}, .push = Push::Zero});
-    r.push_back({.cases = {Case("Die", {{"Die", 12}})},
-                 .push = Push::Zero,
-                 .flags = sp::kOnReset,
-                 .guard = sp::kSoundsUnlessDead});
-    add_jump_rows(r, 1.5f, 80.0f, 32.0f, {{"Bite", 9}}, true);
+    std::vector<ChainRow> r = opening_rows({{"Die", 12}}, 1.5f, 80.0f, {{"Bite", 9}}, true);
     r.push_back({.cases = {Case("Walk", {{"Step", 8}, {"Step", 9}})},
                  .push = Push::Forward,
                  .force = 20.0f,
                  .flags = sp::kRollUpdate});
-    const Calls atk = {{"Atk", 2}, {"Step", 4}, {"Step", 12}}, bite = {{"Atk", 2}, {"Step", 4}, {"Bite", 9}, {"Step", 12}};
-    r.push_back({.cases = {Case("Run", {{"Step", 4}, {"Step", 12}}), Case("RunGrowl", atk),
-                           Case("RunAtk1", atk, sp::kOnAttack),
-                           Case("RunAtk2", bite, sp::kOnAttack, Window::Below, 0.0f, 0.9f),
-                           Case("IdleAtk3", bite, sp::kOnAttack, Window::Between, 0.5f, 0.9f)},
-                 .push = Push::Forward,
-                 .force = 80.0f,
-                 .flags = sp::kRollUpdate});
+    const Calls atk = {{"Atk", 2}, {"Step", 4}, {"Step", 12}},
+                bite = {{"Atk", 2}, {"Step", 4}, {"Bite", 9}, {"Step", 12}};
+    r.push_back(
+        {.cases = {Case("Run", {{"Step", 4}, {"Step", 12}}), Case("RunGrowl", atk), Case("RunAtk1", atk, sp::kOnAttack),
+                   Case("RunAtk2", bite, sp::kOnAttack, Window::Below, 0.0f, 0.9f),
+                   Case("IdleAtk3", bite, sp::kOnAttack, Window::Between, 0.5f, 0.9f)},
+         .push = Push::Forward,
+         .force = 80.0f,
+         .flags = sp::kRollUpdate});
     r.push_back({.cases = {Case("Walk-", {{"Step", 8}, {"Step", 9}})}, .push = Push::Backward, .force = 16.0f});
     r.push_back({.cases = {Case("Strafe-", {{"Step", 8}, {"Step", 9}})}, .push = Push::Right, .force = 16.0f});
     r.push_back({.cases = {Case("Strafe+", {{"Step", 8}, {"Step", 9}})}, .push = Push::Left, .force = 16.0f});
@@ -158,13 +155,7 @@ const std::vector<ChainRow>& small_biped::CompChain() {
 
 const std::vector<ChainRow>& small_biped::SittingChain() {
   static const std::vector<ChainRow> rows = [] {
-    std::vector<ChainRow> r;
-    r.push_back({.cases = {Case("IdleA")}, .push = Push::Zero});
-    r.push_back({.cases = {Case("Die", {{"Die", 12}})},
-                 .push = Push::Zero,
-                 .flags = sp::kOnReset,
-                 .guard = sp::kSoundsUnlessDead});
-    add_jump_rows(r, 3.0f, 160.0f, 32.0f, {}, false);
+    std::vector<ChainRow> r = opening_rows({{"Die", 12}}, 3.0f, 160.0f, {}, false);
     r.push_back({.cases = {Case("WalkGrowl", {{"GrowlB", 2}, {"Step", 6}, {"Step", 14}}),
                            Case("Walk", {{"Step", 6}, {"Step", 14}})},
                  .push = Push::Forward,
@@ -198,7 +189,11 @@ namespace {
 
 // Step, fall and bite of every small biped; the bite's volume differs between the families.
 void add_body_sounds(std::vector<SoundRow>& rows, float bite_volume) {
-  rows.push_back({"Step", 1, 0.75f, 1.25f, ClipPick::StepMedium,
+  rows.push_back({"Step",
+                  1,
+                  0.75f,
+                  1.25f,
+                  ClipPick::StepMedium,
                   {{{"Waterflush", 0.25f, 0.5f}, {"Smallsplash", 0.25f, 0.5f}, {"Smallstep", 0.25f, 0.5f}}}});
   rows.push_back({"Die", 1, 0.8f, 1.0f, ClipPick::WaterOrLand, {{{"Smallsplash"}, {"Smallstep"}}}, true});
   rows.push_back({"Bite", 1, 1.0f, 1.25f, ClipPick::Random, {{{"Bite", bite_volume, bite_volume}}}});
@@ -266,7 +261,7 @@ const std::vector<sp::BendTurn>& small_biped::Bends(int tails) {
       v.push_back(look);
       v.back().bone = b;
     }
-    static constexpr std::string_view kTails[] = {"Tail0", "Tail1", "Tail2", "Tail3",  "Tail4", "Tail5",
+    static constexpr std::string_view kTails[] = {"Tail0", "Tail1", "Tail2", "Tail3", "Tail4",  "Tail5",
                                                   "Tail6", "Tail7", "Tail8", "Tail9", "Tail10", "Tail11"};
     for (int i = 0; i < n; ++i) v.push_back({kTails[i], 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}});
     v.push_back({"Right_Hips", 0, true, {}, {Angle::Roll, -1.0f}});
@@ -294,6 +289,17 @@ sp::SpeciesRows small_biped::Rows(std::string_view prefix) {
   r.roll_limit = 30.0f;
   r.roll_rate = 0.1f;
   r.ground_bookkeeping = true;
+  return r;
+}
+
+sp::SpeciesRows small_biped::SpeciesRowsOf(std::string_view prefix, const std::vector<ChainRow>* chain,
+                                           const std::vector<SoundRow>* sounds, std::vector<std::string_view> pain,
+                                           int tails) {
+  sp::SpeciesRows r = Rows(prefix);
+  r.chain = chain;
+  r.sounds = sounds;
+  r.bends = &Bends(tails);
+  r.pain = std::move(pain);
   return r;
 }
 

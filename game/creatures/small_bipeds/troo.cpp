@@ -8,21 +8,20 @@ const std::vector<species::ChainRow>& chain() {
 }
 
 const std::vector<species::SoundRow>& sounds() {
-  static const std::vector<species::SoundRow> rows = small_biped::JumpingSounds({{"Growl", {{{"Troo5"}, {"Troo6"}}}}, {"AtkA", {{{"Troo2"}, {"Troo3"}}}}, {"AtkB", {{{"Troo1"}, {"Troo6"}, {"Troo4"}}}}, {"Call", {{{"Troo4"}}}}}, 0.01f);
+  static const std::vector<species::SoundRow> rows =
+      small_biped::JumpingSounds({{"Growl", {{{"Troo5"}, {"Troo6"}}}},
+                                  {"AtkA", {{{"Troo2"}, {"Troo3"}}}},
+                                  {"AtkB", {{{"Troo1"}, {"Troo6"}, {"Troo4"}}}},
+                                  {"Call", {{{"Troo4"}}}}},
+                                 0.01f);
   return rows;
 }
 
 }  // namespace
 
 const species::SpeciesRows& TrooRows() {
-  static const species::SpeciesRows row = [] {
-    species::SpeciesRows r = small_biped::Rows("Troo|");
-    r.chain = &chain();
-    r.sounds = &sounds();
-    r.bends = &small_biped::Bends(12);
-    r.pain = {"Troo1", "Troo2", "Troo3", "Troo5"};
-    return r;
-  }();
+  static const species::SpeciesRows row =
+      small_biped::SpeciesRowsOf("Troo|", &chain(), &sounds(), {"Troo1", "Troo2", "Troo3", "Troo5"});
   return row;
 }
 
@@ -32,6 +31,7 @@ const species::SpeciesRows& TrooMoveRows() {
 }
 
 const species::HarnessRow& TrooMoveHarness() {
-  static const species::HarnessRow row{small_biped::kJumperStates, small_biped::kJumperRuns, 0.2f, species::kNotBackward, 0.2f, 0.2f, 0.5f, 0.2f};
+  static const species::HarnessRow row{
+      small_biped::kJumperStates, small_biped::kJumperRuns, 0.2f, species::kNotBackward, 0.2f, 0.2f, 0.5f, 0.2f};
   return row;
 }

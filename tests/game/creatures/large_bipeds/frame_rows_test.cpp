@@ -244,9 +244,8 @@ TEST(FrameRows, SourcesFilledByTheCreationKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fill));
     probe_rows().source_fill = c.fill;
-    zevo_test::SpeciesFixture<Probe> f("Probe", kStates, kClips, [&](Probe& a) {
-      a.source.resize(static_cast<std::size_t>(c.template_sources));
-    });
+    zevo_test::SpeciesFixture<Probe> f(
+        "Probe", kStates, kClips, [&](Probe& a) { a.source.resize(static_cast<std::size_t>(c.template_sources)); });
     probe_rows().source_fill = sp::SourceFill::None;
     EXPECT_EQ(f.animal->source.size(), c.expect);
     // Fewer than two sources and nothing to fill them: rejected, naming the source.

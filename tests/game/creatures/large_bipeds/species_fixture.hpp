@@ -168,6 +168,37 @@ struct StickScene : SpeciesFixture<T> {
   }
 };
 
+// Where a stick push must point: along the body, along the stick turned by the camera's yaw, nowhere
+// (the horizontal velocity is stopped) or not at all (no push that step, the velocity as it was).
+enum class StickAlong { Body, Camera, Stop, None };
+
+// One physics step's push from the stick (x, y) in a state, under a control type (0 body-relative,
+// 1 camera-relative), on the ground or not; `push` is the expected push along the heading.
+template <class T>
+void check_stick_push(StickScene<T>& s, int control, float x, float y, const char* state, bool ground,
+                      StickAlong along, float push) {
+  ASSERT_TRUE(s.animal->IsSetUp()) << s.animal->SetUp();
+  ASSERT_TRUE(s.animal->IsControlled());
+  PlayerPrefsKey::MoveControlType = control;
+  s.animal->IsOnGround = ground;
+  s.body->set_velocity({3.0f, -2.0f, 4.0f});
+  s.input.controller().set_stick({x, y});
+  s.animal->MoveFixedUpdate(s.state(state, 0.3f));
+  PlayerPrefsKey::MoveControlType = 0;
+  if (along == StickAlong::Stop || along == StickAlong::None) {
+    const engine::Vec3 v = along == StickAlong::Stop ? engine::Vec3{0.0f, -2.0f, 0.0f} : engine::Vec3{3.0f, -2.0f, 4.0f};
+    EXPECT_EQ(s.body->velocity(), v);
+    EXPECT_EQ(s.animal->MoveVec, along == StickAlong::Stop ? v : engine::Vec3{});
+    return;
+  }
+  engine::Vec3 heading = s.animal->transform().forward();
+  if (along == StickAlong::Camera) {
+    const float yaw = std::atan2(x, y) + s.camNode->transform().euler_angles().y * engine::kDeg2Rad;
+    heading = {std::sin(yaw), 0.0f, std::cos(yaw)};
+  }
+  EXPECT_NEAR((s.animal->MoveVec - heading * push).length(), 0.0f, 1e-4f) << "pushed by " << s.animal->MoveVec;
+}
+
 // One row of a state-chain table: state and time at a slot -> flags and the clips that sound
 // ("A|B": either).
 struct ChainExpect {

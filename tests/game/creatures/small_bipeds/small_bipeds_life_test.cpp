@@ -25,17 +25,18 @@ namespace {
 
 const std::vector<std::string>& jumper_states() {
   static const std::vector<std::string> s = {
-      "IdleA", "IdleB", "IdleC", "IdleD", "IdleE", "Walk", "WalkGrowl", "Walk-", "WalkGrowl-", "Strafe+",
-      "Strafe-", "Run", "RunGrowl", "RunAtk1", "RunAtk2", "IdleAtk1", "IdleAtk2", "IdleAtk3", "GroundAtk",
-      "IdleJumpStart", "RunJumpStart", "JumpIdle", "JumpAtk", "IdleJumpEnd", "RunJumpEnd", "EatA", "EatB", "EatC",
-      "ToSleep", "Sleep", "Die", "Die-"};
+      "IdleA",      "IdleB",    "IdleC",     "IdleD",         "IdleE",        "Walk",     "WalkGrowl", "Walk-",
+      "WalkGrowl-", "Strafe+",  "Strafe-",   "Run",           "RunGrowl",     "RunAtk1",  "RunAtk2",   "IdleAtk1",
+      "IdleAtk2",   "IdleAtk3", "GroundAtk", "IdleJumpStart", "RunJumpStart", "JumpIdle", "JumpAtk",   "IdleJumpEnd",
+      "RunJumpEnd", "EatA",     "EatB",      "EatC",          "ToSleep",      "Sleep",    "Die",       "Die-"};
   return s;
 }
 const std::vector<std::string>& sitter_states() {
-  static const std::vector<std::string> s = {
-      "IdleA", "IdleB", "IdleC", "IdleD", "Walk", "WalkGrowl", "Walk-", "Strafe+", "Strafe-", "Run", "RunGrowl",
-      "IdleJumpStart", "RunJumpStart", "JumpIdle", "IdleJumpEnd", "RunJumpEnd", "EatA", "EatB", "EatC", "ToSit",
-      "SitIdle", "SitGrowl", "Sleep", "Die", "Die-"};
+  static const std::vector<std::string> s = {"IdleA",      "IdleB",         "IdleC",        "IdleD",    "Walk",
+                                             "WalkGrowl",  "Walk-",         "Strafe+",      "Strafe-",  "Run",
+                                             "RunGrowl",   "IdleJumpStart", "RunJumpStart", "JumpIdle", "IdleJumpEnd",
+                                             "RunJumpEnd", "EatA",          "EatB",         "EatC",     "ToSit",
+                                             "SitIdle",    "SitGrowl",      "Sleep",        "Die",      "Die-"};
   return s;
 }
 constexpr LifeStates kJumper{"IdleA", "Walk", "Run", "IdleAtk1", "EatA", "Sleep", "Die", "Die-"};

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/log.hpp"
@@ -28,8 +28,8 @@ const std::vector<std::string>& bones12() {
     std::vector<std::string> v = {"Spine0", "Spine1", "Spine2", "Spine3", "Spine4", "Spine5",
                                   "Neck0",  "Neck1",  "Neck2",  "Neck3",  "Head"};
     for (int i = 0; i < 12; ++i) v.push_back("Tail" + std::to_string(i));
-    for (const char* s : {"Arm1", "Arm2", "Left_Hips", "Left_Leg", "Left_Foot0", "Right_Hips", "Right_Leg",
-                          "Right_Foot0"})
+    for (const char* s :
+         {"Arm1", "Arm2", "Left_Hips", "Left_Leg", "Left_Foot0", "Right_Hips", "Right_Leg", "Right_Foot0"})
       v.push_back(s);
     return v;
   }();
@@ -46,15 +46,16 @@ const std::vector<std::string>& bones9() {
 }
 const std::vector<std::string>& states() {
   static const std::vector<std::string> s = {
-      "IdleA", "IdleB", "IdleC", "IdleD", "IdleE", "Walk", "WalkGrowl", "Walk-", "WalkGrowl-", "Strafe+", "Strafe-",
-      "Run", "RunGrowl", "RunAtk1", "RunAtk2", "IdleAtk1", "IdleAtk2", "IdleAtk3", "GroundAtk", "IdleJumpStart",
-      "RunJumpStart", "JumpIdle", "JumpAtk", "IdleJumpEnd", "RunJumpEnd", "EatA", "EatB", "EatC", "ToSleep", "Sleep",
-      "Die", "Die-", "SitIdle", "SitGrowl", "ToSit"};
+      "IdleA",    "IdleB",      "IdleC",       "IdleD",      "IdleE",     "Walk",          "WalkGrowl",
+      "Walk-",    "WalkGrowl-", "Strafe+",     "Strafe-",    "Run",       "RunGrowl",      "RunAtk1",
+      "RunAtk2",  "IdleAtk1",   "IdleAtk2",    "IdleAtk3",   "GroundAtk", "IdleJumpStart", "RunJumpStart",
+      "JumpIdle", "JumpAtk",    "IdleJumpEnd", "RunJumpEnd", "EatA",      "EatB",          "EatC",
+      "ToSleep",  "Sleep",      "Die",         "Die-",       "SitIdle",   "SitGrowl",      "ToSit"};
   return s;
 }
 std::vector<std::string> clips(const std::string& voice, int n) {
-  std::vector<std::string> c = {"Waterflush", "Hit_jaw", "Hit_head", "Hit_tail", "Smallstep", "Smallsplash",
-                                "Idlecarn",   "Swallow", "Bite",     "Chew"};
+  std::vector<std::string> c = {"Waterflush",  "Hit_jaw",  "Hit_head", "Hit_tail", "Smallstep",
+                                "Smallsplash", "Idlecarn", "Swallow",  "Bite",     "Chew"};
   for (int i = 1; i <= n; ++i) c.push_back(voice + std::to_string(i));
   return c;
 }
@@ -81,7 +82,8 @@ zevo_test::SpeciesFixture<T> fixture(const std::string& prefix, const std::strin
 
 namespace {
 
-enum class Along { Body, Camera, None };
+using Along = zevo_test::StickAlong;
+
 struct StickCase {
   const char* cls;
   int control;
@@ -101,24 +103,7 @@ void stick_case(const std::string& prefix, const StickCase& c, const std::vector
                                      a.node().template add_component<engine::ParticleEmitter>());
                              }),
                              bones);
-  ASSERT_TRUE(s.animal->IsControlled());
-  PlayerPrefsKey::MoveControlType = c.control;
-  s.animal->IsOnGround = c.ground;
-  s.body->set_velocity({3.0f, -2.0f, 4.0f});
-  s.input.controller().set_stick({c.x, c.y});
-  s.animal->MoveFixedUpdate(s.state(c.state, 0.3f));
-  PlayerPrefsKey::MoveControlType = 0;
-  if (c.along == Along::None) {
-    EXPECT_EQ(s.animal->MoveVec, engine::Vec3{}) << "no push that step";
-    EXPECT_EQ(s.body->velocity(), (engine::Vec3{3.0f, -2.0f, 4.0f}));
-    return;
-  }
-  engine::Vec3 heading = s.animal->transform().forward();
-  if (c.along == Along::Camera) {
-    const float yaw = std::atan2(c.x, c.y) + s.camNode->transform().euler_angles().y * engine::kDeg2Rad;
-    heading = {std::sin(yaw), 0.0f, std::cos(yaw)};
-  }
-  EXPECT_NEAR((s.animal->MoveVec - heading * c.push).length(), 0.0f, 1e-4f) << s.animal->MoveVec;
+  zevo_test::check_stick_push(s, c.control, c.x, c.y, c.state, c.ground, c.along, c.push);
 }
 
 }  // namespace
@@ -233,7 +218,7 @@ TEST(SmallBipedChains, FlagsAndSoundsOfTheMembers) {
     auto f = fixture<TrooMove>("Troo", "Troo", 6);
     zevo_test::check_chain(f, std::vector<ChainExpect>{
                                   {"IdleAtk3", 0.3f, 1, false, true, false, {"Troo1|Troo6|Troo4"}},  // row 12
-                                  {"IdleAtk3", 0.6f, 9, false, true, false, {"Bite"}},              // row 8
+                                  {"IdleAtk3", 0.6f, 9, false, true, false, {"Bite"}},               // row 8
                                   {"IdleAtk1", 0.3f, 2, false, true, false, {"Troo1|Troo6|Troo4"}},
                                   {"Walk-", 0.5f, 6, false, false, false, {"Smallstep"}},
                                   {"EatC", 0.2f, 1, true, false, false, {}},
@@ -317,8 +302,10 @@ TEST(SmallBipedSpit, DiloMoveSpitsInPlaceOfTheLastCall) {
     std::vector<std::string> gated;
     bool spat = false;
     for (const auto& p : got) {
-      if (p.clip == "Spit") spat = true;
-      else gated.push_back(p.clip);
+      if (p.clip == "Spit")
+        spat = true;
+      else
+        gated.push_back(p.clip);
     }
     EXPECT_EQ(spat, c.spits);
     EXPECT_EQ(f.animal->anm->get_bool("Spit"), !c.spits);
@@ -403,7 +390,7 @@ TEST(SmallBipedFrame, GoldenBends) {
   for (const Golden& g : golden) {
     const engine::Quat q = (a.*g.bone)->transform().rotation();
     const float dot = q.x * g.q.x + q.y * g.q.y + q.z * g.q.z + q.w * g.q.w;
-    EXPECT_NEAR(std::abs(dot), 1.0f, 1e-4f) << (a.*g.bone)->name() << " " << q.x << " " << q.y << " " << q.z << " "
-                                            << q.w;
+    EXPECT_NEAR(std::abs(dot), 1.0f, 1e-4f)
+        << (a.*g.bone)->name() << " " << q.x << " " << q.y << " " << q.z << " " << q.w;
   }
 }
