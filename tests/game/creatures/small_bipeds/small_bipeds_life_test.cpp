@@ -97,6 +97,24 @@ void check_species(const std::string& name, const std::string& prefix, const std
     if (::testing::Test::HasFatalFailure()) return;
     Watch{w, *p}.check();
   }
+  {
+    // On its own controller: the player's animal dies, then gets up when revived.
+    SCOPED_TRACE(name + "Move revived");
+    ContentWorld w(200.0f, Ground::Varied);
+    Player* p = w.Spawn<Player>("Dinos/" + name + "Move", w.On({0.0f, 0.0f, 0.0f}) + engine::Vec3{0, 0.5f, 0}, true);
+    ASSERT_NE(p, nullptr);
+    w.Seconds(0.5);
+    p->Health = 0.0f;
+    w.Seconds(3.0);
+    EXPECT_TRUE(p->IsDead) << "died";
+    EXPECT_EQ(p->OnAnm.full_name(), engine::Name(prefix + "|Die"));
+    p->RevivalPlayer();
+    w.Seconds(3.0);
+    EXPECT_FALSE(p->IsDead);
+    EXPECT_GT(p->Health, 0.0f);
+    EXPECT_NE(p->OnAnm.full_name(), engine::Name(prefix + "|Die")) << "got up";
+    Watch{w, *p}.check();
+  }
 }
 
 }  // namespace
