@@ -343,6 +343,9 @@ TEST(SmallBipedSetUp, RejectsWhatTheClassesNeedButLack) {
   EXPECT_TRUE(dryo.animal->IsSetUp()) << dryo.animal->SetUp();
   auto ovi = fixture<OviMove>("Ovi", "Ovi", 6, std::function<void(OviMove&)>(one_source));
   EXPECT_EQ(ovi.animal->source.size(), 1u);
+  // The neck twist divides by Yaw_Max.
+  auto no_yaw = fixture<Troo>("Troo", "Troo", 6, [](Troo& t) { t.Yaw_Max = 0.0f; });
+  EXPECT_NE(no_yaw.animal->SetUp().find("Yaw_Max"), std::string::npos) << no_yaw.animal->SetUp();
   // A missing bone is named.
   auto tailless = fixture<Galli>("Galli", "Galli", 4, [](Galli& g) { g.Tail11 = {}; });
   EXPECT_NE(tailless.animal->SetUp().find("bone Tail11"), std::string::npos) << tailless.animal->SetUp();
