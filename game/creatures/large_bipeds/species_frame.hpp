@@ -297,7 +297,7 @@ class SpeciesFrame : public Creature {
   virtual bool ReplacesLastSound(const engine::StateInfo& /*CurrAnm*/) { return false; }
   // What the species' own fields lack (comma separated), beyond what its rows use; empty: nothing.
   virtual std::string MissingFields() const { return {}; }
-  // A parameter of the animator's current controller, resolved once per controller.
+  // The animator, with the parameters the frame writes resolved once per controller.
   engine::Animator* Params();
 
   const species::SpeciesRows* rows_ = nullptr;
