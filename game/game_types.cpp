@@ -17,6 +17,13 @@
 #include "game/creatures/large_bipeds/species_frame.hpp"
 #include "game/creatures/large_bipeds/spino_move_no_swim.hpp"
 #include "game/creatures/large_bipeds/spino_no_swim.hpp"
+#include "game/creatures/small_bipeds/comp.hpp"
+#include "game/creatures/small_bipeds/dilo.hpp"
+#include "game/creatures/small_bipeds/dryo.hpp"
+#include "game/creatures/small_bipeds/galli.hpp"
+#include "game/creatures/small_bipeds/ovi.hpp"
+#include "game/creatures/small_bipeds/rap.hpp"
+#include "game/creatures/small_bipeds/troo.hpp"
 #include "game/foundation/audio_manager.hpp"
 #include "game/foundation/auto_destroy.hpp"
 #include "game/foundation/auto_destroy_particle.hpp"
@@ -78,6 +85,8 @@ void register_game_types() {
   // Large bipeds: the species frame, the player-control harness and each species' AI and player class.
   add<SpeciesFrame, PlayerHarness, Bary, BaryMove, Carn, CarnMove, Pachy, PachyMove, Rex, RexMove, Spino_NoSwim,
       SpinoMove_NoSwim>();
+  // Small bipeds: the jumping and the sitting bipeds, each species' AI and player class.
+  add<Troo, TrooMove, Comp, CompMove, Dilo, DiloMove, Ovi, OviMove, Rap, RapMove, Galli, GalliMove, Dryo, DryoMove>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
   // Items and the bag.

@@ -155,6 +155,17 @@ struct Creature {
         refuse(fmt::format("/bones: the plan's bone field '{}' names {} nodes", field, it->second.size()));
       c[field] = it->second.front();
     }
+    // Bone fields of a plan whose chains vary in length (a shorter tail): set where the body has them.
+    if (plan.contains("bones_if_present")) {
+      for (const Json& bone : plan.at("bones_if_present")) {
+        const std::string field = bone.get<std::string>();
+        const auto it = nodes.find(field);
+        if (it == nodes.end()) continue;
+        if (it->second.size() != 1)
+          refuse(fmt::format("/bones_if_present: the plan's bone field '{}' names {} nodes", field, it->second.size()));
+        c[field] = it->second.front();
+      }
+    }
     return c;
   }
 
@@ -202,6 +213,21 @@ struct Creature {
     Json c = class_component(cls);
     add_fields(c, player, "plan creature player");
     add_clips(c);
+    // What the species' player class has beyond its AI class (a clip, an effect it plays).
+    Json extra_components = Json::array();
+    if (block.contains("player")) {
+      const Json& own = block.at("player");
+      for (auto it = own.begin(); it != own.end(); ++it)
+        if (it.key() != "fields" && it.key() != "components")
+          refuse(fmt::format("/creature/player: unknown key '{}'", it.key()));
+      if (own.contains("fields")) {
+        for (const auto& [key, value] : own.at("fields").items()) {
+          if (c.contains(key)) refuse(fmt::format("/creature/player/fields: '{}' is a field of the template already", key));
+          c[key] = value;
+        }
+      }
+      if (own.contains("components")) extra_components = own.at("components");
+    }
     Json t = Json::object();
     Json overrides = Json::object();
     if (species.contains("player")) {
@@ -216,6 +242,7 @@ struct Creature {
     }
     t["name"] = cls;
     t["components"] = Json::array({c});
+    for (const Json& extra : extra_components) t["components"].push_back(extra);
     if (!overrides.empty()) t["overrides"] = std::move(overrides);
     return t;
   }
@@ -226,12 +253,13 @@ struct Creature {
     const Json& animation = need(block, "animation", "/creature");
     if (!animation.is_object()) refuse("/creature/animation: expected an object");
     for (auto it = animation.begin(); it != animation.end(); ++it) {
-      if (it.key() != "family" && it.key() != "clip_lengths")
+      if (it.key() != "family" && it.key() != "clip_lengths" && it.key() != "prefix")
         refuse(fmt::format("/creature/animation: unknown key '{}'", it.key()));
     }
     Json graph = need(plan, "controller", "plan creature");
     graph["family"] = need_text(animation, "family", "/creature/animation");
-    graph["prefix"] = name;
+    // Species that share another's animator states (the Dryosaurus the Gallimimus') name that prefix.
+    graph["prefix"] = animation.contains("prefix") ? need_text(animation, "prefix", "/creature/animation") : name;
     if (animation.contains("clip_lengths")) graph["clip_lengths"] = animation.at("clip_lengths");
     return {"assets/" + need_text(species, "controller", "") + ".json", one_line(graph) + "\n"};
   }
@@ -245,7 +273,7 @@ void add_creature_templates(const Json& plan, const Json& species, std::vector<G
   Creature creature{plan.at("creature"), species, need(species, "creature", ""), name};
   for (auto it = creature.block.begin(); it != creature.block.end(); ++it) {
     if (it.key() != "class" && it.key() != "player_class" && it.key() != "stats" && it.key() != "animation" &&
-        it.key() != "clips")
+        it.key() != "clips" && it.key() != "player")
       refuse(fmt::format("/creature: unknown key '{}'", it.key()));
   }
   const std::string body_file = with(need_text(plan, "file", "plan"), "name", name);

@@ -96,7 +96,9 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
     }
   }
   ASSERT_GT(names.size(), 40u);
-  for (const char* species : {"Carn", "CarnMove", "Pachy", "PachyMove", "Spino_NoSwim", "SpinoMove_NoSwim"})
+  for (const char* species : {"Carn", "CarnMove", "Pachy", "PachyMove", "Spino_NoSwim", "SpinoMove_NoSwim", "Troo",
+                              "TrooMove", "Comp", "CompMove", "Dilo", "DiloMove", "Ovi", "OviMove", "Rap", "RapMove",
+                              "Galli", "GalliMove", "Dryo", "DryoMove"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
@@ -144,7 +146,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 5u);
+  ASSERT_EQ(spawner.Dinos.size(), 12u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -154,15 +156,15 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     total += d.MinNumber;
     if (d.MinNumber > most) most = d.MinNumber, mostNumerous = d.ZevoName;
   }
-  EXPECT_GE(total, 20);
-  EXPECT_LE(total, 30);
+  EXPECT_GE(total, 30);
+  EXPECT_LE(total, 45);
   EXPECT_EQ(mostNumerous, "Pachy");
   std::set<int> volumes;
   for (ZevoSpawnManager* v : w.find_all<ZevoSpawnManager>(true)) {
     EXPECT_EQ(v->Manager.get(), &spawner);
     volumes.insert(v->SpawnIndex);
   }
-  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
   // Combat director, heads-up display, health-bar factory and the shared effect pool.

@@ -290,3 +290,46 @@ TEST(BodyContent, CreatureTemplatesFollowTheBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the small bipeds need of the tool: bone fields set where the body has them, a species animated
+// on another's states, and a player class with more than its AI class.
+TEST(BodyContent, OptionalBonesSharedStatesAndThePlayersOwnFields) {
+  struct Case {
+    int extra_tails;
+    bool tail7;
+  } cases[] = {{0, false}, {3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra_tails);
+    std::string error;
+    static int extra;
+    extra = c.extra_tails;
+    const Edit edit{"",
+                    [](ordered_json& s) {
+                      for (int i = 0; i < extra; ++i) s["bones"]["Tail"].push_back(s["bones"]["Tail"][4]);
+                      s["creature"]["animation"]["prefix"] = "Other";
+                      s["creature"]["player"] = {{"fields", {{"Spit", "Audios/Effects/Roar"}}},
+                                                 {"components", ordered_json::array({{{"type", "ParticleEmitter"}}})}};
+                    },
+                    "", [](ordered_json& plan) { plan["creature"]["bones_if_present"] = {"Tail7"}; }};
+    const auto files = generate_edited(edit, error);
+    ASSERT_EQ(files.size(), 5u) << error;
+    ordered_json ai = ordered_json::parse(files[2].text)["template"];
+    ordered_json player = ordered_json::parse(files[3].text)["template"];
+    EXPECT_EQ(ai["components"][0].contains("Tail7"), c.tail7);
+    EXPECT_EQ(player["components"][0].contains("Tail7"), c.tail7);
+    EXPECT_EQ(ordered_json::parse(files[4].text)["prefix"], "Other");
+    EXPECT_EQ(player["components"][0]["Spit"], "Audios/Effects/Roar");
+    EXPECT_FALSE(ai["components"][0].contains("Spit")) << "the AI class has no such field";
+    ASSERT_EQ(player["components"].size(), 2u);
+    EXPECT_EQ(player["components"][1]["type"], "ParticleEmitter");
+    EXPECT_EQ(ai["components"].size(), 2u) << "the AI side keeps only its own components";
+  }
+  std::string error;
+  const Edit bad{"", [](ordered_json& s) { s["creature"]["player"] = {{"colour", 1}}; }, ""};
+  generate_edited(bad, error);
+  EXPECT_NE(error.find("/creature/player: unknown key 'colour'"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -27,9 +27,7 @@ const char* name_of(Species s) {
   return "";
 }
 
-// Where the push must point: along the body, along the stick turned by the camera's yaw, or nowhere
-// (the horizontal velocity is stopped).
-enum class Along { Body, Camera, Stop };
+using Along = zevo_test::StickAlong;
 
 struct GateCase {
   Species species;
@@ -52,25 +50,7 @@ void template_values(T& a) {
 template <class T>
 void run_case(const std::string& prefix, const std::vector<std::string>& states, const GateCase& c) {
   zevo_test::StickScene<T> s(prefix, states, template_values<T>);
-  ASSERT_TRUE(s.animal->IsSetUp()) << s.animal->SetUp();
-  ASSERT_TRUE(s.animal->IsControlled());
-  PlayerPrefsKey::MoveControlType = c.control;
-  s.animal->IsOnGround = c.ground;
-  s.body->set_velocity({3.0f, -2.0f, 4.0f});
-  s.input.controller().set_stick({c.x, c.y});
-  s.animal->MoveFixedUpdate(s.state(c.state, 0.3f));
-  PlayerPrefsKey::MoveControlType = 0;
-  if (c.along == Along::Stop) {
-    EXPECT_EQ(s.body->velocity(), (engine::Vec3{0.0f, -2.0f, 0.0f}));
-    EXPECT_EQ(s.animal->MoveVec, (engine::Vec3{0.0f, -2.0f, 0.0f}));
-    return;
-  }
-  engine::Vec3 heading = s.animal->transform().forward();
-  if (c.along == Along::Camera) {
-    const float yaw = std::atan2(c.x, c.y) + s.camNode->transform().euler_angles().y * engine::kDeg2Rad;
-    heading = {std::sin(yaw), 0.0f, std::cos(yaw)};
-  }
-  EXPECT_NEAR((s.animal->MoveVec - heading * c.push).length(), 0.0f, 1e-4f) << "pushed by " << s.animal->MoveVec;
+  zevo_test::check_stick_push(s, c.control, c.x, c.y, c.state, c.ground, c.along, c.push);
 }
 
 void run_case(const GateCase& c) {

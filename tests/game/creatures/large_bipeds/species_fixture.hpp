@@ -41,7 +41,9 @@ inline std::shared_ptr<const engine::AnimationGraph> plain_controller(const std:
                                              {{"name", "Idle"}, {"type", "int"}},
                                              {{"name", "Attack"}, {"type", "bool"}},
                                              {{"name", "Turn"}, {"type", "float"}},
-                                             {{"name", "Pitch"}, {"type", "float"}}});
+                                             {{"name", "Pitch"}, {"type", "float"}},
+                                             {{"name", "OnGround"}, {"type", "bool"}},
+                                             {{"name", "Spit"}, {"type", "bool"}}});
   doc["default_state"] = prefix + "|" + states.front();
   for (const std::string& s : states) doc["states"].push_back({{"name", prefix + "|" + s}, {"length", 1.0}});
   return engine::AnimationGraph::parse(doc, "Controllers/Test" + prefix);
@@ -69,13 +71,23 @@ struct SpeciesFixture {
   std::shared_ptr<const engine::AnimationGraph> controller;
 
   // before_wake: template values to set before the creation step checks them.
+  // bone_list: the bones in chain order (default: the walking biped's); a chain ends after the head,
+  // the last tail bone, the second arm bone and each foot.
   SpeciesFixture(std::string prefix_, const std::vector<std::string>& states, const std::vector<std::string>& clips,
-                 const std::function<void(Species&)>& before_wake = {})
+                 const std::function<void(Species&)>& before_wake = {},
+                 const std::vector<std::string>* bone_list = nullptr)
       : prefix(std::move(prefix_)), controller(plain_controller(prefix, states)) {
-    static const std::vector<std::string> bones = {"Spine0", "Spine1", "Spine2", "Neck0", "Neck1", "Neck2",
-                                                   "Head", "Tail2", "Tail3", "Tail4", "Tail5", "Tail6",
-                                                   "Left_Hips", "Left_Leg", "Left_Foot0", "Right_Hips",
-                                                   "Right_Leg", "Right_Foot0"};
+    static const std::vector<std::string> walking = {"Spine0", "Spine1", "Spine2", "Neck0", "Neck1", "Neck2",
+                                                     "Head", "Tail2", "Tail3", "Tail4", "Tail5", "Tail6",
+                                                     "Left_Hips", "Left_Leg", "Left_Foot0", "Right_Hips",
+                                                     "Right_Leg", "Right_Foot0"};
+    const std::vector<std::string>& bones = bone_list ? *bone_list : walking;
+    const std::string last_tail = [&] {
+      std::string t;
+      for (const std::string& b : bones)
+        if (b.rfind("Tail", 0) == 0) t = b;
+      return t;
+    }();
     root = world.create_dormant_node(prefix);
     root->set_tag("Creature");
     for (int i = 0; i < 2; ++i) root->add_component<engine::AudioSource>();
@@ -85,7 +97,7 @@ struct SpeciesFixture {
       engine::Node* n = world.create_dormant_node(b, parent);
       if (b == "Head") world.create_dormant_node("JawTip", world.create_dormant_node("Jaw", n));
       if (b == "Left_Foot0" || b == "Right_Foot0") add_foot_bones(world, n);
-      parent = (b == "Head" || b == "Tail6" || b == "Left_Foot0" || b == "Right_Foot0") ? root : n;
+      parent = (b == "Head" || b == last_tail || b == "Arm2" || b == "Left_Foot0" || b == "Right_Foot0") ? root : n;
       engine::FieldSlot slot = animal->type().locate(animal, b);
       if (slot) *static_cast<engine::Handle<engine::Node>*>(slot.address) = engine::Handle<engine::Node>(n);
     }
@@ -136,8 +148,9 @@ struct StickScene : SpeciesFixture<T> {
   engine::InputSystem& input;
 
   StickScene(std::string prefix, const std::vector<std::string>& states,
-             const std::function<void(T&)>& before_wake = {})
-      : SpeciesFixture<T>(std::move(prefix), states, {}, before_wake), input(engine::InputSystem::of(this->world)) {
+             const std::function<void(T&)>& before_wake = {}, const std::vector<std::string>* bones = nullptr)
+      : SpeciesFixture<T>(std::move(prefix), states, {}, before_wake, bones),
+        input(engine::InputSystem::of(this->world)) {
     PlayerPrefsKey::MoveControlType = 0;
     camNode = this->world.create_node("Main Camera");
     camNode->set_tag(engine::Camera::kMainCameraTag);
@@ -154,6 +167,37 @@ struct StickScene : SpeciesFixture<T> {
     this->world.step_frame(0.0);  // start steps
   }
 };
+
+// Where a stick push must point: along the body, along the stick turned by the camera's yaw, nowhere
+// (the horizontal velocity is stopped) or not at all (no push that step, the velocity as it was).
+enum class StickAlong { Body, Camera, Stop, None };
+
+// One physics step's push from the stick (x, y) in a state, under a control type (0 body-relative,
+// 1 camera-relative), on the ground or not; `push` is the expected push along the heading.
+template <class T>
+void check_stick_push(StickScene<T>& s, int control, float x, float y, const char* state, bool ground,
+                      StickAlong along, float push) {
+  ASSERT_TRUE(s.animal->IsSetUp()) << s.animal->SetUp();
+  ASSERT_TRUE(s.animal->IsControlled());
+  PlayerPrefsKey::MoveControlType = control;
+  s.animal->IsOnGround = ground;
+  s.body->set_velocity({3.0f, -2.0f, 4.0f});
+  s.input.controller().set_stick({x, y});
+  s.animal->MoveFixedUpdate(s.state(state, 0.3f));
+  PlayerPrefsKey::MoveControlType = 0;
+  if (along == StickAlong::Stop || along == StickAlong::None) {
+    const engine::Vec3 v = along == StickAlong::Stop ? engine::Vec3{0.0f, -2.0f, 0.0f} : engine::Vec3{3.0f, -2.0f, 4.0f};
+    EXPECT_EQ(s.body->velocity(), v);
+    EXPECT_EQ(s.animal->MoveVec, along == StickAlong::Stop ? v : engine::Vec3{});
+    return;
+  }
+  engine::Vec3 heading = s.animal->transform().forward();
+  if (along == StickAlong::Camera) {
+    const float yaw = std::atan2(x, y) + s.camNode->transform().euler_angles().y * engine::kDeg2Rad;
+    heading = {std::sin(yaw), 0.0f, std::cos(yaw)};
+  }
+  EXPECT_NEAR((s.animal->MoveVec - heading * push).length(), 0.0f, 1e-4f) << "pushed by " << s.animal->MoveVec;
+}
 
 // One row of a state-chain table: state and time at a slot -> flags and the clips that sound
 // ("A|B": either).
@@ -187,15 +231,85 @@ void check_chain(SpeciesFixture<Species>& f, const std::vector<ChainExpect>& cas
   }
 }
 
+// The fixture's animals have no animator; tests that read or write its parameters add one.
+template <class T>
+void add_animator(SpeciesFixture<T>& f) {
+  auto* a = f.root->template add_component<engine::Animator>();
+  a->set_controller(f.controller);
+  f.animal->anm = engine::Handle<engine::Animator>(a);
+}
+
+// What a whole physics step needs to run: the main camera with a real-time scene manager.
+inline void add_scene(engine::World& world) {
+  engine::Node* cam = world.create_node("Main Camera");
+  cam->set_tag(engine::Camera::kMainCameraTag);
+  cam->add_component<engine::Camera>();
+  auto* m = cam->add_component<Manager>();
+  m->RealtimeGame = true;
+  m->WaterAlt = -1000.0f;
+}
+
+// An animal whose own steps are off: the test runs the chain, then one physics advance turns the
+// gathered pushes into velocity (no damping, no gravity) for it to read.
+template <class T>
+struct ChainPushes : SpeciesFixture<T> {
+  static constexpr float kDt = 0.02f;  // the world's physics step
+  engine::Body* body = nullptr;
+  ChainPushes(std::string prefix, const std::vector<std::string>& states, const std::vector<std::string>& clips,
+              const std::vector<std::string>* bones = nullptr, const std::function<void(T&)>& before_wake = {})
+      : SpeciesFixture<T>(std::move(prefix), states, clips, before_wake, bones) {
+    body = this->root->template add_component<engine::Body>();
+    body->set_use_gravity(false);
+    this->animal->body = body;
+    this->animal->speed = 1.0f;
+    this->animal->IsOnGround = true;
+    this->animal->set_enabled(false);
+    add_animator(*this);
+  }
+  // The velocity one chain step on (state, nt) with "Move" = move gives a body at v0.
+  engine::Vec3 push(const char* state, float nt, int move, engine::Vec3 v0 = {}) {
+    this->animal->anm->set_int("Move", move);
+    body->set_velocity(v0);
+    body->set_linear_damping(4.0f);
+    this->animal->RunStateChain(this->state(state, nt));
+    body->set_linear_damping(0.0f);
+    this->world.step_frame(kDt);
+    return body->velocity();
+  }
+};
+
+// The ground of a ContentWorld: flat and dry, or the varied ground: flat and dry around the origin
+// (x -20..20), a slope rising to the east (x 20..50, up 12, a little over 20 degrees) onto a plateau,
+// and to the west a shore going down under the water (level -2, crossed near x -26) to a flat bottom
+// 12 below the land from x -50 on: deep water.
+enum class Ground { FlatDry, Varied };
+
 // Terrain, main camera with the scene manager and an orbit rig; animals come from content templates.
 struct ContentWorld {
   engine::World world;
   engine::InputSystem& input = engine::InputSystem::of(world);
   engine::Node* camNode = nullptr;
   engine::OrbitCamera* orbit = nullptr;
+  engine::Terrain* terrain = nullptr;
+  Ground ground = Ground::FlatDry;
+  static constexpr float kWaterLevel = -2.0f;  // varied ground only
 
-  // extent: the side of the flat terrain square centred on the origin.
-  explicit ContentWorld(float extent = 200.0f) {
+  // The varied ground's height at x (the same for every z).
+  static float VariedHeight(float x) {
+    if (x > 50.0f) return 12.0f;
+    if (x > 20.0f) return (x - 20.0f) * 0.4f;
+    if (x > -20.0f) return 0.0f;
+    if (x > -50.0f) return (x + 20.0f) * 0.4f;
+    return -12.0f;
+  }
+  // Places on the varied ground, at the terrain's height there.
+  engine::Vec3 SlopeAt() const { return On({35.0f, 0.0f, 0.0f}); }
+  engine::Vec3 ShoreAt() const { return On({-24.0f, 0.0f, 0.0f}); }
+  engine::Vec3 DeepAt() const { return On({-70.0f, 0.0f, 0.0f}); }
+  engine::Vec3 On(engine::Vec3 p) const { return {p.x, terrain->world_height(p), p.z}; }
+
+  // extent: the side of the terrain square centred on the origin.
+  explicit ContentWorld(float extent = 200.0f, Ground ground_ = Ground::FlatDry) : ground(ground_) {
     engine::register_animation_types();
     engine::register_audio_types();
     (void)engine::type_of<engine::AudioSource>();
@@ -208,10 +322,23 @@ struct ContentWorld {
     (void)engine::type_of<engine::SkinnedMeshDrawer>();
     engine::Node* t = world.create_node("Terrain");
     t->set_layer(engine::kLayerWalk);
-    t->transform().set_position({-extent * 0.5f, 0.0f, -extent * 0.5f});
-    auto* terrain = t->add_component<engine::Terrain>();
+    const bool varied = ground == Ground::Varied;
+    // The varied ground reaches below 0: its zero lies a fifth of the height range up.
+    t->transform().set_position({-extent * 0.5f, varied ? -20.0f : 0.0f, -extent * 0.5f});
+    terrain = t->add_component<engine::Terrain>();
     terrain->set_size({extent, 100.0f, extent});
-    terrain->set_resolution(65);
+    terrain->set_resolution(varied ? 129 : 65);
+    if (varied) {
+      const int n = terrain->resolution();
+      std::vector<float> h(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+      for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+          const float wx = -extent * 0.5f + extent * static_cast<float>(x) / static_cast<float>(n - 1);
+          h[static_cast<std::size_t>(z) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)] =
+              (VariedHeight(wx) + 20.0f) / 100.0f;
+        }
+      terrain->set_heights(0, 0, n, n, h);
+    }
     t->add_component<engine::TerrainCollider>();
     camNode = world.create_node("Main Camera");
     camNode->set_tag(engine::Camera::kMainCameraTag);
@@ -219,7 +346,7 @@ struct ContentWorld {
     camNode->add_component<engine::ShotBlender>()->default_blend = 0.0f;
     auto* manager = camNode->add_component<Manager>();
     manager->RealtimeGame = true;
-    manager->WaterAlt = -1000.0f;
+    manager->WaterAlt = varied ? kWaterLevel : -1000.0f;
     orbit = world.create_node("Orbit")->add_component<engine::OrbitCamera>();
     orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
     input.push(engine::InputEvent::mouse_presence(false));
@@ -270,7 +397,9 @@ inline std::pair<bool, bool> hold_state(ContentWorld& w, Creature& a, const std:
 // each state held by the test.
 inline void check_held_states(ContentWorld& w, Creature& a, const std::string& prefix, const LifeStates& n) {
   auto hold = [&](const char* st, double secs) { return hold_state(w, a, prefix, st, secs); };
-  EXPECT_TRUE(hold(n.attack, 0.3).first) << "attacks";
+  if (n.attack) {  // null: a species that never attacks
+    EXPECT_TRUE(hold(n.attack, 0.3).first) << "attacks";
+  }
   a.body->set_velocity({});  // eating and drinking start from a standstill
   const engine::Vec3 atEat = a.transform().position();
   hold(n.eat, 0.3);
