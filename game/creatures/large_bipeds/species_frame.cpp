@@ -334,6 +334,7 @@ void SpeciesFrame::on_fixed_step() {
     if (engine::Body* b = body.get()) b->sleep();
     return;
   }
+  AnimatorStep();
   OnReset = false;
   OnAttack = false;
   IsConstrained = false;
@@ -381,7 +382,8 @@ void SpeciesFrame::on_after_animation() {
   ApplyBends();
   std::array<engine::Transform*, 12> l{};
   for (std::size_t i = 0; i < l.size(); ++i) l[i] = Bone(limbs_[i], 0);
-  GetGroundPos(rows_->ik, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10], l[11], rows_->FeetOffset);
+  GetGroundPos(rows_->ik, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10], l[11],
+               rows_->FeetOffset * size);
 }
 
 void SpeciesFrame::PlayPain(Clip& out) {
