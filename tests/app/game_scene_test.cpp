@@ -96,7 +96,8 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
     }
   }
   ASSERT_GT(names.size(), 40u);
-  for (const char* species : {"Carn", "CarnMove", "Pachy", "PachyMove", "Spino_NoSwim", "SpinoMove_NoSwim"})
+  for (const char* species : {"Carn", "CarnMove", "Pachy", "PachyMove", "Spino_NoSwim", "SpinoMove_NoSwim", "Styra",
+                              "StyraMove", "Tric", "TricMove", "Proto", "ProtoMove"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
@@ -144,7 +145,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 5u);
+  ASSERT_EQ(spawner.Dinos.size(), 8u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -162,7 +163,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     EXPECT_EQ(v->Manager.get(), &spawner);
     volumes.insert(v->SpawnIndex);
   }
-  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
   // Combat director, heads-up display, health-bar factory and the shared effect pool.
