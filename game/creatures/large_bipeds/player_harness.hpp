@@ -19,6 +19,10 @@ enum class CameraGate : std::uint8_t {
   B,  // run, and max(X, Y) > 0.5 or min(X, Y) < -0.5
   C,  // X < -0.5 or X > 0.5 or Y > 0.5, in any locomotion state
 };
+// The two run gates by what they let through: a stick pulled straight back never runs (A), or every
+// direction runs (B).
+inline constexpr CameraGate kNotBackward = CameraGate::A;
+inline constexpr CameraGate kAnyDirection = CameraGate::B;
 
 struct HarnessRow {
   std::string_view locomotion;  // short state names, space separated

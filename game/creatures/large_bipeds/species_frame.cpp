@@ -15,6 +15,15 @@ using species::Window;
 
 void SpeciesFrame::describe(engine::TypeBuilder<SpeciesFrame>& /*t*/) {}
 
+bool species::NtWindow::Contains(float t) const {
+  if (count == 0) return true;
+  for (int i = 0; i < count && i < static_cast<int>(spans.size()); ++i) {
+    const NtSpan& s = spans[static_cast<std::size_t>(i)];
+    if (bounds_in ? (t >= s.lo && t <= s.hi) : (t > s.lo && t < s.hi)) return true;
+  }
+  return false;
+}
+
 std::vector<species::SoundRow> species::WithClips(const std::vector<SoundRow>& base,
                                                   std::initializer_list<ClipOverride> overrides) {
   std::vector<SoundRow> rows = base;
@@ -183,7 +192,14 @@ int SpeciesFrame::SoundId(std::string_view name) const {
   return -1;
 }
 
+void SpeciesFrame::FillSources(species::SourceFill fill) {
+  if (fill == species::SourceFill::None || (fill == species::SourceFill::IfEmpty && !source.empty())) return;
+  source.clear();
+  for (engine::AudioSource* s : node().get_components<engine::AudioSource>()) source.emplace_back(s);
+}
+
 void SpeciesFrame::on_create() {
+  if (rows_) FillSources(rows_->source_fill);
   std::string err = SetUp();
   if (!err.empty()) {
     engine::log_error("{} on '{}': template rejected: {}", type().name, node().name(), err);
@@ -203,13 +219,14 @@ void SpeciesFrame::PlaySound(int event, int time) {
   engine::Random& random = world().random();
   engine::AudioSource* src =
       static_cast<std::size_t>(row.source) < source.size() ? source[static_cast<std::size_t>(row.source)].get() : nullptr;
+  const int n = static_cast<int>(rs.clips.size());
+  int pick = -1;
+  if (row.draw_first && row.pick == ClipPick::Random && n > 0) pick = random.range(0, n);
   if (src) src->set_pitch(random.range(row.pitch_lo, row.pitch_hi));
 
-  int pick = -1;
-  const int n = static_cast<int>(rs.clips.size());
   switch (row.pick) {
     case ClipPick::Random:
-      pick = n > 0 ? random.range(0, n) : -1;
+      if (!row.draw_first) pick = n > 0 ? random.range(0, n) : -1;
       break;
     case ClipPick::StepMedium:
       pick = IsInWater ? 0 : IsOnWater ? 1 : IsOnGround ? 2 : -1;
@@ -249,6 +266,7 @@ bool SpeciesFrame::Matches(const ResolvedCase& c, const engine::StateInfo& s) co
 
 void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
   if (!CurrAnm.valid()) return;
+  Params();
   for (const ResolvedRow& rr : chain_) {
     const ResolvedCase* hit = nullptr;
     for (const ResolvedCase& c : rr.cases)
@@ -258,30 +276,81 @@ void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
       }
     if (!hit) continue;
     const species::ChainRow& row = *rr.row;
-    const std::uint8_t flags = row.flags | hit->flags;
+    const float t = CurrAnm.normalized_time;
+    const std::uint8_t flags = (row.flags_when.Contains(t) ? row.flags : std::uint8_t{0}) | hit->flags;
     if (flags & species::kZeroTurn) Move(engine::Vec3{}, 0.0f, false);
     if (flags & species::kOnReset) OnReset = true;
     if (flags & species::kOnAttack) OnAttack = true;
     if (flags & species::kIsConstrained) IsConstrained = true;
+    if (flags & species::kOnJump) OnJump = true;
+    if (flags & species::kClearJump) OnJump = false;
     if (flags & species::kRollUpdate)
-      roll = std::clamp(roll + (spineX * rows_->roll_gain - roll) * 0.05f, -rows_->roll_limit, rows_->roll_limit);
-    if (rows_->ai_pushes && row.push != Push::None) {
-      engine::Vec3 dir;
-      const engine::Transform& tr = transform();
-      switch (row.push) {
-        case Push::Forward: dir = tr.forward(); break;
-        case Push::Backward: dir = -tr.forward(); break;
-        case Push::Right: dir = tr.right(); break;
-        case Push::Left: dir = -tr.right(); break;
-        default: break;
-      }
-      Move(dir, row.force, false);
+      roll = std::clamp(roll + (spineX * rows_->roll_gain - roll) * rows_->roll_rate, -rows_->roll_limit,
+                        rows_->roll_limit);
+    if ((rows_->ai_pushes || row.player_pushes) && row.push_when.Contains(t)) {
+      if (row.push != Push::None) ChainPush(row.push, row.force);
+      for (const species::PushStep& p : row.then)
+        if (p.push != Push::None && MoveAllows(p.when)) ChainPush(p.push, p.force);
     }
-    if (!((row.guard & species::kSoundsUnlessDead) && IsDead))
-      for (const auto& [event, slot] : hit->calls) PlaySound(event, slot);
+    if (row.stop != species::VerticalStop::None)
+      if (engine::Body* b = body.get()) {
+        engine::Vec3 v = b->velocity();
+        if (row.stop == species::VerticalStop::All || v.y < 0.0f) b->set_velocity({v.x, 0.0f, v.z});
+      }
+    if (!((row.guard & species::kSoundsUnlessDead) && IsDead)) {
+      const std::size_t n = hit->calls.size();
+      for (std::size_t i = 0; i + 1 < n; ++i) PlaySound(hit->calls[i].first, hit->calls[i].second);
+      const bool replaced = (flags & species::kLastSoundHook) && ReplacesLastSound(CurrAnm);
+      if (n > 0 && !replaced) PlaySound(hit->calls[n - 1].first, hit->calls[n - 1].second);
+    }
     if (row.guard & species::kClearDeadAfter) IsDead = false;
     return;
   }
+}
+
+void SpeciesFrame::ChainPush(Push push, float force) {
+  engine::Vec3 d;
+  const engine::Transform& tr = transform();
+  switch (push) {
+    case Push::Forward: d = tr.forward(); break;
+    case Push::Backward: d = -tr.forward(); break;
+    case Push::Right: d = tr.right(); break;
+    case Push::Left: d = -tr.right(); break;
+    case Push::Up: d = engine::Vec3::up(); break;
+    case Push::Dir: d = dir; break;
+    case Push::HalfDir: d = dir * 0.5f; break;
+    case Push::None:
+    case Push::Zero: break;
+  }
+  Move(d, force, push == Push::Up);
+}
+
+engine::Animator* SpeciesFrame::Params() {
+  engine::Animator* a = anm.get();
+  if (!a) return nullptr;
+  if (resolved_for_ != a->controller()) {
+    resolved_for_ = a->controller();
+    attack_ = a->parameter("Attack");
+    move_ = a->parameter("Move");
+    idle_ = a->parameter("Idle");
+    on_ground_ = a->parameter("OnGround");
+  }
+  return a;
+}
+
+bool SpeciesFrame::MoveAllows(species::MoveIs when) const {
+  if (when == species::MoveIs::Any) return true;
+  const engine::Animator* a = anm.get();
+  // "Move" is read at the test: the AI or the input may have written it this very step.
+  const int m = a && move_.valid() && resolved_for_ == a->controller() ? a->get_int(move_) : 0;
+  switch (when) {
+    case species::MoveIs::Walk: return m == 1;
+    case species::MoveIs::Run: return m == 2;
+    case species::MoveIs::WalkOrRun: return m == 1 || m == 2;
+    case species::MoveIs::NotStanding: return m != 0;
+    case species::MoveIs::Any: break;
+  }
+  return true;
 }
 
 // ---- bends ----
@@ -336,8 +405,9 @@ void SpeciesFrame::on_fixed_step() {
   }
   AnimatorStep();
   OnReset = false;
-  OnAttack = false;
+  if (rows_->clears_attack) OnAttack = false;
   IsConstrained = false;
+  engine::Animator* params = Params();
 
   const auto& n = rows_->behaviour;
   if (Health > 0.0f) {
@@ -345,14 +415,8 @@ void SpeciesFrame::on_fixed_step() {
       AICore(n[0], n[1], n[2], n[3], n[4], n[5], n[6]);
     else
       GetUserInputs(n[0], n[1], n[2], n[3], n[4], n[5], n[6], rows_->rise);
-  } else if (engine::Animator* a = anm.get()) {
-    if (resolved_for_ != a->controller()) {
-      resolved_for_ = a->controller();
-      attack_ = a->parameter("Attack");
-      move_ = a->parameter("Move");
-      idle_ = a->parameter("Idle");
-    }
-    if (attack_.valid()) a->set_bool(attack_, false);
+  } else if (engine::Animator* a = params) {
+    if (rows_->dead_attack && attack_.valid()) a->set_bool(attack_, false);
     if (move_.valid()) a->set_int(move_, 0);
     if (idle_.valid()) a->set_int(idle_, -1);
   }
@@ -365,8 +429,14 @@ void SpeciesFrame::on_fixed_step() {
       b->set_angular_damping(d);
     }
     ApplyYPos();
+    if (rows_->ground_bookkeeping) {
+      if (params && on_ground_.valid()) params->set_bool(on_ground_, true);
+      const engine::Vec3 f = transform().forward();
+      dir = {f.x, 0.0f, f.z};
+    }
   } else {
     ApplyGravity(rows_->medium.air_gravity);
+    if (rows_->ground_bookkeeping && params && on_ground_.valid()) params->set_bool(on_ground_, false);
   }
 
   const engine::StateInfo CurrAnm = OnAnm;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,7 +27,39 @@ namespace species {
 // Where the state's normalised time t must lie (bounds excluded).
 enum class Window : std::uint8_t { Any, Above, Below, Between };
 
-enum class Push : std::uint8_t { None, Zero, Forward, Backward, Right, Left };
+// Up is a velocity change (a jump); Dir and HalfDir push along the heading kept by the ground
+// bookkeeping (`dir`), whole or halved.
+enum class Push : std::uint8_t { None, Zero, Forward, Backward, Right, Left, Up, Dir, HalfDir };
+
+// An nt test of a row's pushes or flags: a union of up to two intervals, bounds in or out. No
+// interval: every nt.
+struct NtSpan {
+  float lo = -std::numeric_limits<float>::infinity();
+  float hi = std::numeric_limits<float>::infinity();
+};
+struct NtWindow {
+  std::array<NtSpan, 2> spans{};
+  int count = 0;
+  bool bounds_in = false;
+  bool Contains(float t) const;
+};
+constexpr NtWindow AnyNt() { return {}; }
+constexpr NtWindow NtAbove(float lo) { return {{{{lo}}}, 1, false}; }
+constexpr NtWindow NtAtMost(float hi) { return {{{{-std::numeric_limits<float>::infinity(), hi}}}, 1, true}; }
+constexpr NtWindow NtBetween(float lo, float hi) { return {{{{lo, hi}}}, 1, false}; }
+constexpr NtWindow NtEither(NtSpan a, NtSpan b) { return {{{a, b}}, 2, false}; }
+
+// Which values of the animator's "Move" (0 stand, 1 walk, 2 run) let a push act.
+enum class MoveIs : std::uint8_t { Any, Walk, Run, WalkOrRun, NotStanding };
+
+struct PushStep {
+  Push push = Push::None;
+  float force = 0.0f;
+  MoveIs when = MoveIs::Any;
+};
+
+// What a row does to the body's vertical velocity after its pushes (AI and player alike).
+enum class VerticalStop : std::uint8_t { None, Downward, All };
 
 // Flags a row sets for the step.
 enum Flag : std::uint8_t {
@@ -38,6 +71,11 @@ enum Flag : std::uint8_t {
   // A zero Move before everything else of the row, in AI and player classes alike: it only turns the
   // body toward normAng, so the animal keeps aligning itself while the row holds it still.
   kZeroTurn = 1 << 4,
+  kOnJump = 1 << 5,
+  kClearJump = 1 << 6,
+  // A case flag: the case's last sound call is requested only when the species' hook
+  // (SpeciesFrame::ReplacesLastSound) does not act in its place.
+  kLastSoundHook = 1 << 7,
 };
 
 // What a row does around its sounds.
@@ -70,6 +108,13 @@ struct ChainRow {
   float force = 0.0f;
   std::uint8_t flags = kNoFlag;
   std::uint8_t guard = kNoGuard;
+  // The row's pushes act only inside push_when and its own flags only inside flags_when (a case's
+  // flags, and the match window, hold at any nt the case matches).
+  NtWindow push_when{};
+  NtWindow flags_when{};
+  std::array<PushStep, 2> then{};  // pushes after `push`, each on its "Move" condition
+  VerticalStop stop = VerticalStop::None;
+  bool player_pushes = false;  // player classes make this row's pushes too (the jumps)
 };
 
 // ---- sound rows ----
@@ -94,6 +139,7 @@ struct SoundRow {
   ClipPick pick = ClipPick::Random;
   std::array<ClipChoice, kMaxClipsPerSound> clips{};  // ends at the first empty field
   bool sets_dead = false;
+  bool draw_first = false;  // the random clip is drawn before the pitch
 };
 
 // A species' own clips for one event of a shared sound table.
@@ -144,6 +190,10 @@ struct Medium {
   float air_gravity = 1.0f;
 };
 
+// Where the animal's audio sources come from at the creation step: the template's list, the object's
+// own sources when the list is empty, or the object's own sources whatever the template set.
+enum class SourceFill : std::uint8_t { None, IfEmpty, Always };
+
 struct SpeciesRows {
   std::string_view prefix;  // "Carn|"
   Creature::IkType ik = Creature::IkType::LgBiped;
@@ -167,6 +217,13 @@ struct SpeciesRows {
   std::array<std::string_view, 3> hits{};  // clip fields of the jaw, head and tail hits
   float roll_gain = 5.0f;   // the roll update of the running rows
   float roll_limit = 20.0f;
+  float roll_rate = 0.05f;    // the share of the way the roll moves per step
+  bool clears_attack = true;  // the step's start clears OnAttack with OnReset and IsConstrained
+  bool dead_attack = true;    // a dead animal's "Attack" is written false
+  SourceFill source_fill = SourceFill::None;
+  // On ground or water "OnGround" true and `dir` the flat forward heading; in the air "OnGround"
+  // false and `dir` kept (a jump holds its take-off heading).
+  bool ground_bookkeeping = false;
 };
 
 // The player class's row from its AI class's: pushed by the harness, not the chain, and kept out of
@@ -212,6 +269,9 @@ class SpeciesFrame : public Creature {
   std::string SetUp();
   bool IsSetUp() const { return setup_ok_; }
 
+  // The heading the ground bookkeeping keeps for jumps (not renormalised).
+  engine::Vec3 dir;
+
   // The sound gate: nothing unless currframe == time and lastframe != currframe.
   void PlaySound(std::string_view name, int time);
   void PlaySound(int event, int time);
@@ -237,6 +297,11 @@ class SpeciesFrame : public Creature {
   // the animal is active).
   virtual void AnimatorStep() {}
   virtual bool HandlesTriggers() const { return true; }
+  // Called for a case flagged kLastSoundHook after its other sound calls: true when the species
+  // acted in place of the case's last sound.
+  virtual bool ReplacesLastSound(const engine::StateInfo& /*CurrAnm*/) { return false; }
+  // A parameter of the animator's current controller, resolved once per controller.
+  engine::Animator* Params();
 
   const species::SpeciesRows* rows_ = nullptr;
 
@@ -265,6 +330,9 @@ class SpeciesFrame : public Creature {
   float AngleOf(const species::AngleTerm& a) const;
   engine::Transform* Bone(engine::Handle<engine::Node>* h, int depth) const;
   void PlayPain(Clip& out);
+  void ChainPush(species::Push push, float force);
+  bool MoveAllows(species::MoveIs when) const;
+  void FillSources(species::SourceFill fill);
 
   std::vector<ResolvedRow> chain_;
   std::vector<ResolvedSound> sounds_;
@@ -274,7 +342,7 @@ class SpeciesFrame : public Creature {
   std::vector<const engine::AssetRef<engine::AudioClip>*> pain_;
   std::array<const engine::AssetRef<engine::AudioClip>*, 3> hits_{};
   Clip Hit(int i) const { return hits_[static_cast<std::size_t>(i)] ? hits_[static_cast<std::size_t>(i)]->asset : nullptr; }
-  engine::AnimatorParam attack_, move_, idle_;
+  engine::AnimatorParam attack_, move_, idle_, on_ground_;
   const engine::AnimationGraph* resolved_for_ = nullptr;
   bool setup_ok_ = false;
 };

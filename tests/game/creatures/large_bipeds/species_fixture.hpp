@@ -41,7 +41,9 @@ inline std::shared_ptr<const engine::AnimationGraph> plain_controller(const std:
                                              {{"name", "Idle"}, {"type", "int"}},
                                              {{"name", "Attack"}, {"type", "bool"}},
                                              {{"name", "Turn"}, {"type", "float"}},
-                                             {{"name", "Pitch"}, {"type", "float"}}});
+                                             {{"name", "Pitch"}, {"type", "float"}},
+                                             {{"name", "OnGround"}, {"type", "bool"}},
+                                             {{"name", "Spit"}, {"type", "bool"}}});
   doc["default_state"] = prefix + "|" + states.front();
   for (const std::string& s : states) doc["states"].push_back({{"name", prefix + "|" + s}, {"length", 1.0}});
   return engine::AnimationGraph::parse(doc, "Controllers/Test" + prefix);
@@ -187,15 +189,38 @@ void check_chain(SpeciesFixture<Species>& f, const std::vector<ChainExpect>& cas
   }
 }
 
+// The ground of a ContentWorld: flat and dry, or the varied ground: flat and dry around the origin
+// (x -20..20), a slope rising to the east (x 20..50, up 12, a little over 20 degrees) onto a plateau,
+// and to the west a shore going down under the water (level -2, crossed near x -26) to a flat bottom
+// 12 below the land from x -50 on: deep water.
+enum class Ground { FlatDry, Varied };
+
 // Terrain, main camera with the scene manager and an orbit rig; animals come from content templates.
 struct ContentWorld {
   engine::World world;
   engine::InputSystem& input = engine::InputSystem::of(world);
   engine::Node* camNode = nullptr;
   engine::OrbitCamera* orbit = nullptr;
+  engine::Terrain* terrain = nullptr;
+  Ground ground = Ground::FlatDry;
+  static constexpr float kWaterLevel = -2.0f;  // varied ground only
 
-  // extent: the side of the flat terrain square centred on the origin.
-  explicit ContentWorld(float extent = 200.0f) {
+  // The varied ground's height at x (the same for every z).
+  static float VariedHeight(float x) {
+    if (x > 50.0f) return 12.0f;
+    if (x > 20.0f) return (x - 20.0f) * 0.4f;
+    if (x > -20.0f) return 0.0f;
+    if (x > -50.0f) return (x + 20.0f) * 0.4f;
+    return -12.0f;
+  }
+  // Places on the varied ground, at the terrain's height there.
+  engine::Vec3 SlopeAt() const { return On({35.0f, 0.0f, 0.0f}); }
+  engine::Vec3 ShoreAt() const { return On({-24.0f, 0.0f, 0.0f}); }
+  engine::Vec3 DeepAt() const { return On({-70.0f, 0.0f, 0.0f}); }
+  engine::Vec3 On(engine::Vec3 p) const { return {p.x, terrain->world_height(p), p.z}; }
+
+  // extent: the side of the terrain square centred on the origin.
+  explicit ContentWorld(float extent = 200.0f, Ground ground_ = Ground::FlatDry) : ground(ground_) {
     engine::register_animation_types();
     engine::register_audio_types();
     (void)engine::type_of<engine::AudioSource>();
@@ -208,10 +233,23 @@ struct ContentWorld {
     (void)engine::type_of<engine::SkinnedMeshDrawer>();
     engine::Node* t = world.create_node("Terrain");
     t->set_layer(engine::kLayerWalk);
-    t->transform().set_position({-extent * 0.5f, 0.0f, -extent * 0.5f});
-    auto* terrain = t->add_component<engine::Terrain>();
+    const bool varied = ground == Ground::Varied;
+    // The varied ground reaches below 0: its zero lies a fifth of the height range up.
+    t->transform().set_position({-extent * 0.5f, varied ? -20.0f : 0.0f, -extent * 0.5f});
+    terrain = t->add_component<engine::Terrain>();
     terrain->set_size({extent, 100.0f, extent});
-    terrain->set_resolution(65);
+    terrain->set_resolution(varied ? 129 : 65);
+    if (varied) {
+      const int n = terrain->resolution();
+      std::vector<float> h(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+      for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+          const float wx = -extent * 0.5f + extent * static_cast<float>(x) / static_cast<float>(n - 1);
+          h[static_cast<std::size_t>(z) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)] =
+              (VariedHeight(wx) + 20.0f) / 100.0f;
+        }
+      terrain->set_heights(0, 0, n, n, h);
+    }
     t->add_component<engine::TerrainCollider>();
     camNode = world.create_node("Main Camera");
     camNode->set_tag(engine::Camera::kMainCameraTag);
@@ -219,7 +257,7 @@ struct ContentWorld {
     camNode->add_component<engine::ShotBlender>()->default_blend = 0.0f;
     auto* manager = camNode->add_component<Manager>();
     manager->RealtimeGame = true;
-    manager->WaterAlt = -1000.0f;
+    manager->WaterAlt = varied ? kWaterLevel : -1000.0f;
     orbit = world.create_node("Orbit")->add_component<engine::OrbitCamera>();
     orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
     input.push(engine::InputEvent::mouse_presence(false));
