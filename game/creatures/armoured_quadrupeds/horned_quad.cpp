@@ -1,7 +1,5 @@
 #include "game/creatures/armoured_quadrupeds/horned_quad.hpp"
 
-#include <cmath>
-
 using species::Angle;
 using species::BendTurn;
 using species::ChainRow;
@@ -31,8 +29,6 @@ std::vector<SoundRow> species::HornedQuadSounds(const HornedVoice& v) {
 }
 
 std::vector<ChainRow> species::HornedTwoSetChain(float walkForce) {
-  // Step2 pushes up to and with nt 0.8: the largest window bound below it that keeps 0.8 inside.
-  const float step2_end = std::nextafter(0.8f, 1.0f);
   return {
       {{{"Idle1A Idle2A"}}, Push::Zero, 0.0f},
       {{{"Die1", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Die", 12}}}}},
@@ -45,14 +41,19 @@ std::vector<ChainRow> species::HornedTwoSetChain(float walkForce) {
        0.0f,
        sp::kOnReset,
        sp::kSoundsUnlessDead},
-      // The walking row: its pushed states, then the steps it holds still (Step1 always, Step2 late).
+      // The walking row: its pushed states, Step2 pushed only up to and with nt 0.8, Step1 never.
       {{{"WalkGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 1}, {"Step", 6}, {"Step", 13}}}},
         {"Walk", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
-        {"Step2", Window::Below, 0, step2_end, sp::kNoFlag, {{{"Step", 9}}}},
         {"ToEatA ToEatC ToIdle2C", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 9}}}}},
        Push::Forward,
        walkForce},
-      {{{"Step1 Step2", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 9}}}}}, Push::None},
+      {{{"Step2", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 9}}}}},
+       Push::Forward,
+       walkForce,
+       sp::kNoFlag,
+       sp::kNoGuard,
+       sp::NtAtMost(0.8f)},
+      {{{"Step1", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 9}}}}}, Push::None},
       // The running row: a stepping attack stops pushing after its first third, the rest push 100.
       {{{"StepAtk1 StepAtk2", Window::Above, 0.3f, 0, sp::kOnAttack, {{{"Growl", 2}, {"Step", 3}, {"Step", 6}}}}},
        Push::Zero,
@@ -181,6 +182,7 @@ species::SpeciesRows species::HornedQuadRows(std::string_view prefix, float feet
   r.pain.assign(v.voice.begin(), v.voice.end());
   r.roll_gain = 10.0f;
   r.roll_limit = 20.0f;
+  r.roll_rate = 0.1f;
   return r;
 }
 
