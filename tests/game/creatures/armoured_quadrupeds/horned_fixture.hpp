@@ -54,6 +54,7 @@ struct Horned {
       : prefix(std::move(prefix_)), controller(plain_controller(prefix, horned_states(prefix))) {
     a = w.Spawn<T>("Dinos/" + prefix + (player ? "Move" : ""), {0.0f, 50.0f, 0.0f}, player);
     if (!a) return;
+    w.world.step_frame(0.0);  // start steps (the harness takes the camera and the orbit rig there)
     a->set_enabled(false);
     a->anm->set_controller(controller);
     a->UseAI = false;
