@@ -100,16 +100,7 @@ TEST(HornedFeet, TheOffsetBelowTheSolesGrowsWithTheSize) {
       EXPECT_NEAR((f.a->quad_va1 - handSole).length(), 0.0f, 1e-4f) << "front right";
       EXPECT_NEAR((f.a->quad_vd1 - ankleSole).length(), 0.0f, 1e-4f) << "hind left";
     };
-    if (std::string(c.prefix) == "Proto") {
-      Horned<Proto> f(c.prefix, false);
-      run(f);
-    } else if (std::string(c.prefix) == "Tric") {
-      Horned<Tric> f(c.prefix, false);
-      run(f);
-    } else {
-      Horned<Styra> f(c.prefix, false);
-      run(f);
-    }
+    zevo_test::with_ai_class(c.prefix, run);
   }
 }
 

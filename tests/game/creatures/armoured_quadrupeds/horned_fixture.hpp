@@ -70,14 +70,7 @@ struct Horned {
     }
   }
 
-  engine::StateInfo state(std::string_view name, float t) const {
-    engine::StateInfo s;
-    const int i = controller->find_state(prefix + "|" + std::string(name));
-    if (i >= 0) s.def = &controller->states()[static_cast<std::size_t>(i)];
-    s.index = i;
-    s.normalized_time = t;
-    return s;
-  }
+  engine::StateInfo state(std::string_view name, float t) const { return state_in(*controller, prefix, name, t); }
 
   std::vector<PlayedClip> played() {
     std::vector<PlayedClip> out;
@@ -109,5 +102,20 @@ struct Horned {
     return {body->velocity(), turned};
   }
 };
+
+// Runs `check` on the fixture of the AI class whose prefix is given.
+template <class F>
+void with_ai_class(const std::string& prefix, F check) {
+  if (prefix == "Proto") {
+    Horned<Proto> f(prefix, false);
+    check(f);
+  } else if (prefix == "Tric") {
+    Horned<Tric> f(prefix, false);
+    check(f);
+  } else {
+    Horned<Styra> f(prefix, false);
+    check(f);
+  }
+}
 
 }  // namespace zevo_test

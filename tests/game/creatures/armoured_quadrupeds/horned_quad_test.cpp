@@ -222,10 +222,7 @@ TEST(HornedSounds, DeathSoundsOnceAndGettingUpClearsIt) {
       got = cycle(c.up);
       ASSERT_EQ(got.size(), 1u);
       EXPECT_FALSE(f.a->IsDead);
-    };
-    if (std::string(c.prefix) == "Proto") {
-      Horned<Proto> f(c.prefix, false);
-      run(f);
+      if (std::string(c.prefix) != "Proto") return;
       // On water the small one falls with a splash.
       f.a->IsOnWater = true;
       f.clear();
@@ -234,13 +231,8 @@ TEST(HornedSounds, DeathSoundsOnceAndGettingUpClearsIt) {
       f.a->PlaySound("Die", 5);
       ASSERT_EQ(f.played().size(), 1u);
       EXPECT_EQ(f.played()[0].clip, "Medsplash");
-    } else if (std::string(c.prefix) == "Tric") {
-      Horned<Tric> f(c.prefix, false);
-      run(f);
-    } else {
-      Horned<Styra> f(c.prefix, false);
-      run(f);
-    }
+    };
+    zevo_test::with_ai_class(c.prefix, run);
   }
 }
 
