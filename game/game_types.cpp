@@ -9,6 +9,9 @@
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/creatures/core/zevo_spawn_manager.hpp"
+#include "game/creatures/armoured_quadrupeds/proto.hpp"
+#include "game/creatures/armoured_quadrupeds/styra.hpp"
+#include "game/creatures/armoured_quadrupeds/tric.hpp"
 #include "game/creatures/large_bipeds/bary.hpp"
 #include "game/creatures/large_bipeds/carn.hpp"
 #include "game/creatures/large_bipeds/pachy.hpp"
@@ -87,6 +90,8 @@ void register_game_types() {
       SpinoMove_NoSwim>();
   // Small bipeds: the jumping and the sitting bipeds, each species' AI and player class.
   add<Troo, TrooMove, Comp, CompMove, Dilo, DiloMove, Ovi, OviMove, Rap, RapMove, Galli, GalliMove, Dryo, DryoMove>();
+  // Horned quadrupeds.
+  add<Styra, StyraMove, Tric, TricMove, Proto, ProtoMove>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
   // Items and the bag.

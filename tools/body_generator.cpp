@@ -421,16 +421,23 @@ class Builder {
     roles.head = bone("head");
     roles.jaw = bone("jaw");
     roles.jaw_tip = bone("jaw_tip");
-    const Json& legs = member(mesh, "legs", where);
-    for (const Json& side : member(legs, "sides", where + " legs")) {
-      std::vector<int>& leg = roles.legs.emplace_back();
-      for (const Json& b : member(legs, "bones", where + " legs"))
-        leg.push_back(bone_ref(replace_all(b.get<std::string>(), "{side}", side.get<std::string>()), where + " legs"));
-      if (leg.size() != 4) fail(where + " legs: a leg is its hip, knee, ankle and foot bones");
+    // One pair of legs, or a list of pairs (hind legs, then forelegs, for the four-legged walkers).
+    const Json& legs_of_plan = member(mesh, "legs", where);
+    const Json leg_pairs = legs_of_plan.is_array() ? legs_of_plan : Json::array({legs_of_plan});
+    for (const Json& legs : leg_pairs) {
+      for (const Json& side : member(legs, "sides", where + " legs")) {
+        std::vector<int>& leg = roles.legs.emplace_back();
+        for (const Json& b : member(legs, "bones", where + " legs"))
+          leg.push_back(bone_ref(replace_all(b.get<std::string>(), "{side}", side.get<std::string>()), where + " legs"));
+        if (leg.size() != 4) fail(where + " legs: a leg is its hip, knee, ankle and foot bones");
+      }
     }
-    const Json& arms = member(mesh, "arms", where);
-    roles.arm_bone = bone_ref(string_member(arms, "bone", where + " arms"), where + " arms");
-    for (const Json& side : member(arms, "sides", where + " arms")) roles.arm_sides.push_back(number_of(side, where + " arms"));
+    // Arms without bones of their own hang from a trunk bone; a plan whose forelegs are legs has none.
+    if (mesh.contains("arms")) {
+      const Json& arms = mesh.at("arms");
+      roles.arm_bone = bone_ref(string_member(arms, "bone", where + " arms"), where + " arms");
+      for (const Json& side : member(arms, "sides", where + " arms")) roles.arm_sides.push_back(number_of(side, where + " arms"));
+    }
 
     std::vector<RigBone> rig;
     for (const Bone& b : bones_) {

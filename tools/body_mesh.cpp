@@ -476,7 +476,7 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
   }
 
   // --- arms, hanging from the chest ---
-  {
+  if (roles.arm_bone >= 0) {
     const V3 offset = vec3(shape, "arm_offset");
     const double reach = number(shape, "arm_length"), g = number(shape, "arm_girth");
     const Frame& chest = frames[static_cast<std::size_t>(roles.arm_bone)];
@@ -507,7 +507,7 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
       if (!x.is_object() || !x.contains("kind") || !x.contains("bone") || !x["kind"].is_string() || !x["bone"].is_string())
         throw std::runtime_error(where + ": needs a \"kind\" and a \"bone\"");
       for (const auto& [key, value] : x.items()) {
-        if (key != "kind" && key != "bone" && key != "offset" && key != "size")
+        if (key != "kind" && key != "bone" && key != "offset" && key != "size" && key != "direction")
           throw std::runtime_error(fmt::format("{}: unknown key '{}'", where, key));
       }
       const auto bone = bone_of.find(x["bone"].get<std::string>());
@@ -542,8 +542,21 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
         t.owners.assign(kPoints - 1, bone->second);
         t.follow = &trunk_rings;
         t.start_cap = t.end_cap = size.z / kPoints * 0.5;
+      } else if (kind == "horn") {
+        // A cone from its base at the offset along `direction` (in the bone's axes): size x and y the
+        // base's width and height, z its length; it tapers to a blunt point.
+        const V3 dir = f.r * normalize(vec3(x, "direction"));
+        const V3 base = f.t + f.r * offset;
+        for (int k = 0; k < kPoints; ++k) {
+          const double a = static_cast<double>(k) / (kPoints - 1), taper = 1 - 0.9 * a;
+          t.points.push_back(control(base + dir * (size.z * a), size.x * taper, size.y * taper));
+        }
+        t.owners.assign(kPoints - 1, bone->second);
+        t.down = normalize(f.r.y * -1 - dir * dot(f.r.y * -1, dir), f.r.z);
+        t.start_cap = std::min(size.x, size.y) * 0.3;
+        t.end_cap = std::min(size.x, size.y) * 0.05;
       } else {
-        throw std::runtime_error(fmt::format("{}/kind: 'ellipsoid' or 'fin', not '{}'", where, kind));
+        throw std::runtime_error(fmt::format("{}/kind: 'ellipsoid', 'fin' or 'horn', not '{}'", where, kind));
       }
       out.add(t, limb_segments);
     }

@@ -7,8 +7,9 @@
 //   trunk  tail tip -> tail -> root -> spine -> neck -> skull -> snout tip, one tube
 //   jaw    behind its hinge to past the jaw tip (opens with the jaw bone)
 //   legs   from inside the hip down the thigh, shin and foot; one tube per toe chain from the foot
-//   arms   from inside the chest, on the bone they hang from
-//   extras ellipsoids and fins a species adds on a bone (a dome, a sail)
+//   arms   from inside the chest, on the bone they hang from (plans whose forelegs have bones of
+//          their own list them with the legs instead)
+//   extras ellipsoids, fins and horns a species adds on a bone (a dome, a sail, a brow horn)
 // Cross-sections are ellipses sized by the bones' girths and blended between neighbouring joints;
 // each ring is weighted to the bone whose length it lies on, shared with the neighbouring bone near
 // a joint so bends stay smooth.

@@ -13,6 +13,19 @@ void UIMainScene::describe(engine::TypeBuilder<UIMainScene>& t) {
   t.field("TextLevel", &UIMainScene::TextLevel);
   t.field("WaterButton", &UIMainScene::WaterButton);
   t.field("FoodButton", &UIMainScene::FoodButton);
+  t.field("GlideImage", &UIMainScene::GlideImage);
+  t.field("GlideSprites", &UIMainScene::GlideSprites);
+  t.method("ChangeGlideState", &UIMainScene::ChangeGlideState);
+}
+
+void UIMainScene::SetGlideState(bool gliding) {
+  isGliding = gliding;
+  engine::UiImage* image = GlideImage.get();
+  const std::size_t pick = gliding ? 1 : 0;
+  if (!image || pick >= GlideSprites.size()) return;
+  const std::shared_ptr<const engine::UiSprite>& sprite = GlideSprites[pick].asset;
+  image->set_sprite(sprite);
+  image->set_override_sprite(sprite);
 }
 
 void UIMainScene::on_create() {

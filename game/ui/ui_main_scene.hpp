@@ -2,10 +2,13 @@
 // The screen of every game scene: the heads-up display that the simulation feeds.
 
 #include <string_view>
+#include <vector>
 
 #include "engine/core/handle.hpp"
+#include "engine/scene/asset_ref.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/ui/ui_image.hpp"
+#include "engine/ui/ui_sprite.hpp"
 #include "engine/ui/ui_text.hpp"
 #include "game/ui/ui_scene_base.hpp"
 
@@ -30,6 +33,9 @@ class UIMainScene : public GameUI::UISceneBase {
   engine::Handle<engine::Node> FoodButton;
   // The player's flying animal glides.
   bool isGliding = false;
+  // The glide button's image and its two sprites: [0] not gliding, [1] gliding.
+  engine::Handle<engine::UiImage> GlideImage;
+  std::vector<engine::AssetRef<engine::UiSprite>> GlideSprites;
 
   void on_create() override;
   void on_start() override;
@@ -48,6 +54,11 @@ class UIMainScene : public GameUI::UISceneBase {
   // "Zevo", "Coin" and "Item" start the arrival animation of the creature icon, the coin counter and
   // the bag button; other names do nothing.
   void UIAnimation(std::string_view type);
+  // The glide flag, false at scene start. Setting it stores the value and shows the glide button's
+  // sprite for it (as the image's sprite and override sprite); the button's handler toggles it.
+  bool IsGliding() const { return isGliding; }
+  void SetGlideState(bool gliding);
+  void ChangeGlideState() { SetGlideState(!isGliding); }
   // The quest marker: the screen keeps no marker, so this does nothing.
   void SetQuestPoint(bool state);
 };

@@ -85,6 +85,11 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
   EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
   EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
   EXPECT_EQ(a.bad_poses, 0);
+  // The horned quadrupeds, two to three of each, are among the living at the end.
+  for (const char* species : {"Styra", "Tric", "Proto"}) {
+    const auto it = a.alive.find(species);
+    EXPECT_TRUE(it != a.alive.end() && it->second > 0) << species;
+  }
 
   const RunSummary b = RunTenMinutes(7).summary;
   EXPECT_EQ(summary_json(a, false), summary_json(b, false)) << "the same seed plays the same game";

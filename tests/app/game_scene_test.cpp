@@ -98,7 +98,8 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   ASSERT_GT(names.size(), 40u);
   for (const char* species : {"Carn", "CarnMove", "Pachy", "PachyMove", "Spino_NoSwim", "SpinoMove_NoSwim", "Troo",
                               "TrooMove", "Comp", "CompMove", "Dilo", "DiloMove", "Ovi", "OviMove", "Rap", "RapMove",
-                              "Galli", "GalliMove", "Dryo", "DryoMove"})
+                              "Galli", "GalliMove", "Dryo", "DryoMove", "Styra", "StyraMove", "Tric",
+                              "TricMove", "Proto", "ProtoMove"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
@@ -146,7 +147,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 12u);
+  ASSERT_EQ(spawner.Dinos.size(), 15u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -164,7 +165,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     EXPECT_EQ(v->Manager.get(), &spawner);
     volumes.insert(v->SpawnIndex);
   }
-  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
   // Combat director, heads-up display, health-bar factory and the shared effect pool.
@@ -252,8 +253,11 @@ TEST(GameSceneContent, QuestsSoundsAndTheLakeMusic) {
 TEST(GameSceneContent, TheDefaultPopulationComesIn) {
   GameScene g;
   ASSERT_TRUE(g.loaded) << g.error;
-  g.Seconds(20.0);
   const SpawnManager& spawner = *SpawnManager::Instance;
+  // Spawns started together are half a second apart, so the wait grows with the population.
+  int wanted = 0;
+  for (const DinosState& d : spawner.Dinos) wanted += d.MinNumber;
+  g.Seconds(0.5 * wanted + 5.0);
   int spawned = 0, target = 0;
   for (const DinosState& d : spawner.Dinos) {
     SCOPED_TRACE(d.ZevoName);

@@ -177,6 +177,19 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
                                                          {"size", {0.1, 1, 1}}}})}};
        },
        "species/carn.json: /shape/extras/0: no bone 'Horn'"},
+      {"a horn without its direction",
+       [](ordered_json& s) {
+         s["shape"] = {{"extras", ordered_json::array({{{"kind", "horn"}, {"bone", "Head"}, {"offset", {0, 0, 0}},
+                                                         {"size", {0.1, 0.1, 1}}}})}};
+       },
+       "species/carn.json: /shape/direction: expected [x, y, z]"},
+      {"a leg pair of three bones",
+       [](ordered_json&) {}, "plan mesh legs: a leg is its hip, knee, ankle and foot bones",
+       [](ordered_json& plan) {
+         ordered_json pair = plan["mesh"]["legs"];
+         plan["mesh"]["legs"] = ordered_json::array({pair, pair});
+         plan["mesh"]["legs"][1]["bones"].erase(3);
+       }},
       {"a shape for a plan without a mesh", [](ordered_json& s) { s["shape"] = {{"arm_length", 0.5}}; },
        "species/carn.json: /shape: the plan has no mesh to shape",
        [](ordered_json& plan) {

@@ -26,7 +26,7 @@ namespace {
 using engine::Mat4;
 using engine::Vec3;
 
-const char* const kSpecies[] = {"Carn", "Rex", "Bary", "Pachy", "Spino"};
+const char* const kSpecies[] = {"Carn", "Rex", "Bary", "Pachy", "Spino", "Styra", "Tric", "Proto"};
 
 // One species' body, instantiated from its committed template with its mesh.
 struct Body {
@@ -147,7 +147,7 @@ TEST(BodyMeshes, EveryPartIsClosedFacesOutAndTouchesTheBody) {
       if (!box.count(p)) box[p] = {m.vertices[v], Vec3::zero()};
       box[p].encapsulate(m.vertices[v]);
     }
-    EXPECT_GE(volume.size(), 12u) << "trunk, jaw, two legs, six toes and two arms at least";
+    EXPECT_GE(volume.size(), 12u) << "trunk, jaw, two legs, six toes and two arms, or four legs, four toes and two extras";
     for (const auto& [p, v] : volume) EXPECT_GT(v, 0.0) << "a part faces inwards";
     // One silhouette: the parts' boxes overlap into one connected group.
     std::set<int> reached{box.begin()->first};
@@ -181,6 +181,8 @@ TEST(BodyMeshes, WeightsSumToOneOnBonesNearEachVertex) {
       extent[i].push_back({body.joint(i), body.joint(i)});
     }
     int far = 0;
+    // Four legs with bones of their own put four more bones beside the belly than two do.
+    const long ranks = body.bone("Left_Arm0") ? 8 : 6;
     for (std::size_t v = 0; v < m.vertices.size(); ++v) {
       float sum = 0;
       for (const float w : m.skin[v].weight) sum += w;
@@ -195,11 +197,14 @@ TEST(BodyMeshes, WeightsSumToOneOnBonesNearEachVertex) {
       // Skin near a joint lies near several bones (the belly between the thighs is nearer them than
       // the root that carries it): the one carrying it is among the nearest and not much farther.
       const auto dominant = static_cast<std::size_t>(body.dominant(v));
+      // An extra (v 3..4: a dome, a frill, a horn) rides on its bone however far it reaches.
+      if (m.uvs[v].y >= 3.0f) continue;
       const auto rank = std::find_if(near.begin(), near.end(), [&](const auto& n) { return n.second == dominant; });
-      if (rank - near.begin() >= 6 || rank->first > near.front().first + 0.75f) ++far;
+      if (rank - near.begin() >= ranks || rank->first > near.front().first + 0.75f) ++far;
     }
     EXPECT_EQ(far, 0) << "vertices weighted mostly to a bone that is not near them";
-    // The tail tip follows the last tail bone, the tip of the left foot its toes.
+    // The tail tip follows the last tail bone, the tip of the left foot its toes (the last bone
+    // below the foot).
     std::size_t tail_tip = 0, toe_tip = 0;
     for (std::size_t v = 0; v < m.vertices.size(); ++v) {
       if (m.vertices[v].z < m.vertices[tail_tip].z) tail_tip = v;
@@ -209,7 +214,10 @@ TEST(BodyMeshes, WeightsSumToOneOnBonesNearEachVertex) {
     const std::string tail_bone = body.drawer->bones[static_cast<std::size_t>(body.dominant(tail_tip))]->name();
     EXPECT_TRUE(tail_bone.starts_with("Tail") && body.bone(tail_bone)->transform().child_count() == 0) << tail_bone;
     const std::string toe_bone = body.drawer->bones[static_cast<std::size_t>(body.dominant(toe_tip))]->name();
-    EXPECT_TRUE(toe_bone.starts_with("Left_Toe")) << toe_bone;
+    EXPECT_TRUE(toe_bone.starts_with("Left_") && body.bone(toe_bone)->transform().child_count() == 0 &&
+                (toe_bone.starts_with("Left_Toe") || toe_bone.starts_with("Left_Hand") ||
+                 toe_bone.starts_with("Left_Foot")))
+        << toe_bone;
   });
 }
 

@@ -153,6 +153,7 @@ class Creature : public engine::Component {
   float crouch = 0.0f;
   float spineX = 0.0f, spineY = 0.0f, headX = 0.0f, headY = 0.0f;
   float pitch = 0.0f, roll = 0.0f;
+  float reverse = 0.0f;  // working state of the species that swim backward or upside down; 0 otherwise
   float posY = 0.0f;
   float waterY = 0.0f;
   float withersSize = 0.0f;

@@ -404,6 +404,7 @@ void SpeciesFrame::on_fixed_step() {
     if (engine::Body* b = body.get()) b->sleep();
     return;
   }
+  AnimatorStep();
   OnReset = false;
   if (rows_->clears_attack) OnAttack = false;
   IsConstrained = false;
@@ -452,7 +453,8 @@ void SpeciesFrame::on_after_animation() {
   ApplyBends();
   std::array<engine::Transform*, 12> l{};
   for (std::size_t i = 0; i < l.size(); ++i) l[i] = Bone(limbs_[i], 0);
-  GetGroundPos(rows_->ik, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10], l[11], rows_->FeetOffset);
+  GetGroundPos(rows_->ik, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10], l[11],
+               rows_->FeetOffset * size);
 }
 
 void SpeciesFrame::PlayPain(Clip& out) {

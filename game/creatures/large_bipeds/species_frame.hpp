@@ -206,6 +206,8 @@ struct SpeciesRows {
   // Feet: bone fields in GetGroundPos' order (right hind, left hind, right front, left front); empty
   // for none.
   std::array<std::string_view, 12> limbs{};
+  // The feet's offset below the soles, in units of the animal's `size` (GetGroundPos gets
+  // FeetOffset x size, so a grown animal stands as deep in its feet as a young one).
   float FeetOffset = 0.0f;
   std::string_view head_bone;  // HeadPos is its first child's first child; empty: none
   const std::vector<ChainRow>* chain = nullptr;
@@ -291,6 +293,9 @@ class SpeciesFrame : public Creature {
 
   // Player classes push the body here, between the medium and the state chain.
   virtual void MoveStep(const engine::StateInfo& /*CurrAnm*/) {}
+  // The species' own animator writes of the step, before the step's flags are cleared (only while
+  // the animal is active).
+  virtual void AnimatorStep() {}
   virtual bool HandlesTriggers() const { return true; }
   // Called for a case flagged kLastSoundHook after its other sound calls: true when the species
   // acted in place of the case's last sound.

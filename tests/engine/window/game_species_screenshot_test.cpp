@@ -78,7 +78,10 @@ constexpr Species kSpecies[] = {{"Carn", "Dinos/Carn"},
                                 {"Rex", "Dinos/Rex"},
                                 {"Bary", "Dinos/Bary"},
                                 {"Pachy", "Dinos/Pachy"},
-                                {"Spino", "Dinos/Spino_NoSwim"}};
+                                {"Spino", "Dinos/Spino_NoSwim"},
+                                {"Styra", "Dinos/Styra"},
+                                {"Tric", "Dinos/Tric"},
+                                {"Proto", "Dinos/Proto"}};
 constexpr std::size_t kCount = std::size(kSpecies);
 
 // The deepest node below `n` named `prefix` and a number (or nothing): the tip of a chain, or null.

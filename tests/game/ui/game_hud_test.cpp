@@ -180,3 +180,35 @@ TEST(GameHud, HealthBarsFollowTheirAnimal) {
 }
 
 }  // namespace
+
+// The glide flag: false at the start; setting it shows the glide button's sprite for it, as sprite
+// and override sprite, and the button toggles it. A screen without the button's sprites keeps the
+// flag alone.
+TEST(GameHud, TheGlideFlagShowsItsSpriteOnTheGlideButton) {
+  HudScene s;
+  ASSERT_NE(s.screen, nullptr);
+  EXPECT_FALSE(s.screen->IsGliding());
+  s.screen->SetGlideState(true);
+  EXPECT_TRUE(s.screen->IsGliding()) << "no button: the flag alone";
+  s.screen->SetGlideState(false);
+
+  engine::Node* button = s.world.create_node("Glide", s.hud);
+  auto* image = button->add_component<engine::UiImage>();
+  s.screen->GlideImage = image;
+  for (const char* name : {"GlideOff", "GlideOn"}) {
+    auto sprite = std::make_shared<engine::UiSprite>();
+    sprite->name = name;
+    s.screen->GlideSprites.emplace_back().asset = sprite;
+  }
+  s.screen->ChangeGlideState();
+  EXPECT_TRUE(s.screen->isGliding);
+  ASSERT_NE(image->sprite(), nullptr);
+  EXPECT_EQ(image->sprite()->name, "GlideOn");
+  ASSERT_NE(image->override_sprite(), nullptr);
+  EXPECT_EQ(image->override_sprite()->name, "GlideOn");
+  s.screen->ChangeGlideState();
+  EXPECT_FALSE(s.screen->IsGliding());
+  EXPECT_EQ(image->active_sprite()->name, "GlideOff");
+  // The handler is reachable by name, as the button's scene data binds it.
+  EXPECT_TRUE(s.screen->type().find_method("ChangeGlideState"));
+}

@@ -31,9 +31,10 @@ TEST(CreatureFields, SceneFieldsAreContentFieldsAndWorkingStateIsNot) {
       "IsFollower", "IsSpawned", "IsAutoHide", "IsAlwaysVisible", "IsClosed", "AutoHideTime", "RoarAniID",
       "EatLayer", "SkillExperience", "LevelExperience", "Coins", "AttackRange", "FollowBlood", "isFrozen"};
   for (const std::string& name : sceneFields) EXPECT_TRUE(type.locate(&c, name)) << name;
-  for (const char* name : {"IsActive", "behavior", "loop", "currframe", "main", "beforeHealth"}) {
+  for (const char* name : {"IsActive", "behavior", "loop", "currframe", "main", "beforeHealth", "roll", "reverse"}) {
     EXPECT_FALSE(type.locate(&c, name)) << name;
   }
+  EXPECT_EQ(c.reverse, 0.0f);
 
   // A field found through the registry is the member itself.
   engine::FieldSlot health = type.locate(&c, "MaxHealth");

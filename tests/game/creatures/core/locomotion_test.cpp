@@ -38,7 +38,8 @@ struct Rig {
 struct PushCase {
   const char* name;
   bool canSwim, canFly, onGround, inWater, onJump, jump;
-  float expectedSpeed;  // after one step of Move(forward, 100) with damping 4
+  float expectedSpeed;  // after one step of Move(forward, 100) at the linear damping below
+  float damping = 4.0f;
 };
 
 class Push : public ::testing::TestWithParam<PushCase> {};
@@ -53,6 +54,7 @@ TEST_P(Push, TheMediumDecidesWhetherTheDampingScalesThePush) {
   r.c->IsInWater = k.inWater;
   r.c->OnJump = k.onJump;
   r.c->speed = 0.5f;
+  r.c->body->set_linear_damping(k.damping);
   r.c->Move(Vec3::forward(), 100.0f, k.jump);
   const Vec3 v = r.StepPhysics();
   EXPECT_NEAR(v.z, k.expectedSpeed, 1e-3f);
@@ -60,6 +62,7 @@ TEST_P(Push, TheMediumDecidesWhetherTheDampingScalesThePush) {
 }
 
 // Damped: 100 x 4 / 4 x 0.5 = 50 (an acceleration: 1 per 0.02 s step); else 100 x 0.125 x 0.5 = 6.25.
+// The damped push follows the damping: a flyer aloft at damping 1 gets a quarter, 100 / 4 x 0.5.
 INSTANTIATE_TEST_SUITE_P(
     Media, Push,
     ::testing::Values(PushCase{"OnGround", false, false, true, false, false, false, 50.0f * kDt},
@@ -67,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PushCase{"LandAnimalLeftTheGround", false, false, false, false, false, false, 6.25f * kDt},
                       PushCase{"Jumping", false, false, false, false, true, false, 50.0f * kDt},
                       PushCase{"FlyerInTheAir", false, true, false, false, false, false, 50.0f * kDt},
+                      PushCase{"FlyerAloftAtDampingOne", false, true, false, false, false, false, 12.5f * kDt, 1.0f},
                       PushCase{"SwimmerInWater", true, false, false, true, false, false, 50.0f * kDt},
                       PushCase{"SwimmerInTheAir", true, false, false, false, false, false, 50.0f * kDt},
                       PushCase{"JumpIsAVelocityStep", false, false, true, false, false, true, 50.0f}),

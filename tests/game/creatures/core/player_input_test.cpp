@@ -297,6 +297,23 @@ TEST(PlayerInput, SleepRoarIdleKeyAndRestingState) {
   EXPECT_LE(s.player->Stamina, 50.0f + 4 * 0.05f + 1e-3f);
 }
 
+// R turns the body over only in an animal that can invert it; a held key toggles once.
+TEST(PlayerInput, TheInvertKeyTogglesOnlyAnAnimalThatCanInvertItsBody) {
+  for (const bool can : {true, false}) {
+    SCOPED_TRACE(can ? "can invert" : "cannot invert");
+    InputScene s;
+    s.player->CanInvertBody = can;
+    s.input.push(engine::InputEvent::key_down(static_cast<int>(engine::Key::R)));
+    s.Frames(3);
+    EXPECT_EQ(s.player->OnInvert, can);
+    s.input.push(engine::InputEvent::key_up(static_cast<int>(engine::Key::R)));
+    s.Frames(1);
+    s.input.push(engine::InputEvent::key_down(static_cast<int>(engine::Key::R)));
+    s.Frames(1);
+    EXPECT_FALSE(s.player->OnInvert);
+  }
+}
+
 TEST(PlayerInput, FindPlayerFoodForGrazers) {
   struct Case {
     const char* what;

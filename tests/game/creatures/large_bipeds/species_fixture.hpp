@@ -49,6 +49,17 @@ inline std::shared_ptr<const engine::AnimationGraph> plain_controller(const std:
   return engine::AnimationGraph::parse(doc, "Controllers/Test" + prefix);
 }
 
+// The state "<prefix>|<name>" of a controller at normalised time t, as the animator reports it.
+inline engine::StateInfo state_in(const engine::AnimationGraph& controller, const std::string& prefix,
+                                  std::string_view name, float t) {
+  engine::StateInfo s;
+  const int i = controller.find_state(prefix + "|" + std::string(name));
+  if (i >= 0) s.def = &controller.states()[static_cast<std::size_t>(i)];
+  s.index = i;
+  s.normalized_time = t;
+  return s;
+}
+
 // The states of the one-set layout (the head-butting biped's).
 inline const std::vector<std::string>& one_set_states() {
   static const std::vector<std::string> names = {
@@ -110,14 +121,7 @@ struct SpeciesFixture {
     world.wake(root);
   }
 
-  engine::StateInfo state(std::string_view name, float t) const {
-    engine::StateInfo s;
-    int i = controller->find_state(prefix + "|" + std::string(name));
-    if (i >= 0) s.def = &controller->states()[static_cast<std::size_t>(i)];
-    s.index = i;
-    s.normalized_time = t;
-    return s;
-  }
+  engine::StateInfo state(std::string_view name, float t) const { return state_in(*controller, prefix, name, t); }
 
   std::vector<PlayedClip> played() {
     std::vector<PlayedClip> out;
