@@ -16,6 +16,11 @@
 #include "game/creatures/large_bipeds/rex.hpp"
 #include "game/creatures/large_bipeds/species_frame.hpp"
 #include "game/creatures/large_bipeds/spino_move_no_swim.hpp"
+#include "game/creatures/large_bipeds/spino.hpp"
+#include "game/creatures/large_bipeds/allo.hpp"
+#include "game/creatures/large_bipeds/indom.hpp"
+#include "game/creatures/large_bipeds/cera.hpp"
+#include "game/creatures/large_bipeds/gigano.hpp"
 #include "game/creatures/large_bipeds/spino_no_swim.hpp"
 #include "game/foundation/audio_manager.hpp"
 #include "game/foundation/auto_destroy.hpp"
@@ -77,6 +82,7 @@ void register_game_types() {
   // Large bipeds: the species frame, the player-control harness and each species' AI and player class.
   add<SpeciesFrame, PlayerHarness, Bary, BaryMove, Carn, CarnMove, Pachy, PachyMove, Rex, RexMove, Spino_NoSwim,
       SpinoMove_NoSwim>();
+  add<Spino, SpinoMove, Allo, AlloMove, Indom, IndomMove, Cera, CeratMove, Gigano, GiganoMove>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
   // Items and the bag.

@@ -52,6 +52,8 @@ struct SoundCall {
   int slot = 0;
 };
 inline constexpr int kMaxCallsPerCase = 6;
+// A call at this slot asks at the current frame slot: it sounds on every new slot not yet sounded.
+inline constexpr int kCurrentSlot = -1;
 
 // One group of a row's states with its own window, extra flags and sounds. States are short names
 // (after the prefix), separated by spaces.
@@ -78,6 +80,7 @@ enum class ClipPick : std::uint8_t {
   Random,       // one of the clips, even chance
   StepMedium,   // clip 0 in water, else 1 on water, else 2 on the ground, else none
   WaterOrLand,  // clip 0 on or in water, else clip 1
+  OnWater,      // clip 0 at the surface, else none (the slot is used up all the same)
 };
 
 struct ClipChoice {
@@ -128,6 +131,7 @@ struct BendTurn {
   AngleTerm a;                        // axis form: the angle; Euler form: x
   AngleTerm y, z;                     // Euler form only
   bool alive_only = false;
+  float limit = 0.0f;  // above 0: the angle is clamped to +-limit before the turn
 };
 
 // ---- the species row ----
@@ -142,6 +146,21 @@ struct Medium {
   float ground_damping = 4.0f;
   float water_damping = 1.0f;
   float air_gravity = 1.0f;
+};
+
+// The swimming medium: submerged, the body hangs without gravity or altitude drive, pitches after the
+// animator's "Pitch" and moves only by its pushes; on the ground it levels out; else it falls.
+enum class SwimDir : std::uint8_t { Zero, RootUp, RootDown, HeadDown, HeadUp };
+struct SwimPush {
+  int move = 0;  // the animator's "Move"
+  SwimDir dir = SwimDir::Zero;
+  float force = 0.0f;
+};
+struct SwimMedium {
+  bool on = false;
+  std::string_view steer_off;  // short name of the state in which "Pitch" does not steer
+  // The AI's pushes by "Move"; the last row stands for every value the others lack. Empty: no push.
+  std::vector<SwimPush> pushes;
 };
 
 struct SpeciesRows {
@@ -165,6 +184,13 @@ struct SpeciesRows {
   std::array<std::string_view, 3> hits{};  // clip fields of the jaw, head and tail hits
   float roll_gain = 5.0f;   // the roll update of the running rows
   float roll_limit = 20.0f;
+  // The skeleton's root bone field (the swim direction, the root pitch); empty: none.
+  std::string_view root_bone;
+  SwimMedium swim;
+  Creature::LegRig leg_rig = Creature::LegRig::LgBiped;
+  // The withers bone as child indices from the object; empty: the creature's own path.
+  std::vector<int> withers;
+  bool fills_source = false;  // the creation step takes the object's audio sources when `source` is empty
 };
 
 // The player class's row from its AI class's: pushed by the harness, not the chain, and kept out of
@@ -220,6 +246,10 @@ class SpeciesFrame : public Creature {
   // Spine, tail, hip and head turns on the posed skeleton.
   void ApplyBends();
 
+  void SetScale(float resize) override;
+  void LgBiped(engine::Transform* RLeg1, engine::Transform* RLeg2, engine::Transform* RLeg3,
+               engine::Transform* LLeg1, engine::Transform* LLeg2, engine::Transform* LLeg3) override;
+
   void on_create() override;
   void on_fixed_step() override;
   void on_after_animation() override;
@@ -232,6 +262,13 @@ class SpeciesFrame : public Creature {
   // Player classes push the body here, between the medium and the state chain.
   virtual void MoveStep(const engine::StateInfo& /*CurrAnm*/) {}
   virtual bool HandlesTriggers() const { return true; }
+  // Walkers' ground and water branch, after the damping and before the altitude drive.
+  virtual void BeforeYPos() {}
+  // After the head position, before the bends: a class may replace the look-at's angles here.
+  virtual void BeforeBends() {}
+  engine::Transform* RootBone() const { return Bone(root_bone_, 0); }
+  // The node `withers` leads to, or none.
+  engine::Transform* WithersBone() const;
 
   const species::SpeciesRows* rows_ = nullptr;
 
@@ -266,6 +303,12 @@ class SpeciesFrame : public Creature {
   std::vector<ResolvedTurn> bends_;
   std::array<engine::Handle<engine::Node>*, 12> limbs_{};
   engine::Handle<engine::Node>* head_bone_ = nullptr;
+  engine::Handle<engine::Node>* root_bone_ = nullptr;
+  engine::Name steer_off_;
+  engine::AnimatorParam pitch_, on_ground_, swim_move_;
+  const engine::AnimationGraph* swim_for_ = nullptr;
+  void SwimMediumStep(engine::Body* b, engine::Vec3 u);
+  void ResolveSwimParams();
   std::vector<const engine::AssetRef<engine::AudioClip>*> pain_;
   std::array<const engine::AssetRef<engine::AudioClip>*, 3> hits_{};
   Clip Hit(int i) const { return hits_[static_cast<std::size_t>(i)] ? hits_[static_cast<std::size_t>(i)]->asset : nullptr; }

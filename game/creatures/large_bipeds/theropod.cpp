@@ -103,3 +103,13 @@ species::SpeciesRows TheropodRows(std::string_view prefix, const std::vector<Sou
   r.pain = std::move(pain);
   return r;
 }
+
+std::vector<ChainRow> TheropodChainPushes(std::vector<ChainRow> chain, float walk, float run, float back,
+                                          float strafe) {
+  chain[4].force = walk;
+  chain[5].force = run;
+  chain[6].force = back;
+  chain[7].force = strafe;
+  chain[8].force = strafe;
+  return chain;
+}

@@ -8,6 +8,11 @@
 
 #include "game/creatures/large_bipeds/species_frame.hpp"
 
+// The chain with the AI pushes of rows 5 to 9 replaced: walk (row 5, forward), run (row 6, forward),
+// back (row 7) and strafe (rows 8 and 9, right and left).
+std::vector<species::ChainRow> TheropodChainPushes(std::vector<species::ChainRow> chain, float walk, float run,
+                                                   float back, float strafe);
+
 // The walking-biped fields and the clips of the theropod sound table.
 #define ZEVO_THEROPOD_FIELDS(BONE, CLIP)                                                              \
   ZEVO_WALKING_BIPED_FIELDS(BONE, CLIP)                                                              \
