@@ -76,18 +76,6 @@ void PlayerHarness::on_start() {
     engine::log_error("{} on '{}': the scene has no {}; the animal is left uncontrolled", type().name, node().name(),
                       !cam ? "main camera" : Older() ? "orbit camera" : "orbit camera with three rigs");
   }
-  if (harness_ && harness_->swim_buttons) {
-    const Manager* m = main.get();
-    const engine::Node* water = UIMainScene::Instance ? UIMainScene::Instance->WaterButton.get() : nullptr;
-    const engine::Node* hud = water ? water->parent_node() : nullptr;
-    if (m && m->environmentState == Manager::EnvironmentState::GameScene && hud) {
-      for (int i = 0; i < hud->child_count(); ++i) {
-        engine::Node* c = hud->child(i);
-        if (c->name() == "Touch Button Up Swim") ButtonUp = engine::Handle<engine::Node>(c);
-        if (c->name() == "Touch Button Down Swim") ButtonDown = engine::Handle<engine::Node>(c);
-      }
-    }
-  }
   if (Older()) return;
   if (controlled_) maxZoomDistance = orbit->radius(2);
   RefreshCameraValue();
@@ -177,6 +165,19 @@ void PlayerHarness::MoveImpl(const engine::StateInfo& CurrAnm, const Vec3* swimD
   b->set_velocity({0.0f, v.y, 0.0f});
 }
 
+// Beside the drink button; looked up once the scene's screen and settings are known.
+void PlayerHarness::FindSwimButtons() {
+  swim_buttons_sought_ = true;
+  const engine::Node* water = UIMainScene::Instance ? UIMainScene::Instance->WaterButton.get() : nullptr;
+  const engine::Node* hud = water ? water->parent_node() : nullptr;
+  if (!hud) return;
+  for (int i = 0; i < hud->child_count(); ++i) {
+    engine::Node* c = hud->child(i);
+    if (c->name() == "Touch Button Up Swim") ButtonUp = engine::Handle<engine::Node>(c);
+    if (c->name() == "Touch Button Down Swim") ButtonDown = engine::Handle<engine::Node>(c);
+  }
+}
+
 // Actions 8 and 9 swim up and down; they and their buttons follow the water, and change only on a change.
 void PlayerHarness::SwimButtons(bool atWater) {
   engine::Node* up = ButtonUp.get();
@@ -219,7 +220,10 @@ void PlayerHarness::UpdateRotate() {
     Y = stick.y;
     const Manager* m = main.get();
     if (m && m->environmentState == Manager::EnvironmentState::GameScene && UIMainScene::Instance) {
-      if (harness_ && harness_->swim_buttons) SwimButtons(IsOnWater || IsInWater);
+      if (harness_ && harness_->swim_buttons) {
+        if (!swim_buttons_sought_) FindSwimButtons();
+        SwimButtons(IsOnWater || IsInWater);
+      }
       UIMainScene::Instance->SetWaterState(IsOnWater || IsInWater);
     }
   }

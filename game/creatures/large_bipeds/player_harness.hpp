@@ -125,6 +125,8 @@ class PlayerHarness : public SpeciesFrame {
   engine::Vec2 Stick();
   void MoveImpl(const engine::StateInfo& CurrAnm, const engine::Vec3* dir);
   void SwimButtons(bool atWater);
+  void FindSwimButtons();
+  bool swim_buttons_sought_ = false;
 
   const species::HarnessRow* harness_ = nullptr;
   std::vector<engine::Name> locomotion_, run_, rest_;

@@ -398,6 +398,17 @@ void SpeciesFrame::on_fixed_step() {
     if (idle_.valid()) a->set_int(idle_, -1);
   }
 
+  MediumStep();
+
+  const engine::StateInfo CurrAnm = OnAnm;
+  MoveStep(CurrAnm);
+  RunStateChain(CurrAnm);
+  RotateBone(rows_->ik, rows_->head.maxX, rows_->head.maxY, rows_->head.CanMoveHead, rows_->head.t);
+  if (rows_->prevent_tunneling) PreventTerrainTunneling();
+}
+
+void SpeciesFrame::MediumStep() {
+  if (!rows_) return;
   engine::Body* b = body.get();
   if (rows_->swim.on) {
     const engine::Transform* root = RootBone();
@@ -413,12 +424,6 @@ void SpeciesFrame::on_fixed_step() {
   } else {
     ApplyGravity(rows_->medium.air_gravity);
   }
-
-  const engine::StateInfo CurrAnm = OnAnm;
-  MoveStep(CurrAnm);
-  RunStateChain(CurrAnm);
-  RotateBone(rows_->ik, rows_->head.maxX, rows_->head.maxY, rows_->head.CanMoveHead, rows_->head.t);
-  if (rows_->prevent_tunneling) PreventTerrainTunneling();
 }
 
 void SpeciesFrame::ResolveSwimParams() {

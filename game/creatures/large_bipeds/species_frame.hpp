@@ -243,6 +243,9 @@ class SpeciesFrame : public Creature {
 
   // The state chain on one state (OnAnm in the physics step).
   void RunStateChain(const engine::StateInfo& CurrAnm);
+  // The medium handling of one physics step: damping, gravity, altitude drive and, for swimmers, the
+  // pitch after "Pitch" and the AI's swim push.
+  void MediumStep();
   // Spine, tail, hip and head turns on the posed skeleton.
   void ApplyBends();
 
