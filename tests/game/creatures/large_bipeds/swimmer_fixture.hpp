@@ -57,6 +57,11 @@ struct LongChainFixture : SpeciesFixture<T> {
   LongChainFixture(std::string prefix, const std::vector<std::string>& clips, std::vector<std::string> skip = {})
       : SpeciesFixture<T>(prefix, swimmer_states(), clips, [&](T& a) {
           add_missing_bones(a, skip);
+          // The Giganotosaurus leg rig reads a fan of four below the first toe bone.
+          for (engine::Node* ankle : {a.Left_Foot0.get(), a.Right_Foot0.get()}) {
+            engine::Node* toe = ankle->child(0)->child(0);
+            for (int t = 0; t < 4; ++t) a.world().create_dormant_node(toe->name() + "_" + std::to_string(t), toe);
+          }
           a.anm = engine::Handle<engine::Animator>(a.node().template add_component<engine::Animator>());
           auto* b = a.node().template add_component<engine::Body>();
           b->set_use_gravity(false);
