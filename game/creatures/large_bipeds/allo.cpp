@@ -52,7 +52,7 @@ const species::SpeciesRows& AlloMoveRows() {
 
 const species::HarnessRow& AlloMoveHarness() {
   static const species::HarnessRow row = [] {
-    species::HarnessRow h = SwimmerHarness(0.3f, 0.3f, species::HarnessRow::SwimForm::RootForward);
+    species::HarnessRow h = SwimmerHarness(0.3f, 0.3f, species::HarnessRow::SwimForm::Level);
     h.unstuck_guard = true;
     return h;
   }();

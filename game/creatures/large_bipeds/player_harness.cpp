@@ -107,7 +107,7 @@ void PlayerHarness::MoveStep(const engine::StateInfo& CurrAnm) {
   using SwimForm = species::HarnessRow::SwimForm;
   const engine::Transform* root = RootBone();
   if (harness_ && harness_->swim != SwimForm::None && root)
-    MoveFixedUpdate(CurrAnm, harness_->swim == SwimForm::RootUp ? root->up() : root->forward());
+    MoveFixedUpdate(CurrAnm, root->forward());
   else
     MoveFixedUpdate(CurrAnm);
   // The older form turns the body here, before the state chain, at the physics rate.
@@ -144,7 +144,7 @@ void PlayerHarness::MoveImpl(const engine::StateInfo& CurrAnm, const Vec3* swimD
       }
       MoveVec = full ? dir * s : dir * (s * h.camera_slow);
       // A swimmer that climbs with its root takes the root's climb into the heading's push.
-      if (swimDir && h.swim == species::HarnessRow::SwimForm::RootUp)
+      if (swimDir && h.swim == species::HarnessRow::SwimForm::Climbing)
         MoveVec = Vec3{dir.x, swimDir->y, dir.z} * (full ? s : s * h.camera_slow);
     } else {
       const Vec3 f = swimDir ? *swimDir : transform().forward();

@@ -36,9 +36,9 @@ struct HarnessRow {
   // sensitivity setting. `locomotion`, `run`, `gate` and `camera_slow` are unused there.
   bool older = false;
   std::string_view rest;
-  // The swim form: the body-relative push runs along this axis of the species' root bone, and a
-  // camera-relative push climbs and dives with it too (RootUp) or stays level (RootForward).
-  enum class SwimForm : std::uint8_t { None, RootUp, RootForward };
+  // The swim form: the body-relative push runs along the species' root bone (pitched with the body),
+  // and a camera-relative push climbs and dives with it too (Climbing) or stays level (Level).
+  enum class SwimForm : std::uint8_t { None, Climbing, Level };
   SwimForm swim = SwimForm::None;
   bool swim_buttons = false;  // shows the swim-up and swim-down buttons (actions 8, 9) while at water
   bool unstuck_guard = false; // GroundUnstuckGuard in the ground and water branch

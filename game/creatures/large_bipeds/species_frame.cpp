@@ -412,7 +412,7 @@ void SpeciesFrame::MediumStep() {
   engine::Body* b = body.get();
   if (rows_->swim.on) {
     const engine::Transform* root = RootBone();
-    SwimMediumStep(b, root ? root->up() : transform().up());
+    SwimMediumStep(b, root ? root->forward() : transform().forward());
   } else if (IsOnGround || IsInWater || IsOnWater) {
     const float d = IsOnGround ? rows_->medium.ground_damping : rows_->medium.water_damping;
     if (b) {
@@ -467,8 +467,8 @@ void SpeciesFrame::SwimMediumStep(engine::Body* b, engine::Vec3 u) {
         const engine::Vec3 hu = head ? head->up().normalized() : engine::Vec3{};
         switch (p->dir) {
           case species::SwimDir::Zero: break;
-          case species::SwimDir::RootUp: dir = u; break;
-          case species::SwimDir::RootDown: dir = -u; break;
+          case species::SwimDir::Along: dir = u; break;
+          case species::SwimDir::Back: dir = -u; break;
           case species::SwimDir::HeadDown: dir = -hu; break;
           case species::SwimDir::HeadUp: dir = hu; break;
         }

@@ -150,7 +150,9 @@ struct Medium {
 
 // The swimming medium: submerged, the body hangs without gravity or altitude drive, pitches after the
 // animator's "Pitch" and moves only by its pushes; on the ground it levels out; else it falls.
-enum class SwimDir : std::uint8_t { Zero, RootUp, RootDown, HeadDown, HeadUp };
+// Directions of the push: along the root bone (the skeletons' root runs along +z, the body's length)
+// or against it, and against or along the head's up axis (the turns on the spot).
+enum class SwimDir : std::uint8_t { Zero, Along, Back, HeadDown, HeadUp };
 struct SwimPush {
   int move = 0;  // the animator's "Move"
   SwimDir dir = SwimDir::Zero;

@@ -36,8 +36,8 @@ const species::SpeciesRows& SpinoRows() {
     species::SpeciesRows r = SwimmerRows(&SpinoChain(), &SpinoBends());
     r.swim.on = true;
     r.swim.steer_off = "SwimEat";
-    r.swim.pushes = {{0, SwimDir::Zero, 0.0f},     {1, SwimDir::RootUp, 40.0f},   {-1, SwimDir::RootDown, 20.0f},
-                     {10, SwimDir::HeadDown, 20.0f}, {-10, SwimDir::HeadUp, 20.0f}, {2, SwimDir::RootUp, 100.0f}};
+    r.swim.pushes = {{0, SwimDir::Zero, 0.0f},      {1, SwimDir::Along, 40.0f},   {-1, SwimDir::Back, 20.0f},
+                     {10, SwimDir::HeadDown, 20.0f}, {-10, SwimDir::HeadUp, 20.0f}, {2, SwimDir::Along, 100.0f}};
     return r;
   }();
   return row;
@@ -50,7 +50,7 @@ const species::SpeciesRows& SpinoMoveRows() {
 
 const species::HarnessRow& SpinoMoveHarness() {
   static const species::HarnessRow row = [] {
-    species::HarnessRow h = SwimmerHarness(0.5f, 0.5f, species::HarnessRow::SwimForm::RootUp);
+    species::HarnessRow h = SwimmerHarness(0.5f, 0.5f, species::HarnessRow::SwimForm::Climbing);
     h.swim_buttons = true;
     return h;
   }();

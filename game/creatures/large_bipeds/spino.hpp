@@ -1,7 +1,7 @@
 #pragma once
 // The swimming Spinosaurus: `Spino` (AI) and, with the swim form of the player harness, `SpinoMove`.
 // Under water it pitches after the animator's "Pitch", hangs without gravity and moves only by its
-// pushes: the AI's after "Move" along its root's up axis, the player's along the same axis.
+// pushes: the AI's after "Move" along its root bone, the player's along the same bone, climbing with it.
 
 #include <vector>
 

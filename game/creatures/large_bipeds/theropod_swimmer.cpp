@@ -43,8 +43,9 @@ const std::vector<species::SoundRow>& SwimmerSounds() {
   return rows;
 }
 
+// A positive pitch climbs: the nose, along the root's +z, turns up, and the swim pushes follow it.
 species::BendTurn SwimmerRootPitch() {
-  species::BendTurn t{"Root", 0, true, {}, {Angle::Pitch, 1.0f}};
+  species::BendTurn t{"Root", 0, true, {}, {Angle::Pitch, -1.0f}};
   t.limit = 90.0f;
   return t;
 }

@@ -16,7 +16,8 @@ const std::vector<species::ChainRow>& SwimmerSwimRows();
 // The walker chain with the given AI pushes of rows 5 to 9, then the swim rows.
 std::vector<species::ChainRow> SwimmerChain(float walk, float run, float back, float strafe);
 const std::vector<species::SoundRow>& SwimmerSounds();
-// The root's pitch (clamped to 90 degrees either way), first of every bend list that has it.
+// The root's pitch (clamped to 90 degrees either way; a positive pitch raises the nose), first of
+// every bend list that has it.
 species::BendTurn SwimmerRootPitch();
 // Rows on the walking Spinosaurus's: the chain, the swimmers' sounds and the root bone.
 species::SpeciesRows SwimmerRows(const std::vector<species::ChainRow>* chain,

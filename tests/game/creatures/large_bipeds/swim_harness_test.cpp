@@ -58,7 +58,7 @@ TEST(SwimHarness, BodyRelativeSwimPushesAlongTheRootAxisOfTheClass) {
     SwimStick<SpinoMove> s;
     ASSERT_TRUE(s.animal->IsControlled());
     const Vec3 v = s.Push("SwimFast");
-    EXPECT_NEAR(engine::dot(v.normalized(), s.animal->Root->transform().up()), 1.0f, 1e-4f);
+    EXPECT_NEAR(engine::dot(v.normalized(), s.animal->Root->transform().forward()), 1.0f, 1e-4f);
     EXPECT_NEAR(v.length(), 20.0f * 0.3f, 1e-3f) << "full push in a fast swim (off the ground)";
   }
   for (int indom = 0; indom < 2; ++indom) {
@@ -82,7 +82,8 @@ TEST(SwimHarness, CameraRelativeSpinoClimbsWithItsRootAlloStaysLevel) {
   SwimStick<SpinoMove> spino;
   PlayerPrefsKey::MoveControlType = 1;
   const Vec3 v = spino.Push("SwimFast");
-  EXPECT_NEAR(v.y, spino.animal->Root->transform().up().y * 20.0f * 0.3f, 1e-3f);
+  EXPECT_NEAR(v.y, spino.animal->Root->transform().forward().y * 20.0f * 0.3f, 1e-3f);
+  EXPECT_GT(std::fabs(v.y), 1.0f) << "the pitched root climbs";
   EXPECT_GT(std::hypot(v.x, v.z), 1.0f);
   SwimStick<AlloMove> allo;
   PlayerPrefsKey::MoveControlType = 1;

@@ -71,15 +71,15 @@ TEST(SwimmingSpino, AiSwimPushFollowsMoveAlongRootAndHead) {
     Vec3 (*dir)(const Spino&);
     float force;
   };
-  auto rootUp = [](const Spino& s) { return s.Root->transform().up(); };
+  auto along = [](const Spino& s) { return s.Root->transform().forward(); };
   const Case cases[] = {
       {0, nullptr, 0.0f},
-      {1, rootUp, 40.0f},
-      {-1, [](const Spino& s) { return -s.Root->transform().up(); }, 20.0f},
+      {1, along, 40.0f},
+      {-1, [](const Spino& s) { return -s.Root->transform().forward(); }, 20.0f},
       {10, [](const Spino& s) { return -s.Head->transform().up().normalized(); }, 20.0f},
       {-10, [](const Spino& s) { return s.Head->transform().up().normalized(); }, 20.0f},
-      {2, rootUp, 100.0f},
-      {7, rootUp, 100.0f},  // any other value runs
+      {2, along, 100.0f},
+      {7, along, 100.0f},  // any other value runs
   };
   float perForce = 0.0f;
   for (const Case& c : cases) {
@@ -153,7 +153,8 @@ TEST(SwimmingSpino, RootPitchIsDrawnWithinNinetyDegrees) {
     f.animal->pitch = pitch;
     f.animal->Root->transform().set_rotation(Quat::identity());
     f.animal->ApplyBends();
-    const Quat expected = Quat::euler(std::clamp(pitch, -90.0f, 90.0f), 0.0f, 0.0f);
+    // A climb raises the nose: a turn about x by minus the pitch.
+    const Quat expected = Quat::euler(-std::clamp(pitch, -90.0f, 90.0f), 0.0f, 0.0f);
     EXPECT_NEAR(engine::angle(f.animal->Root->transform().rotation(), expected), 0.0f, 1e-3f);
   }
   // The AI Allosaurus has no root pitch; its player class has.
@@ -163,7 +164,7 @@ TEST(SwimmingSpino, RootPitchIsDrawnWithinNinetyDegrees) {
   allo.animal->ApplyBends();
   alloMove.animal->ApplyBends();
   EXPECT_NEAR(engine::angle(allo.animal->Root->transform().rotation(), Quat::identity()), 0.0f, 1e-4f);
-  EXPECT_NEAR(engine::angle(alloMove.animal->Root->transform().rotation(), Quat::euler(50.0f, 0.0f, 0.0f)), 0.0f,
+  EXPECT_NEAR(engine::angle(alloMove.animal->Root->transform().rotation(), Quat::euler(-50.0f, 0.0f, 0.0f)), 0.0f,
               1e-3f);
 }
 
