@@ -144,7 +144,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 5u);
+  ASSERT_EQ(spawner.Dinos.size(), 10u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -162,7 +162,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     EXPECT_EQ(v->Manager.get(), &spawner);
     volumes.insert(v->SpawnIndex);
   }
-  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
   // Combat director, heads-up display, health-bar factory and the shared effect pool.

@@ -8,6 +8,7 @@
 #include "game/creatures/large_bipeds/cera.hpp"
 #include "game/creatures/large_bipeds/gigano.hpp"
 #include "game/creatures/large_bipeds/indom.hpp"
+#include "game/creatures/core/manager.hpp"
 #include "game/creatures/large_bipeds/spino.hpp"
 #include "tests/game/creatures/large_bipeds/swimmer_fixture.hpp"
 
@@ -60,4 +61,37 @@ TEST(SwimmersContent, TemplatesCarryTheWithersAndTheFiftyOneStates) {
   EXPECT_GT(gm->withersSize, 0.5f);
   EXPECT_GT(ga->withersSize, 0.5f);
   EXPECT_NE(gm->withersSize, ga->withersSize) << "the two classes measure on different bones";
+}
+
+TEST(SwimmersContent, SpinosaurusSwimsDivesAndSurfacesInDeepWater) {
+  zevo_test::ContentWorld w;
+  Manager* m = w.camNode->get_component<Manager>();
+  m->HaveWater = true;
+  m->WaterAlt = 30.0f;  // 30 deep over the flat ground
+  SpinoMove* p = w.Spawn<SpinoMove>("Dinos/SpinoMove", {0.0f, 15.0f, 0.0f}, true);
+  ASSERT_NE(p, nullptr);
+  w.Seconds(1.0);
+  ASSERT_TRUE(p->IsSetUp()) << p->SetUp();
+  EXPECT_TRUE(p->IsInWater);
+  EXPECT_FALSE(p->anm->get_bool(p->anm->parameter("OnGround")));
+  const std::string st(p->anm->current_state().full_name().str());
+  EXPECT_EQ(st.rfind("Spino|Swim", 0), 0u) << st;
+  // Hanging in the water once the fall into it has died away: no sinking without a push.
+  w.Seconds(3.0);
+  const float y0 = p->transform().position().y;
+  w.Seconds(1.0);
+  EXPECT_NEAR(p->transform().position().y, y0, 0.2f);
+  engine::ControllerLayer& c = w.input.controller();
+  auto swim = [&](int action) {
+    const float before = p->transform().position().y;
+    if (action) c.press_action(action);
+    c.set_stick({0.0f, 1.0f});
+    w.Seconds(3.0);
+    if (action) c.release_action(action);
+    c.set_stick({0.0f, 0.0f});
+    w.Seconds(0.5);
+    return p->transform().position().y - before;
+  };
+  EXPECT_LT(swim(8), -1.0f) << "dives";
+  EXPECT_GT(swim(9), 1.0f) << "surfaces";
 }
