@@ -1,5 +1,7 @@
 #include "game/creatures/large_bipeds/allo.hpp"
 
+#include "game/creatures/large_bipeds/theropod.hpp"
+
 using species::Angle;
 using species::BendTurn;
 
@@ -7,12 +9,8 @@ const std::vector<BendTurn>& AlloBends() {
   static const std::vector<BendTurn> turns = [] {
     std::vector<BendTurn> v;
     const engine::Vec3 up{0, 1, 0}, right{1, 0, 0};
-    for (std::string_view b : {"Spine0", "Spine2", "Neck0", "Neck1", "Neck2", "Head"}) {
-      v.push_back({b, 0, false, up, {Angle::HeadX, -1.0f}});
-      v.push_back({b, 0, false, right, {Angle::HeadY, -1.0f}});
-    }
-    for (std::string_view b : {"Tail2", "Tail3", "Tail4", "Tail5", "Tail6"})
-      v.push_back({b, 0, false, up, {Angle::SpineX, 1.0f}});
+    AddHeadTurns(v, {"Spine0", "Spine2", "Neck0", "Neck1", "Neck2", "Head"}, up, -1.0f, right, -1.0f);
+    AddTailTurns(v, {"Tail2", "Tail3", "Tail4", "Tail5", "Tail6"}, up, 1.0f);
     v.push_back({"Right_Hips", 0, true, {}, {}, {Angle::Roll, -1.0f}});
     v.push_back({"Left_Hips", 0, true, {}, {}, {Angle::Roll, 1.0f}});
     v.push_back({"Head", 1, true, {}, {Angle::LastHit, 1.0f}, {}, {}, true});

@@ -22,13 +22,10 @@ const std::vector<BendTurn>& CeraBends() {
   static const std::vector<BendTurn> turns = [] {
     std::vector<BendTurn> v;
     const engine::Vec3 up{0, 1, 0}, fwd{0, 0, 1};
-    for (std::string_view b : {"Spine0", "Spine2", "Neck0", "Neck1", "Neck2", "Head"}) {
-      v.push_back({b, 0, false, up, {Angle::HeadX, 1.0f}});
-      v.push_back({b, 0, false, fwd, {Angle::HeadY, -1.0f}});
-    }
-    for (std::string_view b : {"Tail1", "Tail2", "Tail3", "Tail4", "Tail5", "Tail6", "Tail7", "Tail8", "Tail9",
-                               "Tail10", "Tail11", "Tail12"})
-      v.push_back({b, 0, false, up, {Angle::SpineX, -1.0f}});
+    AddHeadTurns(v, {"Spine0", "Spine2", "Neck0", "Neck1", "Neck2", "Head"}, up, 1.0f, fwd, -1.0f);
+    AddTailTurns(v, {"Tail1", "Tail2", "Tail3", "Tail4", "Tail5", "Tail6", "Tail7", "Tail8", "Tail9", "Tail10",
+                     "Tail11", "Tail12"},
+                 up, -1.0f);
     v.push_back({"Head", 1, true, {}, {Angle::LastHit, 1.0f}, {}, {}, true});
     return v;
   }();

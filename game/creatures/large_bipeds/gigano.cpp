@@ -21,11 +21,9 @@ const std::vector<BendTurn>& GiganoBends() {
   static const std::vector<BendTurn> turns = [] {
     std::vector<BendTurn> v;
     const engine::Vec3 up{0, 1, 0}, right{1, 0, 0};
-    for (std::string_view b : {"Spine0", "Spine1", "Spine2", "Spine3", "Neck0", "Neck1", "Neck2", "Head"}) {
-      v.push_back({b, 0, false, up, {Angle::HeadX, -1.0f}});
-      v.push_back({b, 0, false, right, {Angle::HeadY, -1.0f}});
-    }
-    for (const std::string& b : tails) v.push_back({b, 0, false, up, {Angle::SpineX, 1.0f}});
+    AddHeadTurns(v, {"Spine0", "Spine1", "Spine2", "Spine3", "Neck0", "Neck1", "Neck2", "Head"}, up, -1.0f, right,
+                 -1.0f);
+    AddTailTurns(v, std::vector<std::string_view>(tails.begin(), tails.end()), up, 1.0f);
     v.push_back({"Right_Hips", 0, true, {}, {}, {}, {Angle::Roll, -1.0f}});
     v.push_back({"Left_Hips", 0, true, {}, {}, {}, {Angle::Roll, 1.0f}});
     v.push_back({"Head", 1, true, {}, {Angle::LastHit, 1.0f}, {}, {}, true});

@@ -113,3 +113,16 @@ std::vector<ChainRow> TheropodChainPushes(std::vector<ChainRow> chain, float wal
   chain[8].force = strafe;
   return chain;
 }
+
+void AddHeadTurns(std::vector<BendTurn>& turns, std::initializer_list<std::string_view> bones, engine::Vec3 x_axis,
+                  float x_scale, engine::Vec3 y_axis, float y_scale) {
+  for (std::string_view b : bones) {
+    turns.push_back({b, 0, false, x_axis, {Angle::HeadX, x_scale}});
+    turns.push_back({b, 0, false, y_axis, {Angle::HeadY, y_scale}});
+  }
+}
+
+void AddTailTurns(std::vector<BendTurn>& turns, const std::vector<std::string_view>& bones, engine::Vec3 axis,
+                  float scale) {
+  for (std::string_view b : bones) turns.push_back({b, 0, false, axis, {Angle::SpineX, scale}});
+}
