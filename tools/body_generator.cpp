@@ -675,7 +675,9 @@ bool generate_families(const fs::path& content, std::vector<GeneratedFile>& out,
         if (desc->contains(list))
           for (const Json& v : desc->at(list)) family[list].push_back(v);
       if (desc->contains("transitions")) {
-        for (const auto& [state, extra] : desc->at("transitions").items()) {
+        for (const auto& item : desc->at("transitions").items()) {
+          const std::string state = item.key();
+          const Json& extra = item.value();
           auto s = std::find_if(family["states"].begin(), family["states"].end(),
                                 [&](const Json& st) { return st.value("name", "") == state; });
           if (s == family["states"].end()) fail(fmt::format("{}: /transitions: no state '{}' in the base", where, state));
