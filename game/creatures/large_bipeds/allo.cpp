@@ -38,6 +38,7 @@ const species::SpeciesRows& AlloRows() {
     species::SpeciesRows r = SwimmerRows(&AlloChain(), &AlloBends());
     r.leg_rig = Creature::LegRig::Allosaurus;
     r.fills_source = true;
+    r.swim.tells_ground = true;
     return r;
   }();
   return row;

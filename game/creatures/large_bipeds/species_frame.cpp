@@ -424,6 +424,10 @@ void SpeciesFrame::MediumStep() {
   } else {
     ApplyGravity(rows_->medium.air_gravity);
   }
+  if (rows_->swim.tells_ground && (IsOnGround || IsInWater || IsOnWater)) {
+    ResolveSwimParams();
+    if (engine::Animator* a = anm.get(); a && on_ground_.valid()) a->set_bool(on_ground_, IsOnGround);
+  }
 }
 
 void SpeciesFrame::ResolveSwimParams() {

@@ -163,6 +163,9 @@ struct SwimMedium {
   std::string_view steer_off;  // short name of the state in which "Pitch" does not steer
   // The AI's pushes by "Move"; the last row stands for every value the others lack. Empty: no push.
   std::vector<SwimPush> pushes;
+  // A walker on a swimmer's controller: "OnGround" tells the states whether it stands, so it swims
+  // (floating at the surface) wherever the ground is gone.
+  bool tells_ground = false;
 };
 
 struct SpeciesRows {

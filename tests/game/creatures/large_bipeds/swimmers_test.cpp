@@ -224,5 +224,8 @@ TEST(SwimmingTheropods, AllosaurusFloatsWithoutSwimPushAndIndomEqualsAllo) {
   allo.Set(2);
   allo.Medium(true);
   EXPECT_FLOAT_EQ(allo.body->linear_damping(), 1.0f);
+  EXPECT_FALSE(allo.OnGround()) << "its swim states take over in the water";
   EXPECT_EQ(allo.body->velocity(), Vec3{}) << "no swim push before the altitude drive acts";
+  allo.Medium(false, true);
+  EXPECT_TRUE(allo.OnGround());
 }
