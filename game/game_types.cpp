@@ -19,6 +19,11 @@
 #include "game/creatures/large_bipeds/rex.hpp"
 #include "game/creatures/large_bipeds/species_frame.hpp"
 #include "game/creatures/large_bipeds/spino_move_no_swim.hpp"
+#include "game/creatures/large_bipeds/spino.hpp"
+#include "game/creatures/large_bipeds/allo.hpp"
+#include "game/creatures/large_bipeds/indom.hpp"
+#include "game/creatures/large_bipeds/cera.hpp"
+#include "game/creatures/large_bipeds/gigano.hpp"
 #include "game/creatures/large_bipeds/spino_no_swim.hpp"
 #include "game/creatures/small_bipeds/comp.hpp"
 #include "game/creatures/small_bipeds/dilo.hpp"
@@ -88,6 +93,8 @@ void register_game_types() {
   // Large bipeds: the species frame, the player-control harness and each species' AI and player class.
   add<SpeciesFrame, PlayerHarness, Bary, BaryMove, Carn, CarnMove, Pachy, PachyMove, Rex, RexMove, Spino_NoSwim,
       SpinoMove_NoSwim>();
+  // Swimming and long-tailed theropods.
+  add<Spino, SpinoMove, Allo, AlloMove, Indom, IndomMove, Cera, CeratMove, Gigano, GiganoMove>();
   // Small bipeds: the jumping and the sitting bipeds, each species' AI and player class.
   add<Troo, TrooMove, Comp, CompMove, Dilo, DiloMove, Ovi, OviMove, Rap, RapMove, Galli, GalliMove, Dryo, DryoMove>();
   // Horned quadrupeds.

@@ -594,6 +594,8 @@ std::string format_number(double v) {
   return fmt::format("{}", f);
 }
 
+bool generate_families(const fs::path& content, std::vector<GeneratedFile>& out, std::string& error);
+
 bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, std::string& error) {
   out.clear();
   const fs::path species_dir = content / "bodies" / "species";
@@ -616,15 +618,28 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
     try {
       if (!species->is_object()) fail(where + ": not an object");
       only_keys(*species, {"plan", "name", "scale", "mass", "controller", "bounds_center", "bounds_extents", "materials",
-                           "bones", "colliders", "pieces", "extra_pieces", "shape", "player", "creature"},
+                           "bones", "colliders", "pieces", "extra_pieces", "shape", "player", "creature", "withers"},
                 where);
       const std::string plan_name = string_member(*species, "plan", where);
       if (plan_name.find('/') != std::string::npos || plan_name.find('.') != std::string::npos)
         fail(where + ": a plan is named by its file under bodies/");
       auto it = plans.find(plan_name);
       if (it == plans.end()) {
-        const auto plan = read_json(content / "bodies" / (plan_name + ".json"), error);
+        auto plan = read_json(content / "bodies" / (plan_name + ".json"), error);
         if (!plan) return false;
+        // A plan on a base plan is the base with the plan's own parts merged over it (objects key by
+        // key, anything else replaced whole).
+        if (plan->contains("base")) {
+          const std::string base_name = string_member(*plan, "base", plan_name);
+          const auto base = read_json(content / "bodies" / (base_name + ".json"), error);
+          if (!base) return false;
+          if (base->contains("base")) fail(plan_name + ": a base plan cannot itself have a base");
+          Json own = *plan;
+          own.erase("base");
+          Json merged = *base;
+          merged.merge_patch(own);
+          plan = std::move(merged);
+        }
         it = plans.emplace(plan_name, *plan).first;
       }
       Builder builder(it->second, *species, where);
@@ -638,6 +653,49 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
       error = e.message;
       return false;
     } catch (const std::exception& e) {  // a value of the wrong JSON kind, or a faulty creature block
+      error = fmt::format("{}: {}", where, e.what());
+      return false;
+    }
+  }
+  return generate_families(content, out, error);
+}
+
+// A controller family on a base family: the base's parameters and states with the description's
+// appended, and its extra transitions appended to the named states of the base.
+bool generate_families(const fs::path& content, std::vector<GeneratedFile>& out, std::string& error) {
+  const fs::path dir = content / "bodies" / "families";
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    const std::string where = fs::relative(file, content).generic_string();
+    const auto desc = read_json(file, error);
+    if (!desc) return false;
+    try {
+      only_keys(*desc, {"about", "base", "file", "parameters", "states", "transitions"}, where);
+      const auto base = read_json(content / "assets" / (string_member(*desc, "base", where) + ".json"), error);
+      if (!base) return false;
+      Json family = *base;
+      for (const char* list : {"parameters", "states"})
+        if (desc->contains(list))
+          for (const Json& v : desc->at(list)) family[list].push_back(v);
+      if (desc->contains("transitions")) {
+        for (const auto& item : desc->at("transitions").items()) {
+          const std::string state = item.key();
+          const Json& extra = item.value();
+          auto s = std::find_if(family["states"].begin(), family["states"].end(),
+                                [&](const Json& st) { return st.value("name", "") == state; });
+          if (s == family["states"].end()) fail(fmt::format("{}: /transitions: no state '{}' in the base", where, state));
+          for (const Json& t : extra) (*s)["transitions"].push_back(t);
+        }
+      }
+      out.push_back({"assets/" + string_member(*desc, "file", where) + ".json", family.dump(1) + "\n"});
+    } catch (const DescriptionError& e) {
+      error = e.message;
+      return false;
+    } catch (const std::exception& e) {
       error = fmt::format("{}: {}", where, e.what());
       return false;
     }

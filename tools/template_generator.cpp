@@ -146,15 +146,22 @@ struct Creature {
     for (const auto& [key, value] : need(plan, "fields", "plan creature").items()) c[key] = value;
     std::map<std::string, std::vector<std::string>> nodes;
     index_nodes(body->at("template"), "", nodes);
-    for (const Json& bone : need(plan, "bones", "plan creature")) {
-      const std::string field = bone.get<std::string>();
-      const auto it = nodes.find(field);
-      if (it == nodes.end())
-        refuse(fmt::format("/bones: the plan's bone field '{}' names no bone of this species", field));
-      if (it->second.size() != 1)
-        refuse(fmt::format("/bones: the plan's bone field '{}' names {} nodes", field, it->second.size()));
-      c[field] = it->second.front();
-    }
+    // The plan's bone fields, then those the species' classes read beyond them (a root bone, longer
+    // chains).
+    auto add_bones = [&](const Json& list, const char* whose) {
+      for (const Json& bone : list) {
+        const std::string field = bone.get<std::string>();
+        const auto it = nodes.find(field);
+        if (it == nodes.end())
+          refuse(fmt::format("/bones: {} bone field '{}' names no bone of this species", whose, field));
+        if (it->second.size() != 1)
+          refuse(fmt::format("/bones: {} bone field '{}' names {} nodes", whose, field, it->second.size()));
+        if (c.contains(field)) refuse(fmt::format("/creature/bones: '{}' is a field of the template already", field));
+        c[field] = it->second.front();
+      }
+    };
+    add_bones(need(plan, "bones", "plan creature"), "the plan's");
+    if (block.contains("bones")) add_bones(need(block, "bones", "/creature"), "the species'");
     // Bone fields of a plan whose chains vary in length (a shorter tail): set where the body has them.
     if (plan.contains("bones_if_present")) {
       for (const Json& bone : plan.at("bones_if_present")) {
@@ -258,7 +265,8 @@ struct Creature {
     }
     Json graph = need(plan, "controller", "plan creature");
     graph["family"] = need_text(animation, "family", "/creature/animation");
-    // Species that share another's animator states (the Dryosaurus the Gallimimus') name that prefix.
+    // Species that share another's animator states (the Dryosaurus the Gallimimus', the Allosaurus the
+    // Spinosaurus') name that prefix.
     graph["prefix"] = animation.contains("prefix") ? need_text(animation, "prefix", "/creature/animation") : name;
     if (animation.contains("clip_lengths")) graph["clip_lengths"] = animation.at("clip_lengths");
     return {"assets/" + need_text(species, "controller", "") + ".json", one_line(graph) + "\n"};
@@ -273,7 +281,7 @@ void add_creature_templates(const Json& plan, const Json& species, std::vector<G
   Creature creature{plan.at("creature"), species, need(species, "creature", ""), name};
   for (auto it = creature.block.begin(); it != creature.block.end(); ++it) {
     if (it.key() != "class" && it.key() != "player_class" && it.key() != "stats" && it.key() != "animation" &&
-        it.key() != "clips" && it.key() != "player")
+        it.key() != "clips" && it.key() != "player" && it.key() != "bones")
       refuse(fmt::format("/creature: unknown key '{}'", it.key()));
   }
   const std::string body_file = with(need_text(plan, "file", "plan"), "name", name);
@@ -290,10 +298,10 @@ void add_creature_templates(const Json& plan, const Json& species, std::vector<G
   GeneratedFile player{with(need_text(section, "player_file", "plan creature"), "player_class",
                             need_word(creature.block, "player_class", "/creature")),
                        template_file(creature.player_template(plan))};
-  GeneratedFile graph = creature.controller();
   files.push_back(std::move(ai));
   files.push_back(std::move(player));
-  files.push_back(std::move(graph));
+  // Without an animation block the species plays a controller another species (or hand) wrote.
+  if (creature.block.contains("animation")) files.push_back(creature.controller());
 }
 
 }  // namespace body_tool

@@ -147,7 +147,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 15u);
+  ASSERT_EQ(spawner.Dinos.size(), 20u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -157,15 +157,15 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     total += d.MinNumber;
     if (d.MinNumber > most) most = d.MinNumber, mostNumerous = d.ZevoName;
   }
-  EXPECT_GE(total, 30);
-  EXPECT_LE(total, 45);
+  EXPECT_GE(total, 40);
+  EXPECT_LE(total, 55);
   EXPECT_EQ(mostNumerous, "Pachy");
   std::set<int> volumes;
   for (ZevoSpawnManager* v : w.find_all<ZevoSpawnManager>(true)) {
     EXPECT_EQ(v->Manager.get(), &spawner);
     volumes.insert(v->SpawnIndex);
   }
-  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
   // Combat director, heads-up display, health-bar factory and the shared effect pool.

@@ -206,6 +206,10 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
        "species/carn.json: missing 'creature'"},
       {"a spine shorter than the classes' bone fields", [](ordered_json& s) { s["bones"]["Spine"].erase(0); },
        "/bones: the plan's bone field 'Spine2' names no bone of this species"},
+      {"a class's own bone field the body lacks", [](ordered_json& s) { s["creature"]["bones"] = {"Tail1"}; },
+       "/bones: the species' bone field 'Tail1' names no bone of this species"},
+      {"a class's own bone field the plan names already", [](ordered_json& s) { s["creature"]["bones"] = {"Head"}; },
+       "/creature/bones: 'Head' is a field of the template already"},
   };
   for (const Edit& c : cases) {
     std::string error;
@@ -346,3 +350,36 @@ TEST(BodyContent, OptionalBonesSharedStatesAndThePlayersOwnFields) {
 }
 
 }  // namespace
+
+// A family on a base family: the base's parameters, states and transitions with the description's
+// appended; transitions for a state the base lacks are refused, naming it.
+TEST(BodyContent, FamiliesExtendTheirBaseAndRefuseStatesItLacks) {
+  TempContent temp;
+  fs::create_directories(temp.root() / "bodies" / "families");
+  fs::create_directories(temp.root() / "assets" / "Controllers");
+  std::ofstream(temp.root() / "assets" / "Controllers" / "Base.json")
+      << R"({"parameters": [{"name": "Move", "type": "int"}],
+             "states": [{"name": "{prefix}|A", "length": 1, "transitions": [{"to": "{prefix}|A", "duration": 0}]}]})";
+  auto family = [&](const char* from) {
+    std::ofstream(temp.root() / "bodies" / "families" / "f.json")
+        << R"({"base": "Controllers/Base", "file": "Controllers/F", "parameters": [{"name": "OnGround", "type": "bool"}],
+               "states": [{"name": "{prefix}|B", "length": 1}],
+               "transitions": {")" << from << R"(": [{"to": "{prefix}|B", "duration": 0}]}})";
+    std::vector<body_tool::GeneratedFile> files;
+    std::string error;
+    const bool ok = body_tool::generate_bodies(temp.root(), files, error);
+    return std::make_pair(ok ? files : std::vector<body_tool::GeneratedFile>{}, error);
+  };
+  const auto [files, error] = family("{prefix}|A");
+  ASSERT_EQ(files.size(), 1u) << error;
+  EXPECT_EQ(files[0].path, "assets/Controllers/F.json");
+  const ordered_json f = ordered_json::parse(files[0].text);
+  EXPECT_EQ(f["parameters"].size(), 2u);
+  ASSERT_EQ(f["states"].size(), 2u);
+  EXPECT_EQ(f["states"][0]["transitions"].size(), 2u) << "the base's transition, then the family's";
+  EXPECT_EQ(f["states"][0]["transitions"][1]["to"], "{prefix}|B");
+  const auto [none, refused] = family("{prefix}|C");
+  EXPECT_TRUE(none.empty());
+  EXPECT_NE(refused.find("bodies/families/f.json: /transitions: no state '{prefix}|C' in the base"), std::string::npos)
+      << refused;
+}

@@ -9,6 +9,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/terrain/terrain.hpp"
 #include "engine/ui/ui_events.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "game/rpg/player.hpp"
@@ -103,12 +104,21 @@ Vec2 PlayerHarness::Stick() { return engine::InputSystem::of(world()).controller
 bool PlayerHarness::MousePlatform() { return engine::InputSystem::of(world()).mouse_present(); }
 
 void PlayerHarness::MoveStep(const engine::StateInfo& CurrAnm) {
-  MoveFixedUpdate(CurrAnm);
+  using SwimForm = species::HarnessRow::SwimForm;
+  const engine::Transform* root = RootBone();
+  if (harness_ && harness_->swim != SwimForm::None && root)
+    MoveFixedUpdate(CurrAnm, root->forward());
+  else
+    MoveFixedUpdate(CurrAnm);
   // The older form turns the body here, before the state chain, at the physics rate.
   if (Older()) UpdateRotate();
 }
 
-void PlayerHarness::MoveFixedUpdate(const engine::StateInfo& CurrAnm) {
+void PlayerHarness::MoveFixedUpdate(const engine::StateInfo& CurrAnm) { MoveImpl(CurrAnm, nullptr); }
+
+void PlayerHarness::MoveFixedUpdate(const engine::StateInfo& CurrAnm, Vec3 dir) { MoveImpl(CurrAnm, &dir); }
+
+void PlayerHarness::MoveImpl(const engine::StateInfo& CurrAnm, const Vec3* swimDir) {
   engine::Body* b = body.get();
   if (!b || !harness_ || !controlled_) return;
   const Vec2 stick = Stick();
@@ -133,8 +143,11 @@ void PlayerHarness::MoveFixedUpdate(const engine::StateInfo& CurrAnm) {
         case species::CameraGate::C: full = X < -0.5f || X > 0.5f || Y > 0.5f; break;
       }
       MoveVec = full ? dir * s : dir * (s * h.camera_slow);
+      // A swimmer that climbs with its root takes the root's climb into the heading's push.
+      if (swimDir && h.swim == species::HarnessRow::SwimForm::Climbing)
+        MoveVec = Vec3{dir.x, swimDir->y, dir.z} * (full ? s : s * h.camera_slow);
     } else {
-      const Vec3 f = transform().forward();
+      const Vec3 f = swimDir ? *swimDir : transform().forward();
       if (Y < 0.0f) {
         MoveVec = f * (Y * s * ((!run || Y > -0.5f) ? h.backward : h.backward_run));
       } else if (Y > 0.0f) {
@@ -152,6 +165,49 @@ void PlayerHarness::MoveFixedUpdate(const engine::StateInfo& CurrAnm) {
   b->set_velocity({0.0f, v.y, 0.0f});
 }
 
+// Beside the drink button; looked up once the scene's screen and settings are known.
+void PlayerHarness::FindSwimButtons() {
+  swim_buttons_sought_ = true;
+  const engine::Node* water = UIMainScene::Instance ? UIMainScene::Instance->WaterButton.get() : nullptr;
+  const engine::Node* hud = water ? water->parent_node() : nullptr;
+  if (!hud) return;
+  for (int i = 0; i < hud->child_count(); ++i) {
+    engine::Node* c = hud->child(i);
+    if (c->name() == "Touch Button Up Swim") ButtonUp = engine::Handle<engine::Node>(c);
+    if (c->name() == "Touch Button Down Swim") ButtonDown = engine::Handle<engine::Node>(c);
+  }
+}
+
+// Actions 8 and 9 swim up and down; they and their buttons follow the water, and change only on a change.
+void PlayerHarness::SwimButtons(bool atWater) {
+  engine::Node* up = ButtonUp.get();
+  if (!up || up->active_self() == atWater) return;
+  up->set_active(atWater);
+  if (engine::Node* down = ButtonDown.get()) down->set_active(atWater);
+  engine::ControllerLayer& controls = engine::InputSystem::of(world()).controller();
+  controls.set_action_enabled(8, atWater);
+  controls.set_action_enabled(9, atWater);
+}
+
+void PlayerHarness::GroundUnstuckGuard() {
+  const Manager* m = main.get();
+  const engine::Terrain* t = m ? m->T.get() : nullptr;
+  if (!t) return;
+  const Vec3 p = transform().position();
+  const float h = t->world_height(p);
+  if ((IsInWater || IsOnWater) && h > waterY + groundPriorityEps && p.y < h - belowGroundMargin)
+    ++_groundUnstuckCounter;
+  else
+    _groundUnstuckCounter = 0;
+  if (_groundUnstuckCounter < unstuckAfterFrames) return;
+  posY = h - crouch;
+  if (engine::Body* b = body.get()) {
+    const Vec3 v = b->velocity();
+    if (v.y < 0.0f) b->set_velocity({v.x, 0.0f, v.z});
+  }
+  _groundUnstuckCounter = 0;
+}
+
 void PlayerHarness::UpdateRotate() {
   if (!controlled_) return;
   engine::Body* b = body.get();
@@ -163,8 +219,13 @@ void PlayerHarness::UpdateRotate() {
     X = stick.x;
     Y = stick.y;
     const Manager* m = main.get();
-    if (m && m->environmentState == Manager::EnvironmentState::GameScene && UIMainScene::Instance)
+    if (m && m->environmentState == Manager::EnvironmentState::GameScene && UIMainScene::Instance) {
+      if (harness_ && harness_->swim_buttons) {
+        if (!swim_buttons_sought_) FindSwimButtons();
+        SwimButtons(IsOnWater || IsInWater);
+      }
       UIMainScene::Instance->SetWaterState(IsOnWater || IsInWater);
+    }
   }
   CanXValue = true;
   const Vec3 n = normAng.euler_angles();

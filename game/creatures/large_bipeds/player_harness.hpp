@@ -3,6 +3,7 @@
 // sensitivity setting turned into the follow camera's orbit and zoom, the body's turn and the
 // locomotion push. Every player-control class derives from it and hands it one HarnessRow.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct HarnessRow {
   // sensitivity setting. `locomotion`, `run`, `gate` and `camera_slow` are unused there.
   bool older = false;
   std::string_view rest;
+  // The swim form: the body-relative push runs along the species' root bone (pitched with the body),
+  // and a camera-relative push climbs and dives with it too (Climbing) or stays level (Level).
+  enum class SwimForm : std::uint8_t { None, Climbing, Level };
+  SwimForm swim = SwimForm::None;
+  bool swim_buttons = false;  // shows the swim-up and swim-down buttons (actions 8, 9) while at water
+  bool unstuck_guard = false; // GroundUnstuckGuard in the ground and water branch
 };
 
 // The walker states of the theropods' locomotion rows.
@@ -75,6 +82,14 @@ class PlayerHarness : public SpeciesFrame {
   // The older form's names for the last horizontal orbit step and the last vertical drag delta.
   float _move_value = 0.0f;
   float _move_value2 = 0.0f;
+  // The swim buttons of the heads-up display (swim form with buttons), found in the start step.
+  engine::Handle<engine::Node> ButtonUp, ButtonDown;
+  // GroundUnstuckGuard: a body flagged as swimming below terrain that lies above the water is lifted
+  // onto it after this many consecutive steps.
+  float groundPriorityEps = 0.2f;
+  float belowGroundMargin = 0.15f;
+  int unstuckAfterFrames = 6;
+  int _groundUnstuckCounter = 0;
 
   void on_create() override;
   void on_start() override;
@@ -84,6 +99,9 @@ class PlayerHarness : public SpeciesFrame {
   void RefreshCameraValue();
   // The land form; the stick is read from this step's controller layer.
   void MoveFixedUpdate(const engine::StateInfo& CurrAnm);
+  // The swim form: `dir` takes the body's forward's place (see HarnessRow::SwimForm).
+  void MoveFixedUpdate(const engine::StateInfo& CurrAnm, engine::Vec3 dir);
+  void GroundUnstuckGuard();
   void UpdateRotate();
   void TouchBegin();
   void TouchMove(int touchIndex);
@@ -99,6 +117,9 @@ class PlayerHarness : public SpeciesFrame {
 
   void MoveStep(const engine::StateInfo& CurrAnm) override;
   bool HandlesTriggers() const override { return false; }
+  void BeforeYPos() override {
+    if (harness_ && harness_->unstuck_guard) GroundUnstuckGuard();
+  }
 
  private:
   bool InList(const std::vector<engine::Name>& names, const engine::StateInfo& s) const;
@@ -106,6 +127,10 @@ class PlayerHarness : public SpeciesFrame {
   // The window build has a mouse; touch screens (and headless runs that drive touches) have none.
   bool MousePlatform();
   engine::Vec2 Stick();
+  void MoveImpl(const engine::StateInfo& CurrAnm, const engine::Vec3* dir);
+  void SwimButtons(bool atWater);
+  void FindSwimButtons();
+  bool swim_buttons_sought_ = false;
 
   const species::HarnessRow* harness_ = nullptr;
   std::vector<engine::Name> locomotion_, run_, rest_;

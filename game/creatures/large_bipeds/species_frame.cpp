@@ -84,6 +84,8 @@ std::string SpeciesFrame::SetUp() {
   pain_.clear();
   limbs_.fill(nullptr);
   head_bone_ = nullptr;
+  root_bone_ = nullptr;
+  resolved_for_ = nullptr;
   setup_ok_ = false;
   if (!rows_) return "no species rows";
 
@@ -156,6 +158,14 @@ std::string SpeciesFrame::SetUp() {
   for (std::size_t i = 0; i < rows_->limbs.size(); ++i)
     if (!rows_->limbs[i].empty()) limbs_[i] = bone_field(rows_->limbs[i]);
   if (!rows_->head_bone.empty()) head_bone_ = bone_field(rows_->head_bone);
+  if (!rows_->root_bone.empty()) root_bone_ = bone_field(rows_->root_bone);
+  steer_off_ = rows_->swim.steer_off.empty() ? engine::Name() : engine::Name(prefix + std::string(rows_->swim.steer_off));
+  // Size reads the withers bone on every scale: a shallower hierarchy would measure nothing.
+  if (!rows_->withers.empty() && !WithersBone()) {
+    std::string path;
+    for (int i : rows_->withers) path = "child " + std::to_string(i) + (path.empty() ? "" : " of ") + path;
+    missing.push_back("withers bone (" + path + " of the object)");
+  }
   for (std::string_view p : rows_->pain) pain_.push_back(clip_field(p));
   hits_.fill(nullptr);
   for (std::size_t i = 0; i < hits_.size(); ++i)
@@ -180,7 +190,7 @@ std::string SpeciesFrame::SetUp() {
     std::array<engine::Transform*, 12> l{};
     for (std::size_t i = 0; i < l.size(); ++i) l[i] = Bone(limbs_[i], 0);
     const LimbBones bones{l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10], l[11]};
-    std::string rig = ValidateRig(rows_->ik, bones);
+    std::string rig = ValidateRig(rows_->ik, bones, rows_->leg_rig);
     if (!rig.empty()) return rig;
   }
   setup_ok_ = true;
@@ -197,6 +207,28 @@ void SpeciesFrame::FillSources(species::SourceFill fill) {
   if (fill == species::SourceFill::None || (fill == species::SourceFill::IfEmpty && !source.empty())) return;
   source.clear();
   for (engine::AudioSource* s : node().get_components<engine::AudioSource>()) source.emplace_back(s);
+}
+
+engine::Transform* SpeciesFrame::WithersBone() const {
+  if (!rows_ || rows_->withers.empty()) return nullptr;
+  const engine::Node* n = &node();
+  for (int i : rows_->withers) {
+    if (i < 0 || i >= n->child_count()) return nullptr;
+    n = n->child(i);
+  }
+  return &const_cast<engine::Node*>(n)->transform();
+}
+
+void SpeciesFrame::SetScale(float resize) {
+  Creature::SetScale(resize);
+  if (!rows_ || rows_->withers.empty()) return;
+  const engine::Transform* w = WithersBone();
+  withersSize = w ? engine::distance(transform().position(), w->position()) : 0.0f;
+}
+
+void SpeciesFrame::LgBiped(engine::Transform* RLeg1, engine::Transform* RLeg2, engine::Transform* RLeg3,
+                           engine::Transform* LLeg1, engine::Transform* LLeg2, engine::Transform* LLeg3) {
+  PlaceBipedFeet(rows_ ? rows_->leg_rig : LegRig::LgBiped, RLeg1, RLeg2, RLeg3, LLeg1, LLeg2, LLeg3);
 }
 
 void SpeciesFrame::on_create() {
@@ -234,6 +266,9 @@ void SpeciesFrame::PlaySound(int event, int time) {
       break;
     case ClipPick::WaterOrLand:
       pick = (IsOnWater || IsInWater) ? 0 : 1;
+      break;
+    case ClipPick::OnWater:
+      pick = IsOnWater ? 0 : -1;
       break;
   }
   if (pick >= 0 && pick < n && src) {
@@ -300,9 +335,10 @@ void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
       }
     if (!((row.guard & species::kSoundsUnlessDead) && IsDead)) {
       const std::size_t n = hit->calls.size();
-      for (std::size_t i = 0; i + 1 < n; ++i) PlaySound(hit->calls[i].first, hit->calls[i].second);
+      auto slot = [&](int s) { return s == species::kCurrentSlot ? static_cast<int>(currframe) : s; };
+      for (std::size_t i = 0; i + 1 < n; ++i) PlaySound(hit->calls[i].first, slot(hit->calls[i].second));
       const bool replaced = (flags & species::kLastSoundHook) && ReplacesLastSound(CurrAnm);
-      if (n > 0 && !replaced) PlaySound(hit->calls[n - 1].first, hit->calls[n - 1].second);
+      if (n > 0 && !replaced) PlaySound(hit->calls[n - 1].first, slot(hit->calls[n - 1].second));
     }
     if (row.guard & species::kClearDeadAfter) IsDead = false;
     return;
@@ -335,6 +371,7 @@ engine::Animator* SpeciesFrame::Params() {
     move_ = a->parameter("Move");
     idle_ = a->parameter("Idle");
     on_ground_ = a->parameter("OnGround");
+    pitch_ = a->parameter("Pitch");
   }
   return a;
 }
@@ -389,8 +426,12 @@ void SpeciesFrame::ApplyBends() {
     if (turn.alive_only && IsDead) continue;
     engine::Transform* bone = Bone(rt.bone, turn.first_child_depth);
     if (!bone) continue;
-    engine::Quat q = turn.euler ? engine::Quat::euler(AngleOf(turn.a), AngleOf(turn.y), AngleOf(turn.z))
-                                : engine::Quat::angle_axis(AngleOf(turn.a), turn.axis);
+    auto angle = [&](const species::AngleTerm& a) {
+      const float v = AngleOf(a);
+      return turn.limit > 0.0f ? std::clamp(v, -turn.limit, turn.limit) : v;
+    };
+    engine::Quat q = turn.euler ? engine::Quat::euler(angle(turn.a), angle(turn.y), angle(turn.z))
+                                : engine::Quat::angle_axis(angle(turn.a), turn.axis);
     bone->set_rotation(bone->rotation() * q);
   }
 }
@@ -422,23 +463,7 @@ void SpeciesFrame::on_fixed_step() {
     if (idle_.valid()) a->set_int(idle_, -1);
   }
 
-  engine::Body* b = body.get();
-  if (IsOnGround || IsInWater || IsOnWater) {
-    const float d = IsOnGround ? rows_->medium.ground_damping : rows_->medium.water_damping;
-    if (b) {
-      b->set_linear_damping(d);
-      b->set_angular_damping(d);
-    }
-    ApplyYPos();
-    if (rows_->ground_bookkeeping) {
-      if (params && on_ground_.valid()) params->set_bool(on_ground_, true);
-      const engine::Vec3 f = transform().forward();
-      dir = {f.x, 0.0f, f.z};
-    }
-  } else {
-    ApplyGravity(rows_->medium.air_gravity);
-    if (rows_->ground_bookkeeping && params && on_ground_.valid()) params->set_bool(on_ground_, false);
-  }
+  MediumStep();
 
   const engine::StateInfo CurrAnm = OnAnm;
   MoveStep(CurrAnm);
@@ -447,9 +472,93 @@ void SpeciesFrame::on_fixed_step() {
   if (rows_->prevent_tunneling) PreventTerrainTunneling();
 }
 
+void SpeciesFrame::MediumStep() {
+  if (!rows_) return;
+  engine::Body* b = body.get();
+  if (rows_->swim.on) {
+    const engine::Transform* root = RootBone();
+    SwimMediumStep(b, root ? root->forward() : transform().forward());
+  } else if (IsOnGround || IsInWater || IsOnWater) {
+    const float d = IsOnGround ? rows_->medium.ground_damping : rows_->medium.water_damping;
+    if (b) {
+      b->set_linear_damping(d);
+      b->set_angular_damping(d);
+    }
+    BeforeYPos();
+    ApplyYPos();
+    if (rows_->ground_bookkeeping) {
+      engine::Animator* params = Params();
+      if (params && on_ground_.valid()) params->set_bool(on_ground_, true);
+      const engine::Vec3 f = transform().forward();
+      dir = {f.x, 0.0f, f.z};
+    }
+  } else {
+    ApplyGravity(rows_->medium.air_gravity);
+    if (rows_->ground_bookkeeping)
+      if (engine::Animator* params = Params(); params && on_ground_.valid()) params->set_bool(on_ground_, false);
+  }
+  if (rows_->swim.tells_ground && (IsOnGround || IsInWater || IsOnWater)) {
+    Params();
+    if (engine::Animator* a = anm.get(); a && on_ground_.valid()) a->set_bool(on_ground_, IsOnGround);
+  }
+}
+
+void SpeciesFrame::SwimMediumStep(engine::Body* b, engine::Vec3 u) {
+  Params();
+  engine::Animator* a = anm.get();
+  auto damp = [&](float d) {
+    if (b) {
+      b->set_linear_damping(d);
+      b->set_angular_damping(d);
+    }
+  };
+  const float ease = std::clamp(Ang_T, 0.0f, 1.0f);
+  if (IsInWater) {
+    // Neither gravity nor the altitude drive: the body keeps its depth unless a push moves it.
+    damp(rows_->medium.water_damping);
+    if (Health > 0.0f) {
+      const engine::StateInfo s = OnAnm;
+      const bool steer = !(s.valid() && s.full_name() == steer_off_);
+      if (steer && a && pitch_.valid()) pitch += (a->get_float(pitch_) * 90.0f - pitch) * ease;
+      const auto& pushes = rows_->swim.pushes;
+      if (rows_->ai_pushes && !pushes.empty()) {
+        const int m = a && move_.valid() ? a->get_int(move_) : 0;
+        const species::SwimPush* p = &pushes.back();
+        for (const species::SwimPush& row : pushes)
+          if (row.move == m) {
+            p = &row;
+            break;
+          }
+        engine::Vec3 dir;
+        const engine::Transform* head = Bone(head_bone_, 0);
+        const engine::Vec3 hu = head ? head->up().normalized() : engine::Vec3{};
+        switch (p->dir) {
+          case species::SwimDir::Zero: break;
+          case species::SwimDir::Along: dir = u; break;
+          case species::SwimDir::Back: dir = -u; break;
+          case species::SwimDir::HeadDown: dir = -hu; break;
+          case species::SwimDir::HeadUp: dir = hu; break;
+        }
+        Move(dir, p->force, false);
+      }
+    }
+    if (a && on_ground_.valid()) a->set_bool(on_ground_, false);
+    IsOnLevitation = true;
+  } else if (IsOnGround) {
+    damp(rows_->medium.ground_damping);
+    ApplyYPos();
+    if (a && on_ground_.valid()) a->set_bool(on_ground_, true);
+    pitch -= pitch * ease;
+  } else {
+    damp(rows_->medium.ground_damping);
+    ApplyGravity(rows_->medium.air_gravity);
+  }
+}
+
 void SpeciesFrame::on_after_animation() {
   if (!rows_ || !IsActive) return;
   if (engine::Transform* hp = Bone(head_bone_, 2)) HeadPos = hp->position();
+  BeforeBends();
   ApplyBends();
   std::array<engine::Transform*, 12> l{};
   for (std::size_t i = 0; i < l.size(); ++i) l[i] = Bone(limbs_[i], 0);

@@ -90,6 +90,8 @@ struct SoundCall {
   int slot = 0;
 };
 inline constexpr int kMaxCallsPerCase = 6;
+// A call at this slot asks at the current frame slot: it sounds on every new slot not yet sounded.
+inline constexpr int kCurrentSlot = -1;
 
 // One group of a row's states with its own window, extra flags and sounds. States are short names
 // (after the prefix), separated by spaces.
@@ -123,6 +125,7 @@ enum class ClipPick : std::uint8_t {
   Random,       // one of the clips, even chance
   StepMedium,   // clip 0 in water, else 1 on water, else 2 on the ground, else none
   WaterOrLand,  // clip 0 on or in water, else clip 1
+  OnWater,      // clip 0 at the surface, else none (the slot is used up all the same)
 };
 
 struct ClipChoice {
@@ -174,6 +177,7 @@ struct BendTurn {
   AngleTerm a;                        // axis form: the angle; Euler form: x
   AngleTerm y, z;                     // Euler form only
   bool alive_only = false;
+  float limit = 0.0f;  // above 0: the angle is clamped to +-limit before the turn
 };
 
 // ---- the species row ----
@@ -193,6 +197,26 @@ struct Medium {
 // Where the animal's audio sources come from at the creation step: the template's list, the object's
 // own sources when the list is empty, or the object's own sources whatever the template set.
 enum class SourceFill : std::uint8_t { None, IfEmpty, Always };
+
+// The swimming medium: submerged, the body hangs without gravity or altitude drive, pitches after the
+// animator's "Pitch" and moves only by its pushes; on the ground it levels out; else it falls.
+// Directions of the push: along the root bone (the skeletons' root runs along +z, the body's length)
+// or against it, and against or along the head's up axis (the turns on the spot).
+enum class SwimDir : std::uint8_t { Zero, Along, Back, HeadDown, HeadUp };
+struct SwimPush {
+  int move = 0;  // the animator's "Move"
+  SwimDir dir = SwimDir::Zero;
+  float force = 0.0f;
+};
+struct SwimMedium {
+  bool on = false;
+  std::string_view steer_off;  // short name of the state in which "Pitch" does not steer
+  // The AI's pushes by "Move"; the last row stands for every value the others lack. Empty: no push.
+  std::vector<SwimPush> pushes;
+  // A walker on a swimmer's controller: "OnGround" tells the states whether it stands, so it swims
+  // (floating at the surface) wherever the ground is gone.
+  bool tells_ground = false;
+};
 
 struct SpeciesRows {
   std::string_view prefix;  // "Carn|"
@@ -224,6 +248,12 @@ struct SpeciesRows {
   // On ground or water "OnGround" true and `dir` the flat forward heading; in the air "OnGround"
   // false and `dir` kept (a jump holds its take-off heading).
   bool ground_bookkeeping = false;
+  // The skeleton's root bone field (the swim direction, the root pitch); empty: none.
+  std::string_view root_bone;
+  SwimMedium swim;
+  Creature::LegRig leg_rig = Creature::LegRig::LgBiped;
+  // The withers bone as child indices from the object; empty: the creature's own path.
+  std::vector<int> withers;
 };
 
 // The player class's row from its AI class's: pushed by the harness, not the chain, and kept out of
@@ -279,8 +309,15 @@ class SpeciesFrame : public Creature {
 
   // The state chain on one state (OnAnm in the physics step).
   void RunStateChain(const engine::StateInfo& CurrAnm);
+  // The medium handling of one physics step: damping, gravity, altitude drive and, for swimmers, the
+  // pitch after "Pitch" and the AI's swim push.
+  void MediumStep();
   // Spine, tail, hip and head turns on the posed skeleton.
   void ApplyBends();
+
+  void SetScale(float resize) override;
+  void LgBiped(engine::Transform* RLeg1, engine::Transform* RLeg2, engine::Transform* RLeg3,
+               engine::Transform* LLeg1, engine::Transform* LLeg2, engine::Transform* LLeg3) override;
 
   void on_create() override;
   void on_fixed_step() override;
@@ -304,6 +341,13 @@ class SpeciesFrame : public Creature {
   virtual std::string MissingFields() const { return {}; }
   // The animator, with the parameters the frame writes resolved once per controller.
   engine::Animator* Params();
+  // Walkers' ground and water branch, after the damping and before the altitude drive.
+  virtual void BeforeYPos() {}
+  // After the head position, before the bends: a class may replace the look-at's angles here.
+  virtual void BeforeBends() {}
+  engine::Transform* RootBone() const { return Bone(root_bone_, 0); }
+  // The node `withers` leads to, or none.
+  engine::Transform* WithersBone() const;
 
   const species::SpeciesRows* rows_ = nullptr;
 
@@ -341,10 +385,14 @@ class SpeciesFrame : public Creature {
   std::vector<ResolvedTurn> bends_;
   std::array<engine::Handle<engine::Node>*, 12> limbs_{};
   engine::Handle<engine::Node>* head_bone_ = nullptr;
+  engine::Handle<engine::Node>* root_bone_ = nullptr;
+  engine::Name steer_off_;
+  engine::AnimatorParam pitch_;
+  void SwimMediumStep(engine::Body* b, engine::Vec3 u);
   std::vector<const engine::AssetRef<engine::AudioClip>*> pain_;
   std::array<const engine::AssetRef<engine::AudioClip>*, 3> hits_{};
   Clip Hit(int i) const { return hits_[static_cast<std::size_t>(i)] ? hits_[static_cast<std::size_t>(i)]->asset : nullptr; }
-  engine::AnimatorParam attack_, move_, idle_, on_ground_;
+  engine::AnimatorParam attack_, move_, idle_, on_ground_;  // resolved by Params(), with pitch_
   const engine::AnimationGraph* resolved_for_ = nullptr;
   bool setup_ok_ = false;
 };

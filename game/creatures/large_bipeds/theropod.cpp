@@ -103,3 +103,26 @@ species::SpeciesRows TheropodRows(std::string_view prefix, const std::vector<Sou
   r.pain = std::move(pain);
   return r;
 }
+
+std::vector<ChainRow> TheropodChainPushes(std::vector<ChainRow> chain, float walk, float run, float back,
+                                          float strafe) {
+  chain[4].force = walk;
+  chain[5].force = run;
+  chain[6].force = back;
+  chain[7].force = strafe;
+  chain[8].force = strafe;
+  return chain;
+}
+
+void AddHeadTurns(std::vector<BendTurn>& turns, std::initializer_list<std::string_view> bones, engine::Vec3 x_axis,
+                  float x_scale, engine::Vec3 y_axis, float y_scale) {
+  for (std::string_view b : bones) {
+    turns.push_back({b, 0, false, x_axis, {Angle::HeadX, x_scale}});
+    turns.push_back({b, 0, false, y_axis, {Angle::HeadY, y_scale}});
+  }
+}
+
+void AddTailTurns(std::vector<BendTurn>& turns, const std::vector<std::string_view>& bones, engine::Vec3 axis,
+                  float scale) {
+  for (std::string_view b : bones) turns.push_back({b, 0, false, axis, {Angle::SpineX, scale}});
+}
