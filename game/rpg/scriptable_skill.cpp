@@ -1,5 +1,6 @@
 #include "game/rpg/scriptable_skill.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -49,13 +50,16 @@ std::vector<std::string>& ReportedNames() {
   return names;
 }
 
-// The lookup failure, once per name for the run.
-void ReportMissing(std::string_view name) {
+// A failure of the table is logged once per name for the run: lookups repeat every frame.
+bool FirstReport(std::string key) {
   std::vector<std::string>& reported = ReportedNames();
-  for (const std::string& n : reported) {
-    if (n == name) return;
-  }
-  reported.emplace_back(name);
+  if (std::find(reported.begin(), reported.end(), key) != reported.end()) return false;
+  reported.push_back(std::move(key));
+  return true;
+}
+
+void ReportMissing(std::string_view name) {
+  if (!FirstReport("missing:" + std::string(name))) return;
   engine::log_error(
       "There is no ScriptableSkill with name={}. Make sure that all ScriptableSkills are in the Resources folder so "
       "they are loaded properly.",
@@ -162,6 +166,7 @@ const ScriptableSkill::Table& ScriptableSkill::dict() {
       Extensions::FindDuplicates(all, [](const std::shared_ptr<const ScriptableSkill>& s) { return s->name; });
   if (!duplicates.empty()) {
     for (const std::string& n : duplicates) {
+      if (!FirstReport("duplicate:" + n)) continue;
       engine::log_error(
           "Resources folder contains multiple ScriptableSkills with the name {}. If you are using subfolders like "
           "'Warrior/NormalAttack' and 'Archer/NormalAttack', then rename them to 'Warrior/(Warrior)NormalAttack' "

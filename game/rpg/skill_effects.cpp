@@ -73,10 +73,9 @@ void ParticleCollisionInstance::on_particle_hit(const engine::ParticleHit& hit) 
     }
   }
   if (DestoyMainEffect) world().destroy(&node(), DestroyTimeDelay + 0.5);
-  // The system reports one hit per node per frame; the animal is the creature on the node hit (an
-  // animal's colliders sit on its root and its parts, so the root's creature answers for every part).
+  // One hit per node per frame; a struck part of an animal reports the animal's root, its body's node.
   if (other->tag() != "Creature") return;
-  Creature* c = RootCreature(*other);
+  Creature* c = other->get_component<Creature>();
   if (!c || Spared(*c)) return;
   const SkillDamage* d = Damage.get();
   c->OnParticleHit(d ? d->damage : 1);
