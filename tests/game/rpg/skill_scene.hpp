@@ -13,6 +13,9 @@
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/data/assets.hpp"
+#include "engine/kits/effects.hpp"
+#include "engine/kits/particles.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "game/foundation/audio_manager.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "game/rpg/scriptable_skill.hpp"
@@ -73,6 +76,10 @@ struct SkillScene : SpawnerScene {
 // A content root of its own with a fresh skill table around each test.
 struct SkillContent : ItemContent {
   SkillContent() {
+    // The engine types effect templates use (the app registers them all at start).
+    engine::register_effect_types();
+    engine::register_physics_types();
+    (void)engine::type_of<engine::ParticleEmitter>();
     ScriptableSkill::ClearCache();
     PlayerPrefsKey::ResetRunState();
   }
