@@ -69,9 +69,19 @@ void ReportMissing(std::string_view name) {
 // Where a spawned effect lands in the caster's world.
 engine::World* CasterWorld(engine::Node* caster) { return caster ? &caster->world() : engine::World::current(); }
 
-engine::Node* Spawn(engine::Node* caster, const engine::Template& t, engine::Vec3 position, engine::Quat rotation) {
+// A kind's effect at the caster's position plus `offset` (world axes); null, after the warning that
+// names what is missing, without a template.
+engine::Node* SpawnAtCaster(const ScriptableSkill& skill, const engine::AssetRef<engine::Template>& effect,
+                            std::string_view missing, engine::Node* caster, engine::Vec3 offset = {},
+                            engine::Quat rotation = engine::Quat::identity()) {
+  if (!effect) {
+    engine::log_warning("{}: missing {}", skill.name, missing);
+    return nullptr;
+  }
   engine::World* world = CasterWorld(caster);
-  return world ? engine::instantiate(*world, t, position, rotation) : nullptr;
+  if (!world) return nullptr;
+  const engine::Vec3 at = (caster ? caster->transform().position() : engine::Vec3{}) + offset;
+  return engine::instantiate(*world, *effect, at, rotation);
 }
 
 bool CasterDead(engine::Node* caster) {
@@ -213,12 +223,8 @@ void CommonSkill::describe(engine::TypeBuilder<CommonSkill>& t) {
 }
 
 void CommonSkill::Apply(engine::Node* caster, int skillLevel, engine::Vec3) const {
-  if (!skillPreab) {
-    engine::log_warning("{}: missing projectile", name);
-    return;
-  }
-  const engine::Vec3 at = (caster ? caster->transform().position() : engine::Vec3{}) + localPosition;
-  engine::Node* spawned = Spawn(caster, *skillPreab, at, engine::Quat::euler(localRotation));
+  engine::Node* spawned =
+      SpawnAtCaster(*this, skillPreab, "projectile", caster, localPosition, engine::Quat::euler(localRotation));
   if (!spawned) return;
   if (SkillDamage* d = spawned->get_component<SkillDamage>()) {
     d->damage = damage.Get(skillLevel);
@@ -233,12 +239,7 @@ void FrozenSkill::describe(engine::TypeBuilder<FrozenSkill>& t) {
 }
 
 void FrozenSkill::Apply(engine::Node* caster, int skillLevel, engine::Vec3) const {
-  if (!frozen) {
-    engine::log_warning("{}: missing projectile", name);
-    return;
-  }
-  const engine::Vec3 at = caster ? caster->transform().position() : engine::Vec3{};
-  engine::Node* spawned = Spawn(caster, *frozen, at, engine::Quat::identity());
+  engine::Node* spawned = SpawnAtCaster(*this, frozen, "projectile", caster);
   if (!spawned) return;
   if (Frozen* field = spawned->get_component<Frozen>()) {
     field->caster = caster;
@@ -254,12 +255,7 @@ void IceArrowsSkill::describe(engine::TypeBuilder<IceArrowsSkill>& t) {
 }
 
 void IceArrowsSkill::Apply(engine::Node* caster, int skillLevel, engine::Vec3) const {
-  if (!iceArrows) {
-    engine::log_warning("{}: missing projectile", name);
-    return;
-  }
-  const engine::Vec3 at = (caster ? caster->transform().position() : engine::Vec3{}) + localPosition;
-  engine::Node* spawned = Spawn(caster, *iceArrows, at, engine::Quat::identity());
+  engine::Node* spawned = SpawnAtCaster(*this, iceArrows, "projectile", caster, localPosition);
   if (!spawned) return;
   if (SkillDamage* d = spawned->get_component<SkillDamage>()) d->damage = damage.Get(skillLevel);
 }
@@ -366,12 +362,7 @@ void TeleportSkill::describe(engine::TypeBuilder<TeleportSkill>& t) {
 }
 
 void TeleportSkill::Apply(engine::Node* caster, int, engine::Vec3) const {
-  if (!effect) {
-    engine::log_warning("{}: missing TeleportEffect", name);
-    return;
-  }
-  const engine::Vec3 at = caster ? caster->transform().position() : engine::Vec3{};
-  engine::Node* spawned = Spawn(caster, *effect, at, engine::Quat::identity());
+  engine::Node* spawned = SpawnAtCaster(*this, effect, "TeleportEffect", caster);
   if (!spawned) return;
   spawned->transform().set_local_scale(engine::Vec3::one() * TeleportSize);
   if (Teleport* teleport = spawned->get_component<Teleport>()) teleport->caster = caster;

@@ -1,5 +1,8 @@
 #include "game/rpg/skills.hpp"
 
+#include <array>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "engine/core/log.hpp"
@@ -45,36 +48,28 @@ Skill::Skill(const ScriptableSkill& definition)
 const ScriptableSkill* Skill::data() const { return ScriptableSkill::Find(name); }
 
 float Skill::castTime() const {
-  const ScriptableSkill* d = data();
-  return d ? d->castTime.Get(level) : 0.0f;
+  return Read<float>([this](const ScriptableSkill& d) { return d.castTime.Get(level); });
 }
 float Skill::cooldown() const {
-  const ScriptableSkill* d = data();
-  return d ? d->cooldown.Get(level) : 0.0f;
+  return Read<float>([this](const ScriptableSkill& d) { return d.cooldown.Get(level); });
 }
 float Skill::castRange() const {
-  const ScriptableSkill* d = data();
-  return d ? d->castRange.Get(level) : 0.0f;
+  return Read<float>([this](const ScriptableSkill& d) { return d.castRange.Get(level); });
 }
 int Skill::manaCosts() const {
-  const ScriptableSkill* d = data();
-  return d ? d->manaCosts.Get(level) : 0;
+  return Read<int>([this](const ScriptableSkill& d) { return d.manaCosts.Get(level); });
 }
 int Skill::maxLevel() const {
-  const ScriptableSkill* d = data();
-  return d ? d->maxLevel : 0;
+  return Read<int>([](const ScriptableSkill& d) { return d.maxLevel; });
 }
 bool Skill::learnDefault() const {
-  const ScriptableSkill* d = data();
-  return d && d->learnDefault;
+  return Read<bool>([](const ScriptableSkill& d) { return d.learnDefault; });
 }
 int Skill::upgradeRequiredLevel() const {
-  const ScriptableSkill* d = data();
-  return d ? d->requiredLevel.Get(level + 1) : 0;
+  return Read<int>([this](const ScriptableSkill& d) { return d.requiredLevel.Get(level + 1); });
 }
 std::int64_t Skill::upgradeRequiredSkillExperience() const {
-  const ScriptableSkill* d = data();
-  return d ? d->requiredSkillExperience.Get(level + 1) : 0;
+  return Read<std::int64_t>([this](const ScriptableSkill& d) { return d.requiredSkillExperience.Get(level + 1); });
 }
 
 bool Skill::CanCast(engine::Node* caster) const {
@@ -99,14 +94,17 @@ std::string Skill::ToolTip(bool showRequirements) const {
                         level > 0 ? "\n<i>{Upgrade}:</i>" : "\n<i>{Learn}:</i>", upgradeRequiredLevel(),
                         upgradeRequiredSkillExperience());
   }
-  ReplaceAll(text, "{Damage}", LocalizedTerm("Skill_Damage"));
-  ReplaceAll(text, "{Cooldown}", LocalizedTerm("Skill_Cooldown"));
-  ReplaceAll(text, "{ManaCost}", LocalizedTerm("Skill_ManaCost"));
-  ReplaceAll(text, "{CastRange}", LocalizedTerm("Skill_CastRange"));
-  ReplaceAll(text, "{Upgrade}", LocalizedTerm("Skill_Upgrade"));
-  ReplaceAll(text, "{Learn}", LocalizedTerm("Skill_Learn"));
-  ReplaceAll(text, "{Required Level}", LocalizedTerm("Skill_RequiredLevel"));
-  ReplaceAll(text, "{Required Exp}", LocalizedTerm("Skill_RequiredExp"));
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kLabels = {{
+      {"{Damage}", "Skill_Damage"},
+      {"{Cooldown}", "Skill_Cooldown"},
+      {"{ManaCost}", "Skill_ManaCost"},
+      {"{CastRange}", "Skill_CastRange"},
+      {"{Upgrade}", "Skill_Upgrade"},
+      {"{Learn}", "Skill_Learn"},
+      {"{Required Level}", "Skill_RequiredLevel"},
+      {"{Required Exp}", "Skill_RequiredExp"},
+  }};
+  for (const auto& [placeholder, term] : kLabels) ReplaceAll(text, placeholder, LocalizedTerm(term));
   return text;
 }
 

@@ -58,6 +58,14 @@ struct Skill {
   bool IsCasting() const { return CastTimeRemaining() > 0.0f; }
   void Apply(engine::Node* caster, engine::Vec3 lookAt) const;
   std::string ToolTip(bool showRequirements) const;
+
+ private:
+  // A value of the definition; the type's zero without one.
+  template <class R, class F>
+  R Read(F&& of) const {
+    const ScriptableSkill* d = data();
+    return d ? static_cast<R>(of(*d)) : R{};
+  }
 };
 
 // An active skill buff; at most one per name on a skill component.

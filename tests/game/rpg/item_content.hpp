@@ -14,9 +14,13 @@
 
 namespace zevo_test {
 
-// The repository's own content folder (tests run from the source root).
+// The repository's own content folder. A compiler cache may leave __FILE__ relative to the build
+// folder, which then names nothing from the source root the tests run in: the source root's own
+// folder is taken then.
 inline std::filesystem::path RepositoryContent() {
-  return std::filesystem::path(__FILE__).parent_path() / "../../../content";
+  const std::filesystem::path beside = std::filesystem::path(__FILE__).parent_path() / "../../../content";
+  if (std::filesystem::exists(beside / "assets")) return beside;
+  return std::filesystem::current_path() / "content";
 }
 
 class ItemContent {
