@@ -12,6 +12,7 @@
 #include "engine/audio/audio_backend.hpp"
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_source.hpp"
+#include "engine/audio/sound_file.hpp"
 #include "engine/data/assets.hpp"
 #include "engine/kits/effects.hpp"
 #include "engine/kits/particles.hpp"
@@ -80,6 +81,7 @@ struct SkillContent : ItemContent {
     engine::register_effect_types();
     engine::register_physics_types();
     (void)engine::type_of<engine::ParticleEmitter>();
+    engine::register_audio_loaders(engine::assets());
     ScriptableSkill::ClearCache();
     PlayerPrefsKey::ResetRunState();
   }

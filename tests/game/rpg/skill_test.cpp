@@ -119,7 +119,8 @@ TEST_F(SkillRun, APredecessorBelowItsLevelBlocks) {
 }
 
 TEST_F(SkillRun, ACastTakesEffectAtItsEndPaysThenAndCoolsDownLessTheBonus) {
-  Passive("Roar", R"("learnDefault": true, "manaCosts": {"baseValue": 30, "bonusPerLevel": 0},
+  content.Asset("Audios/Growl", R"({"type": "AudioClip", "length": 0.5})");
+  Passive("Roar", R"("learnDefault": true, "manaCosts": {"baseValue": 30, "bonusPerLevel": 0}, "castSound": "Audios/Growl",
                      "castTime": {"baseValue": 2, "bonusPerLevel": 0}, "cooldown": {"baseValue": 10, "bonusPerLevel": 0})");
   Passive("Howl", R"("learnDefault": true, "manaCosts": {"baseValue": 20, "bonusPerLevel": 0},
                      "castTime": {"baseValue": 2, "bonusPerLevel": 0})");
@@ -136,6 +137,7 @@ TEST_F(SkillRun, ACastTakesEffectAtItsEndPaysThenAndCoolsDownLessTheBonus) {
   s->skills->StartCast(0);
   EXPECT_EQ(started, std::vector<std::string>{"Roar"});
   s->RunUntil(101.5, 0.5);
+  EXPECT_EQ(s->plays().count("Growl"), 1u) << "the cast sound, once, on the caster";
   EXPECT_TRUE(s->skills->skills[0].IsCasting());
   EXPECT_FALSE(s->skills->skills[0].CanCast(&s->playerAnimal->node()));
   EXPECT_TRUE(finished.empty());
