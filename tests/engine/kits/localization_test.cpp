@@ -35,8 +35,12 @@ namespace {
 using engine::Localization;
 using engine::TermStatus;
 
-const std::filesystem::path kTables =
-    std::filesystem::path(__FILE__).parent_path() / "../ui/content/assets/Localization";
+// A compiler cache may leave __FILE__ relative to the build folder; the tests run from the source root.
+const std::filesystem::path kTables = [] {
+  const std::filesystem::path beside = std::filesystem::path(__FILE__).parent_path() / "../ui/content/assets/Localization";
+  if (std::filesystem::exists(beside)) return beside;
+  return std::filesystem::current_path() / "tests/engine/ui/content/assets/Localization";
+}();
 
 class LocalizationTest : public ::testing::Test {
  protected:
