@@ -153,7 +153,9 @@ void Frozen::FrozenEnemy() {
       engine::Node* owner = body ? body : &self.node();
       if (Creature* frozen = RootCreature(*owner)) frozen->Frozen(false);
     };
-    hit->lay_over(col->transform());
+    // Over the whole animal: the collider that was reached sits on a bone, below which no renderer
+    // is, and a layer there would never show.
+    hit->lay_over(root.transform());
   }
 }
 

@@ -244,6 +244,7 @@ TEST_F(EffectRun, FrostFreezesOnceLaysItsMaterialAndThawsWhenTheMaterialGoes) {
   const auto frosts = [](TestCreature* c) { return c->node().get_components_in_children<engine::MaterialOnHit>(true); };
   ASSERT_EQ(frosts(prey).size(), 1u) << "one material although two colliders were in the field";
   EXPECT_TRUE(frosts(prey)[0]->laid());
+  EXPECT_EQ(frosts(prey)[0]->layered_count(), 1u) << "the frost shows on the animal's renderer";
   EXPECT_EQ(frosts(prey)[0]->node().parent_node(), &prey->rend[0]->node());
   EXPECT_TRUE(frosts(already).empty()) << "a frozen animal is not frozen again";
 
