@@ -11,6 +11,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/ui/ui.hpp"
+#include "tests/support/source_path.hpp"
 
 namespace ui_test {
 
@@ -35,12 +36,8 @@ namespace {
 using engine::Localization;
 using engine::TermStatus;
 
-// A compiler cache may leave __FILE__ relative to the build folder; the tests run from the source root.
-const std::filesystem::path kTables = [] {
-  const std::filesystem::path beside = std::filesystem::path(__FILE__).parent_path() / "../ui/content/assets/Localization";
-  if (std::filesystem::exists(beside)) return beside;
-  return std::filesystem::current_path() / "tests/engine/ui/content/assets/Localization";
-}();
+const std::filesystem::path kTables =
+    zevo_test::SourcePath(__FILE__).parent_path() / "../ui/content/assets/Localization";
 
 class LocalizationTest : public ::testing::Test {
  protected:

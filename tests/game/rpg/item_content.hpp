@@ -11,17 +11,12 @@
 #include "engine/kits/localization.hpp"
 #include "game/game_types.hpp"
 #include "game/rpg/scriptable_item.hpp"
+#include "tests/support/source_path.hpp"
 
 namespace zevo_test {
 
-// The repository's own content folder. A compiler cache may leave __FILE__ relative to the build
-// folder, which then names nothing from the source root the tests run in: the source root's own
-// folder is taken then.
-inline std::filesystem::path RepositoryContent() {
-  const std::filesystem::path beside = std::filesystem::path(__FILE__).parent_path() / "../../../content";
-  if (std::filesystem::exists(beside / "assets")) return beside;
-  return std::filesystem::current_path() / "content";
-}
+// The repository's own content folder.
+inline std::filesystem::path RepositoryContent() { return SourcePath(__FILE__).parent_path() / "../../../content"; }
 
 class ItemContent {
  public:

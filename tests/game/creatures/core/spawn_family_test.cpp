@@ -32,6 +32,7 @@
 #include "game/home/ui_home_scene.hpp"
 #include "tests/game/creatures/core/spawner_scene.hpp"
 #include "tests/support/fresh_app.hpp"
+#include "tests/support/source_path.hpp"
 
 namespace {
 
@@ -71,7 +72,7 @@ void RegisterContentTypes() {
 class ProjectContent {
  public:
   ProjectContent() : previous_(engine::assets().root()) {
-    engine::assets().set_root(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path()
+    engine::assets().set_root(zevo_test::SourcePath(__FILE__).parent_path().parent_path().parent_path().parent_path()
                                   .parent_path() /
                               "content");
   }
