@@ -61,6 +61,9 @@
 #include "game/rpg/rotate_ui_player.hpp"
 #include "game/rpg/rotate_zevo.hpp"
 #include "game/rpg/save_quest.hpp"
+#include "game/rpg/scriptable_skill.hpp"
+#include "game/rpg/skill_effects.hpp"
+#include "game/rpg/skills.hpp"
 #include "game/services/analytics_manager.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
@@ -104,6 +107,10 @@ void register_game_types() {
   // Items and the bag.
   RegisterItemTypes();
   add<Item, ItemSlot, LevelBasedInt, LevelBasedFloat, Inventory, PlayerInventory>();
+  // Skills: the definitions, the records and the bar, and what casts spawn.
+  RegisterSkillTypes();
+  add<Skill, Buff, SkillbarEntry, Skills, PlayerSkills, Skillbar, SkillDamage, ParticleCollisionInstance, EnergyExplo,
+      Frozen, BuffSkillEffect, Teleport, Shield>();
   // Quests: the keeper of the active quests, their rows, rewards and actions.
   add<SaveQuest, QuestItemUI, QuestTranslation, QuestInventory>();
   // Interface, home base, services.

@@ -220,7 +220,9 @@ void ParticleEmitter::integrate(float dt) {
       if (start != to && physics->linecast(from, to, hit, filter)) {
         const Vec3 v_world = to_world_direction(p.velocity);
         ParticleContact e{hit.point, hit.normal, v_world, hit.collider};
-        if (Node* other = hit.node()) hits_.push_back({other, e});
+        // A collider of a body reports the body's node (an animal's parts answer as the animal).
+        const Body* struck = hit.body();
+        if (Node* other = struck ? &struck->node() : hit.node()) hits_.push_back({other, e});
         p.remaining -= lifetime_loss * p.lifetime;
         p.position = from_world(hit.point + hit.normal * kSurfaceGap);
         p.velocity = from_world_direction(reflect(v_world, hit.normal) * bounce);

@@ -2,7 +2,8 @@
 // Particle systems: emission (a rate, bursts, or emit() by hand), a simple simulation (gravity,
 // velocity, lifetime) and collisions against the physics world, reported to the components on the
 // particle system's node through on_particle_hit, once per frame per node hit, with one event per
-// particle contact.
+// particle contact. The node hit is the node of the struck collider's body when it belongs to one
+// (the animal's root for any of its parts), else the collider's own node.
 //
 // Positions are kept in the simulation space: the system's node (Local, particles move with it) or
 // the world (World, particles stay where they were emitted). emit() with an explicit position takes
@@ -37,7 +38,7 @@ struct ParticleContact {
 
 struct ParticleHit {
   ParticleEmitter* system = nullptr;
-  Node* other = nullptr;  // the node of the collider hit
+  Node* other = nullptr;  // the struck collider's body's node, or the collider's own without a body
   std::span<const ParticleContact> events;
   Vec3 intersection;  // of the first event
   Vec3 normal;

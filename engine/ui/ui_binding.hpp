@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/event.hpp"
@@ -103,13 +105,17 @@ class UiAction {
   Event<A...> listeners_;
 };
 
-// Registers an action's bindings as a content field of type C (a list of UiBinding records).
-template <class C, class... A>
-void ui_action_field(TypeBuilder<C>& t, std::string_view name, UiAction<A...> C::*member) {
+// Registers an action's bindings as a content field of type C (a list of UiBinding records). Any
+// action type whose content is a `bindings` list of UiBinding records will do (UiAction, or a game's
+// own event that passes its own value to the bindings).
+template <class C, class Action>
+void ui_action_field(TypeBuilder<C>& t, std::string_view name, Action C::*member) {
+  static_assert(std::is_same_v<decltype(std::declval<Action&>().bindings), std::vector<UiBinding>>,
+                "an action's content is its list of bindings");
   FieldInfo f;
   f.name = std::string(name);
   f.type = detail::field_type_of<std::vector<UiBinding>>();
-  using MemberPtr = UiAction<A...> C::*;
+  using MemberPtr = Action C::*;
   static_assert(sizeof(MemberPtr) <= sizeof(f.member));
   std::memcpy(f.member, &member, sizeof(MemberPtr));
   f.address = [](void* self, const void* mp) -> void* {

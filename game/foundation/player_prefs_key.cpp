@@ -17,6 +17,7 @@
 #include "game/rpg/player.hpp"
 #include "game/rpg/player_inventory.hpp"
 #include "game/rpg/player_prefs_quest.hpp"
+#include "game/rpg/skills.hpp"
 #include "game/ui/ui_position_banner.hpp"
 
 namespace {
@@ -190,6 +191,57 @@ void PlayerPrefsKey::LoadInventory(PlayerInventory& inventory) {
   });
 }
 
+namespace {
+
+std::string SkillKey(std::size_t index) { return "PlayerSkill" + std::to_string(index); }
+
+std::string SkillRecord(const std::string& name, int level, float castEnd, float cooldownEnd) {
+  return name + "_" + std::to_string(level) + "_" + float_text(castEnd) + "_" + float_text(cooldownEnd);
+}
+
+}  // namespace
+
+void PlayerPrefsKey::SaveSkills(const PlayerSkills& skills) {
+  const float now = SkillClock();
+  for (std::size_t i = 0; i < skills.skills.size(); ++i) {
+    const Skill& s = skills.skills[i];
+    store().set_string(SkillKey(i), s.level >= 1 ? SkillRecord(s.name, s.level, now + s.CastTimeRemaining(),
+                                                               now + s.CooldownRemaining())
+                                                 : std::string());
+  }
+}
+
+void PlayerPrefsKey::LoadSkills(PlayerSkills& skills) {
+  for (std::size_t i = 0; i < skills.skills.size(); ++i) {
+    const std::string key = SkillKey(i);
+    const std::string record = store().get_string(key, "");
+    const std::vector<std::string_view> parts = split_text(record, '_');
+    if (parts.size() != 4) continue;
+    const int at = skills.GetSkillIndexByName(parts[0]);
+    if (at < 0) continue;
+    Skill& skill = skills.skills[static_cast<std::size_t>(at)];
+    int level = 0;
+    float castEnd = 0.0f, cooldownEnd = 0.0f;
+    if (!parse_int_text(parts[1], level) ||
+        (!IsFirstLoadSkill && (!parse_float_text(parts[2], castEnd) || !parse_float_text(parts[3], cooldownEnd)))) {
+      engine::log_warning("LoadSkills: the record '{}' under {} is not name_level_castEnd_cooldownEnd; passed over",
+                          record, key);
+      continue;
+    }
+    const int maxLevel = skill.maxLevel();
+    if (maxLevel < 1) continue;  // no definition (logged by the lookup)
+    skill.level = engine::clamp(level, 1, maxLevel);
+    if (IsFirstLoadSkill) {
+      skill.castTimeEnd = skill.cooldownEnd = 0.0f;
+      store().set_string(key, SkillRecord(skill.name, skill.level, 0.0f, 0.0f));
+    } else {
+      skill.castTimeEnd = castEnd;
+      skill.cooldownEnd = cooldownEnd;
+    }
+  }
+  IsFirstLoadSkill = false;
+}
+
 void PlayerPrefsKey::SaveData(engine::Vec3 pos, engine::Quat, bool isDead, bool isPortal) {
   engine::World* world = engine::World::current();
   if (!world) return;
@@ -224,7 +276,11 @@ void PlayerPrefsKey::SaveData(engine::Vec3 pos, engine::Quat, bool isDead, bool 
     } else {
       engine::log_warning("SaveData: no player animal; its vitals are not stored");
     }
-    // TODO(R2): the skills (SaveSkills with the player's skill component).
+    if (const PlayerSkills* skills = playerObject ? playerObject->get_component<PlayerSkills>() : nullptr) {
+      SaveSkills(*skills);
+    } else {
+      engine::log_warning("SaveData: no player skill component; the skills are not stored");
+    }
     // The quests' progress rides along to the next scene; a death starts every counter again.
     if (!PlayerPrefsQuest::QuestDict().empty()) {
       engine::QuestSystem& quests = engine::quest_system(*world);

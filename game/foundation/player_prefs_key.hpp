@@ -15,6 +15,7 @@ namespace engine {
 class KeyValueStore;
 }
 class PlayerInventory;
+class PlayerSkills;
 struct ItemSlot;
 
 class PlayerPrefsKey {
@@ -95,8 +96,14 @@ class PlayerPrefsKey {
   static void SaveItemSlots(std::string_view keyPrefix, const std::vector<ItemSlot>& slots);
   static void LoadItemSlots(std::string_view keyPrefix, std::vector<ItemSlot>& slots,
                             const std::function<void(std::string_view itemName)>& unknownItem);
+  // The skills, one record per skill under "PlayerSkill" + index: name_level_castEnd_cooldownEnd
+  // (absolute game-clock times), or the empty text for a skill not learned. Loading finds each
+  // record's skill by name, clamps its level into 1..maxLevel and, on the first load of the app run
+  // (whose clock starts again at 0), zeroes the timers and rewrites the record.
+  static void SaveSkills(const PlayerSkills& skills);
+  static void LoadSkills(PlayerSkills& skills);
   // The save-now operation when the player leaves a scene: in "GameScene" the position (`pos` for a
-  // portal, else the player's) and the vitals (full when `isDead`); in "HomeScene" only the home
+  // portal, else the player's), the vitals (full when `isDead`) and the skills; in "HomeScene" only the home
   // position; nothing elsewhere. `rot` is not stored. Nothing is flushed.
   static void SaveData(engine::Vec3 pos, engine::Quat rot, bool isDead, bool isPortal);
 

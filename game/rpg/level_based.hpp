@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/scene/type.hpp"
 
@@ -46,8 +50,12 @@ struct LevelBasedInt {
   int Get(int level) const { return level_based_detail::saturating_get(baseValue, bonusPerLevel, level); }
 };
 
+// Reads a 64-bit integer (an integral number, or a float without a fraction inside the range); the
+// reason when it is not one.
+std::optional<std::string> ReadInt64(const nlohmann::json& j, std::int64_t& out);
+
 // Content has no 64-bit number fields yet, so this one is filled from code (the skill definitions
-// read theirs themselves).
+// read theirs themselves, through Read).
 struct LevelBasedLong {
   std::int64_t baseValue = 0;
   std::int64_t bonusPerLevel = 0;
@@ -55,6 +63,10 @@ struct LevelBasedLong {
   std::int64_t Get(int level) const {
     return level_based_detail::saturating_get(baseValue, bonusPerLevel, level);
   }
+
+  // From {"baseValue": n, "bonusPerLevel": n} (keys left out keep their values); the reason when it
+  // is not one, with the offending key appended to `pointer` (the object's JSON pointer).
+  std::optional<std::string> Read(const nlohmann::json& j, std::string& pointer);
 };
 
 struct LevelBasedFloat {

@@ -13,33 +13,10 @@
 #include "game/foundation/text_format.hpp"
 #include "game/rpg/extensions.hpp"
 #include "game/rpg/item_text.hpp"
+#include "game/rpg/level_based.hpp"
 
 std::string LocalizedTerm(std::string_view term) { return engine::Localization::instance().translate(term); }
 
-namespace {
-
-// The sell price is a 64-bit number, which the data layer's fields do not hold; it is read here.
-std::optional<std::string> read_sell_price(const nlohmann::json& j, std::int64_t& out) {
-  if (j.is_number_integer()) {
-    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-      return fmt::format("{} does not fit a 64-bit integer", j.dump());
-    }
-    out = j.get<std::int64_t>();
-    return std::nullopt;
-  }
-  if (j.is_number_float()) {
-    const double d = j.get<double>();
-    // 2^63 is the first double above the range.
-    if (std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
-      return fmt::format("expected a 64-bit integer, got {}", j.dump());
-    }
-    out = static_cast<std::int64_t>(d);
-    return std::nullopt;
-  }
-  return fmt::format("expected a 64-bit integer, got {}", engine::quoted_excerpt(j.dump()));
-}
-
-}  // namespace
 
 void RegisterItemLoader(const ItemKind& kind) {
   engine::assets().register_loader(
@@ -50,7 +27,7 @@ void RegisterItemLoader(const ItemKind& kind) {
         std::shared_ptr<ScriptableItem> item = kind.make();
         item->name = std::string(engine::Assets::name_of(ctx.path()));
         if (auto it = json->find("sellPrice"); it != json->end()) {
-          if (auto why = read_sell_price(*it, item->sellPrice)) return ctx.error("/sellPrice", *why);
+          if (auto why = ReadInt64(*it, item->sellPrice)) return ctx.error("/sellPrice", *why);
         }
         static constexpr std::array<std::string_view, 2> kSkip = {"type", "sellPrice"};
         auto read = ctx.read_fields(*kind.type, kind.self(item.get()), *json, "", kSkip);

@@ -24,6 +24,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/kits/localization.hpp"
 #include "engine/kits/pool.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/scene/layers.hpp"
 #include "engine/scene/type.hpp"
 #include "engine/terrain/terrain.hpp"
@@ -38,6 +39,8 @@
 #include "game/game_types.hpp"
 #include "game/rpg/player.hpp"
 #include "game/rpg/player_prefs_quest.hpp"
+#include "game/rpg/skill_effects.hpp"
+#include "game/rpg/skills.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "tests/app/game_scene_fixture.hpp"
 
@@ -361,6 +364,53 @@ TEST(GameSceneRun, TheCameraStaysAboveTheHillsideOnAWalkDownhill) {
   EXPECT_LT(player.transform().position().y, startHeight - 5.0f) << "the walk went downhill";
   EXPECT_GE(lowestCamera, 0.45f) << "the camera keeps its clearance above the ground";
   EXPECT_GE(lowestSight, 0.0f) << "the hillside never comes between the player and the camera";
+}
+
+TEST(GameSceneContent, ThePlayerLearnsCastsAndStoresItsSkills) {
+  ScriptableSkill::ClearCache();
+  GameScene g;
+  ASSERT_TRUE(g.loaded) << g.error;
+  g.Seconds(0.1);
+  ASSERT_TRUE(Player::Instance);
+  engine::Node& player = Player::Instance->node();
+  PlayerSkills* skills = player.get_component<PlayerSkills>();
+  Skillbar* bar = player.get_component<Skillbar>();
+  ASSERT_NE(skills, nullptr);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(skills->playerCreature.get(), Player::Instance->PlayerCreature.get());
+  // Every skill kind of the content, each with its definition; the bar takes the first six.
+  ASSERT_EQ(skills->skills.size(), 8u);
+  EXPECT_EQ(ScriptableSkill::dict().size(), 8u);
+  for (std::size_t i = 0; i < skills->skills.size(); ++i) {
+    ASSERT_NE(skills->skills[i].data(), nullptr) << skills->skills[i].name;
+    if (i < 6) {
+      EXPECT_EQ(bar->slots[i].reference, skills->skills[i].name);
+    }
+  }
+  const int fireball = skills->GetSkillIndexByName("Fireball");
+  ASSERT_EQ(fireball, 0);
+  EXPECT_EQ(skills->skills[0].level, 1) << "learned from the start";
+  ASSERT_TRUE(skills->skills[0].CanCast(&player));
+  const float mana = Player::Instance->CurrentMana;
+  skills->StartCast(fireball);
+  g.Seconds(0.6);
+  SkillDamage* ball = g.world->find_first<SkillDamage>();
+  ASSERT_NE(ball, nullptr) << "the cast spawned its projectile";
+  EXPECT_EQ(ball->damage, 20);
+  EXPECT_LT(Player::Instance->CurrentMana, mana);
+  EXPECT_GT(skills->skills[0].CooldownRemaining(), 0.0f);
+
+  // The shield: its buff and its one bubble on the player.
+  const int shield = skills->GetSkillIndexByName("Shield");
+  skills->skills[static_cast<std::size_t>(shield)].level = 1;
+  skills->FinishCast(shield);
+  g.Seconds(0.1);
+  EXPECT_NE(skills->GetBuffIndexByName("Shield"), -1);
+  EXPECT_EQ(player.get_components_in_children<BuffSkillEffect>().size(), 1u);
+
+  PlayerPrefsKey::SaveData({}, engine::Quat::identity(), false, false);
+  EXPECT_EQ(engine::app().store().get_string("PlayerSkill0").substr(0, 11), "Fireball_1_");
+  EXPECT_EQ(engine::app().store().get_string("PlayerSkill1"), "") << "not learned";
 }
 
 }  // namespace

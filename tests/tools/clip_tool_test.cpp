@@ -16,12 +16,13 @@
 #include "engine/scene/world.hpp"
 #include "engine/window/sdl_audio.hpp"
 #include "tools/clip_synth.hpp"
+#include "tests/support/source_path.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path RepositoryContent() { return fs::path(__FILE__).parent_path() / "../../content"; }
+fs::path RepositoryContent() { return zevo_test::SourcePath(__FILE__).parent_path() / "../../content"; }
 
 struct TempDir {
   fs::path path;

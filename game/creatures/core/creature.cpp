@@ -5,6 +5,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/name.hpp"
 #include "engine/scene/world.hpp"
+#include "game/rpg/skills.hpp"
 
 namespace {
 
@@ -159,7 +160,7 @@ void Creature::on_enable() {
 void Creature::on_start() {
   static const engine::Name kEffectPool("EffectPool");
   EffectPool = engine::Pool::find(world(), kEffectPool);
-  // TODO(G-rpg): `skills` = the animal's Skills component, once the skill model exists.
+  skills = node().get_component<Skills>();
 }
 
 void Creature::on_destroy() {

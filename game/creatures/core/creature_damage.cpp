@@ -13,6 +13,8 @@
 #include "game/creatures/core/creature_rewards.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/rpg/player.hpp"
+#include "game/rpg/skill_effects.hpp"
+#include "game/rpg/skills.hpp"
 
 namespace {
 
@@ -150,6 +152,20 @@ void ApplyHit(Creature& self, Zone zone, float damage) {
   }
 }
 
+// While the player holds the skill buff "Shield" an attacking animal's hit does no damage: the hit
+// pause starts and the bubble shows where the hit landed.
+bool ShieldBlocks(Creature& self, const engine::Contact& col) {
+  const Skills* skills = self.skills.get();
+  if (!skills || skills->GetBuffIndexByName("Shield") == -1) return false;
+  self.lastHit = 64.0f;
+  if (BuffSkillEffect* bubble = self.node().get_component_in_children<BuffSkillEffect>()) {
+    bubble->OnCollision(col.point, col.normal);
+  } else {
+    engine::log_warning_once("Creature.shield-no-bubble", "Creature: the shield blocks a hit but shows no bubble");
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- contact form
@@ -187,11 +203,7 @@ void Creature::ManageCollision(const engine::Contact& col, float /*pitch_max*/, 
   }
 
   if (lastHit == 0.0f && other->OnAttack) {
-    if (IsPlayer) {
-      // TODO(G-rpg): while skills->GetBuffIndexByName("Shield") != -1 the hit is blocked: lastHit = 64
-      // when it was 0, the first BuffSkillEffect among the children gets OnCollision(col.point, none)
-      // (skipped with one warning when there is none), and the contact ends without damage.
-    }
+    if (IsPlayer && ShieldBlocks(*this, col)) return;
     if (other->IsPlayer && !IsPlayer) AddPlayerToTarget();
     const float damage = ContactDamage(*this, *other, true);
     const Zone zone = ZoneOf(otherCollider->node());

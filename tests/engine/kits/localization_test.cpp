@@ -11,6 +11,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/ui/ui.hpp"
+#include "tests/support/source_path.hpp"
 
 namespace ui_test {
 
@@ -36,7 +37,7 @@ using engine::Localization;
 using engine::TermStatus;
 
 const std::filesystem::path kTables =
-    std::filesystem::path(__FILE__).parent_path() / "../ui/content/assets/Localization";
+    zevo_test::SourcePath(__FILE__).parent_path() / "../ui/content/assets/Localization";
 
 class LocalizationTest : public ::testing::Test {
  protected:

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/kits/particles.hpp"
+#include "engine/physics/body.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/scene/node.hpp"
@@ -97,6 +100,33 @@ TEST_F(ParticleHits, EachParticleReportsItsHitPointAndNormalOnce) {
   for (std::size_t i = 0; i < hit_x.size(); ++i) EXPECT_NEAR(hit_x[i], expect_x[i], 1e-4f);
   // The hits ended their particles; the one that missed falls on.
   EXPECT_EQ(ps->particle_count(), 1);
+}
+
+TEST_F(ParticleHits, APartOfABodyReportsAsTheBodysNode) {
+  // An animal: the body on its root, colliders on a part below it, and a loose box without a body.
+  engine::Node* animal = world.create_node("Animal");
+  auto* body = animal->add_component<engine::Body>();
+  body->set_use_gravity(false);
+  body->set_kinematic(true);
+  engine::Node* part = world.create_node("Leg", animal);
+  part->transform().set_local_position({-3.0f, 0.0f, 0.0f});
+  part->add_component<engine::BoxCollider>()->set_size({2.0f, 1.0f, 2.0f});
+  box("Rock", {3.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 2.0f});
+  ParticleEmitter* ps = falling_system();
+  for (float x : {-3.0f, 3.0f}) {
+    ps->emit(engine::EmitParams{.position = Vec3{x, 6.0f, 0.0f}, .velocity = Vec3{0.0f, -12.0f, 0.0f}});
+  }
+  for (int i = 0; i < 90; ++i) world.step_frame(1.0 / 60.0);
+  ASSERT_EQ(log->calls.size(), 2u);
+  std::vector<std::string> names = {log->calls[0].other, log->calls[1].other};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Animal", "Rock"}));
+  // The events are found under the node the hit named; the struck collider stays in each event.
+  for (const HitLog::Call& c : log->calls) {
+    if (c.other != "Animal") continue;
+    ASSERT_EQ(c.events.size(), 1u);
+    EXPECT_EQ(c.events[0].collider, part->get_component<engine::BoxCollider>());
+  }
 }
 
 TEST_F(ParticleHits, BouncingParticleReportsOncePerContact) {

@@ -11,13 +11,12 @@
 #include "engine/kits/localization.hpp"
 #include "game/game_types.hpp"
 #include "game/rpg/scriptable_item.hpp"
+#include "tests/support/source_path.hpp"
 
 namespace zevo_test {
 
-// The repository's own content folder (tests run from the source root).
-inline std::filesystem::path RepositoryContent() {
-  return std::filesystem::path(__FILE__).parent_path() / "../../../content";
-}
+// The repository's own content folder.
+inline std::filesystem::path RepositoryContent() { return SourcePath(__FILE__).parent_path() / "../../../content"; }
 
 class ItemContent {
  public:
