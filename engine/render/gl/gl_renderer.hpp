@@ -66,6 +66,7 @@ struct GlFrameStats {
   int bone_uploads = 0;     // writes into the bone buffer
   int mesh_uploads = 0;     // mesh buffers (re-)uploaded
   int colliders = 0;        // colliders drawn by the debug view
+  int shadow_casters = 0;   // draws into the sun's shadow map
   int ui_graphics = 0;
   int ui_batches = 0;
 };

@@ -105,7 +105,9 @@ namespace {
 
 constexpr const char* kVersion = "#version 330 core\n";
 
-// Light and fog of every lit surface, shared by the rigid and the skinned programs.
+// Light, shadow and fog of every lit surface, shared by the rigid and the skinned programs. The
+// directional light is the sun; up to four point and spot lights per object come as arrays (the
+// renderer picks them per object); the sun's shadow map is one fitted map around the camera.
 constexpr const char* kShading = R"(
 uniform vec3 u_camera_pos;
 uniform vec3 u_light_dir;    // towards the light
@@ -114,13 +116,56 @@ uniform vec3 u_ambient;
 uniform vec3 u_fog_color;
 uniform vec3 u_fog;          // density, start, end
 uniform int u_fog_mode;      // -1 none, 0 linear, 1 exponential, 2 exponential squared
+uniform int u_light_count;
+uniform vec4 u_light_pos[4];    // place, range
+uniform vec3 u_light_rgb[4];    // colour times intensity
+uniform vec4 u_light_spot[4];   // direction light travels, cosine of half the cone (-2: a point light)
+uniform int u_receive;          // the object takes shadows
+uniform int u_shadow_mode;      // 0 none, 1 hard, 2 soft
+uniform float u_shadow_strength;
+uniform mat4 u_shadow_matrix;   // world to shadow-map space (0..1)
+uniform vec2 u_shadow_texel;    // one texel in map units, the normal offset in metres
+uniform sampler2DShadow u_shadow_map;
+float sun_visibility(vec3 world, vec3 n) {
+  if (u_shadow_mode == 0 || u_receive == 0) return 1.0;
+  vec4 p = u_shadow_matrix * vec4(world + n * u_shadow_texel.y, 1.0);
+  vec3 q = p.xyz / p.w;
+  if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+  float lit = 0.0;
+  if (u_shadow_mode == 1) {
+    lit = texture(u_shadow_map, q);
+  } else {
+    for (int y = -1; y <= 1; ++y)
+      for (int x = -1; x <= 1; ++x) lit += texture(u_shadow_map, q + vec3(vec2(x, y) * u_shadow_texel.x * 1.5, 0.0));
+    lit /= 9.0;
+  }
+  // Fades out toward the edge of the shadow distance rather than ending in a line.
+  vec2 edge = min(q.xy, 1.0 - q.xy);
+  float fade = clamp(min(edge.x, edge.y) * 20.0, 0.0, 1.0);
+  return mix(1.0, lit, u_shadow_strength * fade);
+}
 vec3 shade(vec3 base, vec3 n, vec3 world, float specular) {
   float diffuse = max(dot(n, u_light_dir), 0.0);
-  vec3 lit = base * (u_ambient + u_light_color * diffuse);
+  float sun = diffuse > 0.0 ? sun_visibility(world, n) : 1.0;
+  vec3 light = u_ambient + u_light_color * diffuse * sun;
+  for (int i = 0; i < u_light_count; ++i) {
+    vec3 to = u_light_pos[i].xyz - world;
+    float d = length(to);
+    vec3 l = to / max(d, 0.0001);
+    float r = max(u_light_pos[i].w, 0.0001);
+    float x = clamp(1.0 - (d * d) / (r * r), 0.0, 1.0);
+    float att = x * x;
+    if (u_light_spot[i].w > -1.5) {
+      float c = dot(-l, u_light_spot[i].xyz);
+      att *= smoothstep(u_light_spot[i].w, mix(u_light_spot[i].w, 1.0, 0.25), c);
+    }
+    light += u_light_rgb[i] * max(dot(n, l), 0.0) * att;
+  }
+  vec3 lit = base * light;
   if (specular > 0.0) {
     vec3 to_eye = normalize(u_camera_pos - world);
     vec3 h = normalize(to_eye + u_light_dir);
-    lit += u_light_color * pow(max(dot(n, h), 0.0), 80.0) * specular;
+    lit += u_light_color * pow(max(dot(n, h), 0.0), 80.0) * specular * sun;
   }
   float d = length(world - u_camera_pos);
   float f = 1.0;
@@ -248,6 +293,19 @@ void main() {
   base.rgb = mix(base.rgb, vec3(0.3, 0.015, 0.02), wound * (0.65 + 0.35 * patches));
   o_color = vec4(shade(base.rgb, n, v_world, 0.0), base.a);
 }
+)";
+
+// The shadow pass: depth only, from the sun. Rigid casters take the lit program's vertex inputs;
+// skinned casters reuse the body's vertex stage, so they cast the pose they are drawn in.
+constexpr const char* kShadowRigidVertex = R"(
+uniform mat4 u_model;
+void main() {
+  gl_Position = u_view_proj * (u_model * vec4(a_position, 1.0));
+}
+)";
+
+constexpr const char* kDepthFragment = R"(
+void main() {}
 )";
 
 constexpr const char* kSkyVertex = R"(
@@ -453,6 +511,16 @@ gl::FrameLocations frame_locations(GLuint p) {
   f.fog_color = at("u_fog_color");
   f.fog = at("u_fog");
   f.fog_mode = at("u_fog_mode");
+  f.shadow_mode = at("u_shadow_mode");
+  f.shadow_strength = at("u_shadow_strength");
+  f.shadow_matrix = at("u_shadow_matrix");
+  f.shadow_texel = at("u_shadow_texel");
+  f.shadow_map = at("u_shadow_map");
+  f.light_count = at("u_light_count");
+  f.light_pos = at("u_light_pos");
+  f.light_rgb = at("u_light_rgb");
+  f.light_spot = at("u_light_spot");
+  f.receive = at("u_receive");
   return f;
 }
 
@@ -464,6 +532,7 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   sky.id = gl::link({gl::kSkyVertex}, {gl::kSkyFragment}, error);
   ui.id = gl::link({gl::kUiVertex}, {gl::kUiFragment}, error);
   if (!lit.id || !body.id || !sky.id || !ui.id) return false;
+  if (!create_shadow_resources(error)) return false;
   auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
   lit.frame = frame_locations(lit.id);
   lit.model = at(lit.id, "u_model");
@@ -494,13 +563,55 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   ui.texture = at(ui.id, "u_texture");
   glUseProgram(lit.id);
   glUniform1i(lit.texture, 0);
+  glUniform1i(lit.frame.shadow_map, 2);
   glUseProgram(body.id);
   glUniform1i(body.texture, 0);
   glUniform1i(body.bones, 1);
+  glUniform1i(body.frame.shadow_map, 2);
   glUseProgram(ui.id);
   glUniform1i(ui.texture, 0);
   glUseProgram(0);
   return true;
+}
+
+bool GlRenderer::Impl::create_shadow_resources(std::string* error) {
+  shadow.rigid = gl::link({gl::kMeshVertex, gl::kShadowRigidVertex}, {gl::kDepthFragment}, error);
+  shadow.body = gl::link({gl::kMeshVertex, gl::kBodyVertex}, {gl::kDepthFragment}, error);
+  if (!shadow.rigid || !shadow.body) return false;
+  shadow.rigid_view_proj = glGetUniformLocation(shadow.rigid, "u_view_proj");
+  shadow.rigid_model = glGetUniformLocation(shadow.rigid, "u_model");
+  shadow.body_view_proj = glGetUniformLocation(shadow.body, "u_view_proj");
+  shadow.body_bones = glGetUniformLocation(shadow.body, "u_bones");
+  shadow.body_bone_base = glGetUniformLocation(shadow.body, "u_bone_base");
+  glUseProgram(shadow.body);
+  glUniform1i(shadow.body_bones, 1);
+  glUseProgram(0);
+  // Sampled while no map is drawn: every lookup passes.
+  glGenTextures(1, &no_shadow_map);
+  glBindTexture(GL_TEXTURE_2D, no_shadow_map);
+  const float far_depth = 1.0f;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &far_depth);
+  for (GLenum p : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) glTexParameteri(GL_TEXTURE_2D, p, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, no_shadow_map);
+  glActiveTexture(GL_TEXTURE0);
+  return true;
+}
+
+void GlRenderer::Impl::release_shadow_resources() {
+  if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+  for (GLuint* t : {&shadow_map, &no_shadow_map}) {
+    if (*t) glDeleteTextures(1, t);
+    *t = 0;
+  }
+  for (GLuint* p : {&shadow.rigid, &shadow.body}) {
+    if (*p) glDeleteProgram(*p);
+    *p = 0;
+  }
+  shadow_fbo = 0;
+  shadow_size = 0;
 }
 
 void GlRenderer::Impl::create_builtin_shapes() {
@@ -596,6 +707,7 @@ void GlRenderer::Impl::release_all() {
   if (ui_vao) glDeleteVertexArrays(1, &ui_vao);
   empty_vao = white_texture = ui_vao = ui_vbo = ui_ibo = 0;
   ui_vbo_capacity = ui_ibo_capacity = 0;
+  release_shadow_resources();
   for (GLuint* p : {&lit.id, &body.id, &sky.id, &ui.id}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;

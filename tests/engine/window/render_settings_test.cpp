@@ -1,0 +1,205 @@
+// The window renderer honours the render settings: the sun's shadow by quality level, point and spot
+// lights by range, cone and the pixel light count. Each case renders a small scene in a real window
+// (Xvfb, Mesa's software GL) and samples known pixels.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/platform/application.hpp"
+#include "engine/platform/image.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/scene_lighting.hpp"
+#include "engine/scene/world.hpp"
+#include "engine/window/skinned_tube.hpp"
+#include "engine/window/window.hpp"
+#include "tests/engine/window/xvfb_display.hpp"
+#include "tests/support/fresh_app.hpp"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kW = 320, kH = 180;
+
+// Puts the process-wide quality settings back after a test changed them.
+struct QualityGuard {
+  ~QualityGuard() { GraphicsQuality::instance().reset(); }
+};
+
+Camera* add_camera(World& w, Vec3 at, Quat rot) {
+  Node* n = w.create_node("Camera");
+  n->set_tag(Camera::kMainCameraTag);
+  n->transform().set_position(at);
+  n->transform().set_rotation(rot);
+  auto* c = n->add_component<Camera>();
+  c->set_clear_flags(ClearKind::SolidColor);
+  c->set_background({0.0f, 0.0f, 0.0f, 1.0f});
+  return c;
+}
+
+MeshDrawer* add_box(World& w, const char* name, Vec3 at, Vec3 size, Color c) {
+  Node* n = w.create_node(name);
+  n->transform().set_position(at);
+  auto* r = n->add_component<MeshDrawer>();
+  r->set_mesh(Mesh::box(size));
+  auto m = std::make_shared<Material>(name);
+  m->set_color(c);
+  r->set_shared_material(m);
+  return r;
+}
+
+Light* add_light(World& w, const char* name, LightType kind, Vec3 at, Quat rot) {
+  Node* n = w.create_node(name);
+  n->transform().set_position(at);
+  n->transform().set_rotation(rot);
+  auto* l = n->add_component<Light>();
+  l->kind = kind;
+  return l;
+}
+
+// Runs the world for a few frames in a window and returns the last frame.
+Image shoot(World& world, const zevo_test::FreshApp& fresh, const char* name) {
+  WindowOptions o;
+  o.width = kW;
+  o.height = kH;
+  o.seconds = 2.0 / 60.0;
+  o.paced = false;
+  o.screenshot = fresh.folder() / name;
+  const WindowRun run = run_window(world, o);
+  EXPECT_EQ(run.status, WindowStatus::Finished) << run.error;
+  auto img = load_image_file(o.screenshot);
+  return img ? *img : Image(1, 1);
+}
+
+Color sample(const Image& img, const Camera& cam, Vec3 world_point) {
+  const Vec3 p = cam.world_to_screen_point(world_point);
+  return to_color(img.pixel(static_cast<int>(p.x), static_cast<int>(p.y)));
+}
+
+float luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// A skinned body lying along x, 3 m over a grey floor, under a sun straight above.
+struct ShadowScene {
+  Camera* camera = nullptr;
+  SkinnedMeshDrawer* body = nullptr;
+  MeshDrawer* floor = nullptr;
+  Light* sun = nullptr;
+  Vec3 under{0.0f, 0.0f, 0.0f}, open{5.0f, 0.0f, 0.0f};
+};
+
+ShadowScene build_shadow_scene(World& w) {
+  ShadowScene s;
+  RenderSystem::of(w).settings().ambient_light = {0.3f, 0.3f, 0.3f, 1.0f};
+  s.camera = add_camera(w, {0.0f, 8.0f, -10.0f}, Quat::euler(38.66f, 0.0f, 0.0f));
+  s.floor = add_box(w, "Floor", {0.0f, -0.5f, 0.0f}, {30.0f, 1.0f, 30.0f}, {0.8f, 0.8f, 0.8f, 1.0f});
+  s.sun = add_light(w, "Sun", LightType::Directional, Vec3::zero(), Quat::euler(90.0f, 0.0f, 0.0f));
+  s.sun->shadows = ShadowKind::Soft;
+
+  Node* animal = w.create_node("Animal");
+  animal->transform().set_position({-2.0f, 3.0f, 0.0f});
+  Node* hips = w.create_node("Hips", animal);
+  Node* chest = w.create_node("Chest", hips);
+  chest->transform().set_local_position({2.0f, 0.0f, 0.0f});
+  s.body = animal->add_component<SkinnedMeshDrawer>();
+  s.body->bones = {hips, chest};
+  auto mesh = std::make_shared<Mesh>();
+  const TubeRing rings[] = {{{0.0f, 0.0f, 0.0f}, 0.7f, 0}, {{2.0f, 0.0f, 0.0f}, 0.7f, 0, 1, 0.5f}, {{4.0f, 0.0f, 0.0f}, 0.7f, 1}};
+  append_skinned_tube(*mesh, rings);
+  bind_rest_pose(*mesh, *animal, s.body->bones);
+  s.body->set_mesh(mesh);
+  s.body->set_root_bone(hips);
+  s.body->set_local_bounds(Bounds{{2.0f, 0.0f, 0.0f}, {2.5f, 1.0f, 1.0f}});
+  auto mat = std::make_shared<Material>("Body");
+  mat->set_color("_Color2", {0.9f, 0.6f, 0.2f, 1.0f});
+  s.body->set_shared_material(mat);
+  return s;
+}
+
+TEST(RenderSettings, TheSunsShadowFollowsTheQualityAndTheFlags) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  QualityGuard guard;
+  struct Case {
+    const char* name;
+    int level;
+    ShadowKind kind;
+    bool cast, receive;
+    bool shadowed;
+  };
+  const Case cases[] = {
+      {"quality 2, a soft sun", 2, ShadowKind::Soft, true, true, true},
+      {"quality 5, a hard sun", 5, ShadowKind::Hard, true, true, true},
+      {"quality 0: no shadows", 0, ShadowKind::Soft, true, true, false},
+      {"the light casts none", 5, ShadowKind::None, true, true, false},
+      {"the body does not cast", 5, ShadowKind::Soft, false, true, false},
+      {"the floor does not receive", 5, ShadowKind::Soft, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphicsQuality::instance().set_level(c.level);
+    World world;
+    ShadowScene s = build_shadow_scene(world);
+    s.sun->shadows = c.kind;
+    s.body->cast_shadows = c.cast;
+    s.floor->receive_shadows = c.receive;
+    const Image img = shoot(world, fresh, "shadow.png");
+    const float under = luma(sample(img, *s.camera, s.under)), open = luma(sample(img, *s.camera, s.open));
+    EXPECT_GT(open, 0.6f);
+    if (c.shadowed) {
+      EXPECT_LT(under, open * 0.5f) << under << " vs " << open;
+    } else {
+      EXPECT_NEAR(under, open, 0.03f);
+    }
+  }
+}
+
+TEST(RenderSettings, PointAndSpotLightsReachTheirRangeAndCone) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  QualityGuard guard;
+  // Two walls side by side facing the camera, no sun, little ambient light.
+  struct Case {
+    const char* name;
+    LightType kind;
+    int pixel_lights;
+    float spot_angle;
+    bool left_lit, right_lit;
+  };
+  const Case cases[] = {
+      {"a point light lights the near wall only", LightType::Point, 2, 30.0f, true, false},
+      {"no pixel lights: neither", LightType::Point, 0, 30.0f, false, false},
+      {"a wide spot at the near wall", LightType::Spot, 2, 100.0f, true, false},
+      {"a narrow spot pointed past the wall's sample", LightType::Spot, 2, 4.0f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphicsQuality::instance().pixel_light_count = c.pixel_lights;
+    World world;
+    RenderSystem::of(world).settings().ambient_light = {0.05f, 0.05f, 0.05f, 1.0f};
+    Camera* cam = add_camera(world, {0.0f, 2.0f, -12.0f}, Quat::identity());
+    add_box(world, "Left", {-3.0f, 2.0f, 0.0f}, {4.0f, 4.0f, 0.5f}, Color::white());
+    add_box(world, "Right", {3.0f, 2.0f, 0.0f}, {4.0f, 4.0f, 0.5f}, Color::white());
+    // In front of the left wall, aimed at a point 1.5 m right of its sample.
+    const Vec3 at{-3.0f, 2.0f, -2.0f};
+    const Vec3 aim = Vec3{-1.5f, 2.0f, -0.25f} - at;
+    Light* l = add_light(world, "Lamp", c.kind, at, Quat::look_rotation(aim, Vec3::up()));
+    l->range = 4.0f;
+    l->intensity = 2.0f;
+    l->spot_angle = c.spot_angle;
+    l->color = {1.0f, 0.9f, 0.8f, 1.0f};
+    const Image img = shoot(world, fresh, "lights.png");
+    const float left = luma(sample(img, *cam, {-3.0f, 2.0f, -0.25f}));
+    const float right = luma(sample(img, *cam, {3.0f, 2.0f, -0.25f}));
+    EXPECT_EQ(left > 0.25f, c.left_lit) << left;
+    EXPECT_EQ(right > 0.25f, c.right_lit) << right;
+    EXPECT_LT(right, 0.1f);  // 6 m from a 4 m light: ambient only
+  }
+}
+
+}  // namespace
