@@ -27,6 +27,7 @@ class UiCanvas;
 class Material;
 class SkinnedMeshDrawer;
 class Camera;
+class ImageEffect;
 
 namespace gl {
 
@@ -168,6 +169,33 @@ struct FrameValues {
   Vec2 shadow_texel;  // map units per texel, normal offset in metres
 };
 
+// An image-effect step: the source (unit 0), a second image (unit 1), the source's texel, values.
+struct PostProgram {
+  GLuint id = 0;
+  GLint source = -1, extra = -1, texel = -1, params = -1, tint = -1;
+};
+
+struct PostPrograms {
+  PostProgram copy, bright, blur, combine, smooth, color;
+};
+
+// Draws `source` (of the given size) through a post program into the bound framebuffer's viewport.
+void post_draw(const PostProgram& p, GLuint source, int source_width, int source_height, GLuint extra = 0);
+
+// The images of a camera's image-effect step at one size: the scene (multisampled when `samples`
+// is above 1, then resolved into image 0), two images the effects pass between them, and two at
+// half size for bloom.
+struct EffectBuffers {
+  int width = 0, height = 0, samples = 0;
+  std::int64_t used_frame = 0;
+  GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;  // multisampled only
+  GLuint depth = 0;                                        // image 0's depth when not multisampled
+  GLuint fbo[2] = {}, tex[2] = {};
+  GLuint half_fbo[2] = {}, half_tex[2] = {};
+  int half_width = 0, half_height = 0;
+  void release();
+};
+
 struct SkyProgram {
   GLuint id = 0;
   GLint inv_view_proj = -1, zenith = -1, horizon = -1, ground = -1;
@@ -282,6 +310,12 @@ struct GlRenderer::Impl {
   gl::ObjectLights object_lights;
   int pixel_lights = 0;  // per object, this camera pass
 
+  // Image effects and multisampling.
+  gl::PostPrograms post;
+  std::vector<std::unique_ptr<gl::EffectBuffers>> effect_buffers;
+  std::vector<ImageEffect*> effect_scratch;
+  GLint max_samples = 0;
+
   // The sun's shadow map.
   gl::ShadowPrograms shadow;
   GLuint shadow_fbo = 0, shadow_map = 0;
@@ -342,6 +376,19 @@ struct GlRenderer::Impl {
   void shadow_pass(World& world, const Light* sun, const Mat4& view_proj, Vec3 eye);
   bool create_shadow_resources(std::string* error);
   void release_shadow_resources();
+
+  // --- image effects (gl_effects.cpp) ---
+  // The effect images of this size and sample count (made or reused; a few sizes are kept).
+  gl::EffectBuffers* effect_buffers_for(int width, int height, int samples);
+  void release_effect_buffers();
+  // The samples a camera's scene is drawn with (the quality level's anti-aliasing; 0 for none).
+  int scene_samples() const;
+  // Runs the camera's image effects over the scene drawn into `fx` and puts the last image into
+  // the destination's viewport.
+  void finish_effects(gl::EffectBuffers& fx, GLuint destination, int vx, int vy, int vw, int vh);
+  // Starts the scene of a camera that keeps what lies under it (depth-only or no clear): the
+  // destination's pixels become the scene's background.
+  void pull_destination(gl::EffectBuffers& fx, GLuint destination, int vx, int vy, int vw, int vh);
   void look_of(const Material* m, gl::SurfaceLook& look);
   void set_look(const gl::SurfaceLook& look);
   void draw_mesh(const gl::MeshBuffers& b, const Mat4& model);

@@ -10,6 +10,7 @@
 #include "engine/core/name.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/image_effect.hpp"
 #include "engine/render/gl/gl_internal.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/material.hpp"
@@ -220,24 +221,39 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
 
   // --- target and viewport ---
   int tw = s.screen_width, th = s.screen_height;
+  GLuint destination = 0;
   if (target) {
     gl::TargetEntry* t = s.target_for(*target, camera.target_texture());
     if (!t) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    destination = t->fbo;
     tw = t->width;
     th = t->height;
-  } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, destination);
   const Rect pr = camera.pixel_rect();
   const int vx = std::clamp(static_cast<int>(std::floor(pr.x)), 0, tw);
   const int vy = std::clamp(static_cast<int>(std::floor(pr.y)), 0, th);
   const int vw = std::clamp(static_cast<int>(std::ceil(pr.x + pr.width)), 0, tw) - vx;
   const int vh = std::clamp(static_cast<int>(std::ceil(pr.y + pr.height)), 0, th) - vy;
   if (vw <= 0 || vh <= 0) return;
-  glViewport(vx, vy, vw, vh);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(vx, vy, vw, vh);
+
+  // The scene goes into an image of its own when effects follow it or it is multisampled.
+  image_effects(camera, s.effect_scratch);
+  const int samples = s.scene_samples();
+  gl::EffectBuffers* fx = !s.effect_scratch.empty() || samples > 1 ? s.effect_buffers_for(vw, vh, samples) : nullptr;
+  if (fx) {
+    if (camera.clear_kind() == ClearKind::DepthOnly || camera.clear_kind() == ClearKind::Nothing) {
+      s.pull_destination(*fx, destination, vx, vy, vw, vh);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fx->samples > 1 ? fx->scene_fbo : fx->fbo[0]);
+    glViewport(0, 0, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, vw, vh);
+  } else {
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+  }
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_BLEND);
@@ -366,6 +382,7 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
 
   glBindVertexArray(0);
   glDisable(GL_SCISSOR_TEST);
+  if (fx) s.finish_effects(*fx, destination, vx, vy, vw, vh);
   if (target) glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::check("camera pass");
 }

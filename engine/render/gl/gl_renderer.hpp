@@ -67,6 +67,7 @@ struct GlFrameStats {
   int mesh_uploads = 0;     // mesh buffers (re-)uploaded
   int colliders = 0;        // colliders drawn by the debug view
   int shadow_casters = 0;   // draws into the sun's shadow map
+  int image_effects = 0;    // effect steps run
   int ui_graphics = 0;
   int ui_batches = 0;
 };

@@ -334,6 +334,98 @@ void main() {
 }
 )";
 
+// Image effects: a triangle over the viewport, the source image and what each step does with it.
+constexpr const char* kPostVertex = R"(
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  v_uv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPostCommon = R"(
+in vec2 v_uv;
+uniform sampler2D u_source;
+uniform sampler2D u_extra;
+uniform vec2 u_texel;    // one source pixel
+uniform vec4 u_params;
+uniform vec4 u_tint;
+out vec4 o_color;
+float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+)";
+
+constexpr const char* kCopyFragment = R"(
+void main() { o_color = texture(u_source, v_uv); }
+)";
+
+// Bloom's bright pass at half size: what lies above the threshold (x), with a soft knee.
+constexpr const char* kBrightFragment = R"(
+void main() {
+  vec3 c = 0.25 * (texture(u_source, v_uv + u_texel * vec2(-0.5, -0.5)).rgb + texture(u_source, v_uv + u_texel * vec2(0.5, -0.5)).rgb +
+                   texture(u_source, v_uv + u_texel * vec2(-0.5, 0.5)).rgb + texture(u_source, v_uv + u_texel * vec2(0.5, 0.5)).rgb);
+  float b = max(c.r, max(c.g, c.b));
+  float over = max(b - u_params.x, 0.0);
+  o_color = vec4(c * (over / max(b, 0.0001)), 1.0);
+}
+)";
+
+// A Gaussian blur along u_params.xy (pixels between taps), sigma of two taps.
+constexpr const char* kBlurFragment = R"(
+void main() {
+  vec3 sum = vec3(0.0);
+  float total = 0.0;
+  for (int i = -6; i <= 6; ++i) {
+    float w = exp(-float(i * i) / 8.0);
+    sum += texture(u_source, v_uv + u_params.xy * u_texel * float(i)).rgb * w;
+    total += w;
+  }
+  o_color = vec4(sum / total, 1.0);
+}
+)";
+
+constexpr const char* kCombineFragment = R"(
+void main() {
+  vec4 c = texture(u_source, v_uv);
+  o_color = vec4(c.rgb + texture(u_extra, v_uv).rgb * u_params.x, c.a);
+}
+)";
+
+// Edge smoothing from luminance alone: along the edge, blended by how strong it is; u_params.x is
+// the farthest reach in pixels.
+constexpr const char* kSmoothFragment = R"(
+void main() {
+  vec3 m = texture(u_source, v_uv).rgb;
+  float lnw = luma(texture(u_source, v_uv + vec2(-1.0, -1.0) * u_texel).rgb);
+  float lne = luma(texture(u_source, v_uv + vec2(1.0, -1.0) * u_texel).rgb);
+  float lsw = luma(texture(u_source, v_uv + vec2(-1.0, 1.0) * u_texel).rgb);
+  float lse = luma(texture(u_source, v_uv + vec2(1.0, 1.0) * u_texel).rgb);
+  float lm = luma(m);
+  float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
+  float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
+  vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
+  float reduce = max((lnw + lne + lsw + lse) * 0.25 * 0.125, 1.0 / 128.0);
+  float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * scale, vec2(-u_params.x), vec2(u_params.x)) * u_texel;
+  vec3 a = 0.5 * (texture(u_source, v_uv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(u_source, v_uv + dir * (2.0 / 3.0 - 0.5)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(u_source, v_uv - dir * 0.5).rgb + texture(u_source, v_uv + dir * 0.5).rgb);
+  float lb = luma(b);
+  o_color = vec4((lb < lo || lb > hi) ? a : b, texture(u_source, v_uv).a);
+}
+)";
+
+// Brightness (x), contrast (y) and saturation (z) after the tint; as ColorCorrectionEffect::apply.
+constexpr const char* kColorFragment = R"(
+void main() {
+  vec4 c = texture(u_source, v_uv);
+  vec3 t = clamp(c.rgb, 0.0, 1.0) * u_tint.rgb;
+  float l = luma(t);
+  t = mix(vec3(l), t, u_params.z);
+  t = (t - 0.5) * u_params.y + 0.5;
+  o_color = vec4(clamp(t + u_params.x, 0.0, 1.0), c.a);
+}
+)";
+
 constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
@@ -534,6 +626,22 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   if (!lit.id || !body.id || !sky.id || !ui.id) return false;
   if (!create_shadow_resources(error)) return false;
   auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  const std::pair<gl::PostProgram*, const char*> posts[] = {
+      {&post.copy, gl::kCopyFragment},     {&post.bright, gl::kBrightFragment}, {&post.blur, gl::kBlurFragment},
+      {&post.combine, gl::kCombineFragment}, {&post.smooth, gl::kSmoothFragment}, {&post.color, gl::kColorFragment}};
+  for (const auto& [prog, fragment] : posts) {
+    prog->id = gl::link({gl::kPostVertex}, {gl::kPostCommon, fragment}, error);
+    if (!prog->id) return false;
+    prog->source = at(prog->id, "u_source");
+    prog->extra = at(prog->id, "u_extra");
+    prog->texel = at(prog->id, "u_texel");
+    prog->params = at(prog->id, "u_params");
+    prog->tint = at(prog->id, "u_tint");
+    glUseProgram(prog->id);
+    glUniform1i(prog->source, 0);
+    glUniform1i(prog->extra, 1);
+  }
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
   lit.frame = frame_locations(lit.id);
   lit.model = at(lit.id, "u_model");
   lit.normal_matrix = at(lit.id, "u_normal_matrix");
@@ -708,7 +816,9 @@ void GlRenderer::Impl::release_all() {
   empty_vao = white_texture = ui_vao = ui_vbo = ui_ibo = 0;
   ui_vbo_capacity = ui_ibo_capacity = 0;
   release_shadow_resources();
-  for (GLuint* p : {&lit.id, &body.id, &sky.id, &ui.id}) {
+  release_effect_buffers();
+  for (GLuint* p : {&lit.id, &body.id, &sky.id, &ui.id, &post.copy.id, &post.bright.id, &post.blur.id, &post.combine.id,
+                    &post.smooth.id, &post.color.id}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/kits/effects.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/camera.hpp"
@@ -64,8 +66,10 @@ Light* add_light(World& w, const char* name, LightType kind, Vec3 at, Quat rot) 
 }
 
 // Runs the world for a few frames in a window and returns the last frame.
-Image shoot(World& world, const zevo_test::FreshApp& fresh, const char* name) {
+Image shoot(World& world, const zevo_test::FreshApp& fresh, const char* name,
+            std::function<void(World&, std::int64_t)> on_frame = {}) {
   WindowOptions o;
+  o.on_frame = std::move(on_frame);
   o.width = kW;
   o.height = kH;
   o.seconds = 2.0 / 60.0;
@@ -199,6 +203,146 @@ TEST(RenderSettings, PointAndSpotLightsReachTheirRangeAndCone) {
     EXPECT_EQ(left > 0.25f, c.left_lit) << left;
     EXPECT_EQ(right > 0.25f, c.right_lit) << right;
     EXPECT_LT(right, 0.1f);  // 6 m from a 4 m light: ambient only
+  }
+}
+
+// Pixels between dark and light: what smoothing leaves along an edge.
+int partial_pixels(const Image& img) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      const float l = luma(to_color(img.pixel(x, y)));
+      if (l > 0.15f && l < 0.85f) ++n;
+    }
+  }
+  return n;
+}
+
+// A flat white box, unlit but by ambient light, tilted on a black background.
+Camera* build_flat_scene(World& w, float ambient) {
+  RenderSystem::of(w).settings().ambient_light = {ambient, ambient, ambient, 1.0f};
+  Camera* cam = add_camera(w, {0.0f, 0.0f, -10.0f}, Quat::identity());
+  MeshDrawer* box = add_box(w, "Patch", Vec3::zero(), {2.0f, 2.0f, 0.2f}, Color::white());
+  box->transform().set_rotation(Quat::euler(0.0f, 0.0f, 20.0f));
+  return cam;
+}
+
+TEST(RenderSettings, BloomSpreadsLightAroundABrightPatch) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  const Vec3 beside{2.0f, 0.0f, 0.0f};  // off the patch, which ends within 1.4 m of its centre
+  struct Case {
+    const char* name;
+    bool bloom, enabled;
+  };
+  const Case cases[] = {{"no bloom", false, false}, {"bloom", true, true}, {"bloom switched off", true, false}};
+  float dark = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    Camera* cam = build_flat_scene(world, 3.0f);
+    if (c.bloom) {
+      auto* b = cam->node().add_component<BloomEffect>();
+      b->threshold = 1.0f;
+      b->intensity = 1.0f;
+      b->radius = 80.0f;
+      b->set_enabled(c.enabled);
+    }
+    const Image img = shoot(world, fresh, "bloom.png");
+    const float l = luma(sample(img, *cam, beside));
+    EXPECT_GT(luma(sample(img, *cam, Vec3::zero())), 0.99f);
+    if (c.bloom && c.enabled) {
+      EXPECT_GT(l, dark + 0.05f);
+    } else {
+      EXPECT_LT(l, 0.02f);
+      dark = l;
+    }
+  }
+}
+
+TEST(RenderSettings, ColourCorrectionAndTheEffectOrder) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  const Color bg{0.2f, 0.4f, 0.6f, 1.0f};
+  ColorCorrectionEffect grey, red;
+  grey.saturation = 0.0f;
+  red.tint = {1.0f, 0.0f, 0.0f, 1.0f};
+  ColorCorrectionEffect punchy;
+  punchy.brightness = 0.1f;
+  punchy.contrast = 1.5f;
+  punchy.saturation = 1.4f;
+  struct Case {
+    const char* name;
+    std::vector<const ColorCorrectionEffect*> effects;
+    Color expected;
+  };
+  const Case cases[] = {
+      {"none", {}, bg},
+      {"brightness, contrast, saturation", {&punchy}, punchy.apply(bg)},
+      {"grey, then red", {&grey, &red}, red.apply(grey.apply(bg))},
+      {"red, then grey", {&red, &grey}, grey.apply(red.apply(bg))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    Camera* cam = add_camera(world, Vec3::zero(), Quat::identity());
+    cam->set_background(bg);
+    for (const ColorCorrectionEffect* e : c.effects) {
+      auto* cc = cam->node().add_component<ColorCorrectionEffect>();
+      cc->brightness = e->brightness;
+      cc->contrast = e->contrast;
+      cc->saturation = e->saturation;
+      cc->tint = e->tint;
+    }
+    auto* copy = cam->node().add_component<ScreenCopyEffect>();
+    const Image img = shoot(world, fresh, "colour.png");
+    const Color got = to_color(img.pixel(kW / 2, kH / 2));
+    EXPECT_NEAR(got.r, c.expected.r, 0.02f) << got;
+    EXPECT_NEAR(got.g, c.expected.g, 0.02f) << got;
+    EXPECT_NEAR(got.b, c.expected.b, 0.02f) << got;
+    // The copy at the end of the list holds what the screen shows.
+    EXPECT_EQ(copy->copies(), 2);
+    ASSERT_EQ(copy->image().width(), kW);
+    EXPECT_EQ(copy->image().pixel(kW / 2, kH / 2), img.pixel(kW / 2, kH / 2));
+  }
+}
+
+TEST(RenderSettings, AntiAliasingByQualityAndEffectSwitchesAtRunTime) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  QualityGuard guard;
+  struct Case {
+    const char* name;
+    int samples;          // the quality level's anti-aliasing
+    bool effect;          // an anti-aliasing effect on the camera
+    int switch_to = -1;   // the anti-aliasing set after the first frame
+    bool smooth;
+  };
+  const Case cases[] = {
+      {"none", 0, false, -1, false},
+      {"multisampled", 4, false, -1, true},
+      {"edge smoothing by the effect", 0, true, -1, true},
+      {"multisampling switched on while running", 0, false, 4, true},
+      {"multisampling switched off while running", 4, false, 0, false},
+  };
+  int hard = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphicsQuality::instance().anti_aliasing = c.samples;
+    World world;
+    Camera* cam = build_flat_scene(world, 1.0f);
+    if (c.effect) cam->node().add_component<AntiAliasingEffect>()->quality = 2;
+    const int to = c.switch_to;
+    const Image img = shoot(world, fresh, "aa.png", [to](World&, std::int64_t frame) {
+      if (frame == 1 && to >= 0) GraphicsQuality::instance().anti_aliasing = to;
+    });
+    const int partial = partial_pixels(img);
+    if (!c.smooth) {
+      hard = partial;
+      EXPECT_LT(partial, 20);
+    } else {
+      EXPECT_GT(partial, hard + 40) << partial;
+    }
   }
 }
 
