@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "engine/platform/application.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/gl/gl_renderer.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/scene_lighting.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/window/skinned_tube.hpp"
 #include "engine/window/window.hpp"
@@ -343,6 +346,86 @@ TEST(RenderSettings, AntiAliasingByQualityAndEffectSwitchesAtRunTime) {
     } else {
       EXPECT_GT(partial, hard + 40) << partial;
     }
+  }
+}
+
+TEST(RenderSettings, AMirrorCameraIntoATextureClipsBelowTheWaterAndAMaterialShowsIt) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  constexpr int kScreenLayer = 5;
+  const Color red{1.0f, 0.0f, 0.0f, 1.0f}, green{0.0f, 1.0f, 0.0f, 1.0f}, blue{0.0f, 0.0f, 1.0f, 1.0f};
+  for (const bool oblique : {true, false}) {
+    SCOPED_TRACE(oblique ? "clipped at the water" : "not clipped");
+    World world;
+    RenderSystem::of(world).settings().ambient_light = Color::white();  // colours exactly as given
+    Camera* cam = add_camera(world, {0.0f, 3.0f, -10.0f}, Quat::euler(10.0f, 0.0f, 0.0f));
+    cam->set_culling_mask(static_cast<int>(1u << kScreenLayer));
+    // Above the water at y = 0, and below it.
+    add_box(world, "Above", {0.0f, 1.0f, 5.0f}, {2.0f, 1.0f, 2.0f}, red);
+    add_box(world, "Below", {0.0f, -1.0f, 5.0f}, {2.0f, 1.0f, 2.0f}, green);
+
+    // The reflection: the main view through a mirror at y = 0, drawn before the main camera.
+    Node* mn = world.create_node("Reflection");
+    auto* mirror = mn->add_component<Camera>();
+    mirror->set_depth(-1.0f);
+    mirror->set_clear_flags(ClearKind::SolidColor);
+    mirror->set_background(blue);
+    mirror->set_culling_mask(~static_cast<int>(1u << kScreenLayer));
+    auto target = std::make_shared<RenderTarget>(128, 128);
+    mirror->set_target_texture(target);
+    const Mat4 view = cam->world_to_camera_matrix() * Mat4::scaling({1.0f, -1.0f, 1.0f});
+    mirror->set_world_to_camera_matrix(view);
+    mirror->invert_culling = true;
+    if (oblique) {
+      // The water plane in the mirror's camera space: its normal by the inverse transpose.
+      const Vec4 plane = transpose(inverse(view)) * Vec4{0.0f, 1.0f, 0.0f, -0.01f};
+      mirror->set_projection_matrix(mirror->calculate_oblique_matrix(plane));
+    }
+
+    // A screen showing the reflection texture, which only the main camera sees.
+    MeshDrawer* screen = add_box(world, "Screen", {0.0f, 3.0f, -5.0f}, {1.0f, 1.0f, 0.01f}, Color::white());
+    screen->node().set_layer(kScreenLayer);
+    screen->drawn_material(0);
+    screen->material(0)->set_main_texture(target);
+
+    bool read = false;
+    Image reflection(1, 1);
+    const Image img = shoot(world, fresh, "mirror.png", [&](World& w, std::int64_t frame) {
+      if (frame != 1) return;
+      auto* gl = dynamic_cast<GlRenderer*>(&RenderSystem::of(w).backend());
+      read = gl && gl->read_back(*target);
+      reflection = target->color();
+    });
+    ASSERT_TRUE(read);
+    auto at = [&](Vec3 p) {
+      const Vec3 q = mirror->world_to_screen_point(p);
+      return to_color(reflection.pixel(static_cast<int>(q.x), static_cast<int>(q.y)));
+    };
+    // The box above the water shows in the reflection upside down: its top nearer the bottom.
+    const Vec3 above_top = mirror->world_to_screen_point({0.0f, 1.5f, 5.0f});
+    const Vec3 above_bottom = mirror->world_to_screen_point({0.0f, 0.5f, 5.0f});
+    EXPECT_LT(above_top.y, above_bottom.y);
+    EXPECT_GT(at({0.0f, 1.0f, 4.0f}).r, 0.9f);
+    const Color below = at({0.0f, -1.0f, 4.0f});
+    if (oblique) {
+      EXPECT_GT(below.b, 0.9f) << below;  // cut away: the background
+    } else {
+      EXPECT_GT(below.g, 0.9f) << below;
+    }
+    // The screen's middle shows the texture's middle (the colours around it; filtering blends them).
+    const Color screen_mid = sample(img, *cam, {0.0f, 3.0f, -5.01f});
+    Color lo = Color::white(), hi = Color::black();
+    for (int y = 58; y <= 70; ++y) {
+      for (int x = 58; x <= 70; ++x) {
+        const Color t = to_color(reflection.pixel(x, y));
+        lo = {std::min(lo.r, t.r), std::min(lo.g, t.g), std::min(lo.b, t.b), 1.0f};
+        hi = {std::max(hi.r, t.r), std::max(hi.g, t.g), std::max(hi.b, t.b), 1.0f};
+      }
+    }
+    EXPECT_FALSE(screen_mid.r > 0.95f && screen_mid.g > 0.95f && screen_mid.b > 0.95f) << "untextured white";
+    EXPECT_TRUE(screen_mid.r >= lo.r - 0.03f && screen_mid.r <= hi.r + 0.03f && screen_mid.g >= lo.g - 0.03f &&
+                screen_mid.g <= hi.g + 0.03f && screen_mid.b >= lo.b - 0.03f && screen_mid.b <= hi.b + 0.03f)
+        << screen_mid << " outside " << lo << " .. " << hi;
   }
 }
 
