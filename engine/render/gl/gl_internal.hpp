@@ -92,6 +92,8 @@ struct TextureEntry {
   GLuint id = 0;
   std::uint64_t version = 0;
   bool uploaded = false;
+  bool mipmapped = false;
+  int quality = -1;  // the texture quality its sampling was set for
   int width = 0, height = 0;
   std::weak_ptr<const Texture> owner;
 };

@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/render/gl/gl_internal.hpp"
 #include "engine/render/mesh.hpp"
+#include "engine/render/scene_lighting.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/ui_font.hpp"
 
@@ -885,7 +886,10 @@ namespace {
 void apply_sampling(const Texture& t, bool mipmaps) {
   GLint mag = t.filter_mode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
   GLint min = mag;
-  if (mipmaps && t.filter_mode == FilterMode::Trilinear) min = GL_LINEAR_MIPMAP_LINEAR;
+  if (mipmaps) {
+    min = t.filter_mode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
+                                                  : (t.filter_mode == FilterMode::Point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST);
+  }
   const GLint wrap = t.wrap_mode == WrapMode::Repeat ? GL_REPEAT : (t.wrap_mode == WrapMode::Mirror ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
@@ -916,13 +920,28 @@ GLuint GlRenderer::Impl::texture_id(const std::shared_ptr<const Texture>& textur
     // Image rows run bottom-up, as GL's texture rows do: no flip.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  img.pixels().data());
-    const bool mip = texture->filter_mode == FilterMode::Trilinear;
-    if (mip) glGenerateMipmap(GL_TEXTURE_2D);
-    apply_sampling(*texture, mip);
+    e.mipmapped = false;
+    e.quality = -1;
     e.uploaded = true;
     e.version = texture->version();
     e.width = img.width();
     e.height = img.height();
+  }
+  // Texture quality: the top mip level drawn (1 half the resolution, 2 a quarter, ...), applied
+  // again whenever the quality changes.
+  const int quality = std::clamp(GraphicsQuality::instance().texture_quality, 0, 12);
+  if (e.quality != quality) {
+    glBindTexture(GL_TEXTURE_2D, e.id);
+    const bool mip = texture->filter_mode == FilterMode::Trilinear || quality > 0;
+    if (mip && !e.mipmapped) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      e.mipmapped = true;
+    }
+    apply_sampling(*texture, e.mipmapped && mip);
+    int top = 0;
+    while ((std::max(e.width, e.height) >> (top + 1)) > 0 && top < quality) ++top;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, e.mipmapped ? top : 0);
+    e.quality = quality;
   }
   return e.id;
 }

@@ -429,4 +429,49 @@ TEST(RenderSettings, AMirrorCameraIntoATextureClipsBelowTheWaterAndAMaterialShow
   }
 }
 
+TEST(RenderSettings, TextureQualityDrawsALowerMipLevelAndSwitchesAtRunTime) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  QualityGuard guard;
+  // A red and blue checkerboard of single texels: half resolution averages it to purple.
+  auto checker = std::make_shared<ImageTexture>(8, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) checker->set_pixel(x, y, ((x + y) & 1) ? Color{0.0f, 0.0f, 1.0f, 1.0f} : Color{1.0f, 0.0f, 0.0f, 1.0f});
+  }
+  checker->apply();
+  checker->filter_mode = FilterMode::Point;
+  struct Case {
+    const char* name;
+    int quality;
+    int switch_to = -1;
+    bool averaged;
+  };
+  const Case cases[] = {
+      {"full resolution", 0, -1, false},
+      {"half resolution", 1, -1, true},
+      {"switched to half while running", 0, 1, true},
+      {"switched back to full while running", 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphicsQuality::instance().texture_quality = c.quality;
+    World world;
+    RenderSystem::of(world).settings().ambient_light = Color::white();
+    Camera* cam = add_camera(world, {0.0f, 0.0f, -3.0f}, Quat::identity());
+    MeshDrawer* board = add_box(world, "Board", Vec3::zero(), {4.0f, 4.0f, 0.01f}, Color::white());
+    board->material(0)->set_main_texture(checker);
+    const int to = c.switch_to;
+    const Image img = shoot(world, fresh, "texture.png", [to](World&, std::int64_t frame) {
+      if (frame == 1 && to >= 0) GraphicsQuality::instance().texture_quality = to;
+    });
+    const Color mid = sample(img, *cam, {0.3f, 0.3f, -0.01f});
+    if (c.averaged) {
+      EXPECT_NEAR(mid.r, 0.5f, 0.1f) << mid;
+      EXPECT_NEAR(mid.b, 0.5f, 0.1f) << mid;
+    } else {
+      EXPECT_TRUE(std::abs(mid.r - mid.b) > 0.9f) << mid;  // one texel's colour, red or blue
+    }
+  }
+}
+
 }  // namespace
