@@ -309,6 +309,7 @@ constexpr const char* kDepthFragment = R"(
 void main() {}
 )";
 
+// A triangle over the whole viewport, at the far plane (the sky; image effects draw it too).
 constexpr const char* kSkyVertex = R"(
 out vec2 v_ndc;
 void main() {
@@ -335,18 +336,10 @@ void main() {
 }
 )";
 
-// Image effects: a triangle over the viewport, the source image and what each step does with it.
-constexpr const char* kPostVertex = R"(
-out vec2 v_uv;
-void main() {
-  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-  v_uv = p * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
+// Image effects: the sky's triangle over the viewport, the source image and what each step does with it.
 constexpr const char* kPostCommon = R"(
-in vec2 v_uv;
+in vec2 v_ndc;
+#define v_uv (v_ndc * 0.5 + 0.5)
 uniform sampler2D u_source;
 uniform sampler2D u_extra;
 uniform vec2 u_texel;    // one source pixel
@@ -631,7 +624,7 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
       {&post.copy, gl::kCopyFragment},     {&post.bright, gl::kBrightFragment}, {&post.blur, gl::kBlurFragment},
       {&post.combine, gl::kCombineFragment}, {&post.smooth, gl::kSmoothFragment}, {&post.color, gl::kColorFragment}};
   for (const auto& [prog, fragment] : posts) {
-    prog->id = gl::link({gl::kPostVertex}, {gl::kPostCommon, fragment}, error);
+    prog->id = gl::link({gl::kSkyVertex}, {gl::kPostCommon, fragment}, error);
     if (!prog->id) return false;
     prog->source = at(prog->id, "u_source");
     prog->extra = at(prog->id, "u_extra");
