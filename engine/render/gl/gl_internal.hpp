@@ -322,6 +322,10 @@ struct GlRenderer::Impl {
   gl::ShadowPrograms shadow;
   GLuint shadow_fbo = 0, shadow_map = 0;
   int shadow_size = 0;
+  std::int64_t shadow_frame = -1;  // the frame the map was drawn in
+  const Light* shadow_sun = nullptr;
+  bool shadow_for_screen = false;
+  int shadow_frame_mode = 0;
   GLuint no_shadow_map = 0;  // a 1 x 1 depth texture bound while no map is drawn
 
   int screen_width = 0, screen_height = 0;
@@ -375,7 +379,7 @@ struct GlRenderer::Impl {
   void set_object(const gl::FrameLocations& at) const;
   // Draws the sun's shadow map for the camera's view and fills the frame's shadow values (mode 0
   // when no shadow is drawn).
-  void shadow_pass(World& world, const Light* sun, const Mat4& view_proj, Vec3 eye);
+  void shadow_pass(World& world, const Light* sun, const Mat4& view_proj, Vec3 eye, bool to_screen);
   bool create_shadow_resources(std::string* error);
   void release_shadow_resources();
 

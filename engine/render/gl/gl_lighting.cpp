@@ -119,8 +119,18 @@ void GlRenderer::Impl::set_object(const gl::FrameLocations& at) const {
   glUniform1i(at.receive, o.receive);
 }
 
-void GlRenderer::Impl::shadow_pass(World& world, const Light* sun, const Mat4& view_proj, Vec3 eye) {
+void GlRenderer::Impl::shadow_pass(World& world, const Light* sun, const Mat4& view_proj, Vec3 eye, bool to_screen) {
   gl::FrameValues& f = frame_values;
+  // One map a frame serves every camera: drawn at the first camera pass, and again only for the
+  // first pass onto the screen when a texture's camera drew it (the player's view gets its fit).
+  if (shadow_frame == frames && shadow_sun == sun && (shadow_for_screen || !to_screen)) {
+    f.shadow_mode = shadow_frame_mode;
+    return;
+  }
+  shadow_frame = frames;
+  shadow_sun = sun;
+  shadow_for_screen = to_screen;
+  shadow_frame_mode = 0;
   f.shadow_mode = 0;
   const GraphicsQuality& q = GraphicsQuality::instance();
   if (!sun || sun->shadows == ShadowKind::None || q.shadows == ShadowQuality::Disable || q.shadow_distance <= 0.0f ||
@@ -130,7 +140,8 @@ void GlRenderer::Impl::shadow_pass(World& world, const Light* sun, const Mat4& v
   Mat4 inv;
   if (!try_inverse(view_proj, inv)) return;
   const int mode = sun->shadows == ShadowKind::Soft && q.shadows == ShadowQuality::All ? 2 : 1;
-  const int size = q.shadows == ShadowQuality::All ? 2048 : 1024;
+  // Texels of a few centimetres within 60 m; the farthest distances get the larger map.
+  const int size = q.shadow_distance > 60.0f ? 2048 : 1024;
 
   // The part of the view within the shadow distance, and a sphere around it (its radius does not
   // change as the camera turns, so the map does not swim).
@@ -256,6 +267,7 @@ void GlRenderer::Impl::shadow_pass(World& world, const Light* sun, const Mat4& v
   Mat4 to_unit = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
   f.shadow_matrix = to_unit * light_vp;
   f.shadow_mode = mode;
+  shadow_frame_mode = mode;
   f.shadow_strength = std::clamp(sun->shadow_strength, 0.0f, 1.0f);
   f.shadow_texel = {1.0f / static_cast<float>(size), texel * 1.5f};
   gl::check("shadow pass");

@@ -217,7 +217,7 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   // --- lights and the sun's shadow map (drawn before the camera's target is bound) ---
   Light* sun = s.find_light(world);
   s.gather_lights(world);
-  s.shadow_pass(world, sun, view_proj, eye);
+  s.shadow_pass(world, sun, view_proj, eye, target == nullptr);
 
   // --- target and viewport ---
   int tw = s.screen_width, th = s.screen_height;

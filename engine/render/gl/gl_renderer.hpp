@@ -18,9 +18,9 @@
 //   four); the rest do not light it. Light falls off to nothing at the range; a spot's cone is
 //   spot_angle wide, with a soft rim.
 // Shadows: only the sun casts, into one map fitted around the part of the camera's view within the
-// quality's shadow_distance (fading out at its edge), 2048 texels square at ShadowQuality::All and
-// 1024 at HardOnly, none at Disable (the lowest levels). The light's shadows pick none, hard (one
-// filtered look-up) or soft (nine; hard under HardOnly) and shadow_strength how dark they get.
+// quality's shadow_distance (fading out at its edge), 1024 texels square (2048 past 60 m), none at
+// ShadowQuality::Disable (the lowest levels). The light's shadows pick none, hard (one filtered
+// look-up) or soft (four, wider; hard under HardOnly) and shadow_strength how dark they get.
 // Renderers with cast_shadows draw into the map (skinned ones in their current pose, particles and
 // translucent ones never); those with receive_shadows are darkened by it; the terrain receives.
 // Image effects (engine/render/image_effect.hpp): when the camera has enabled effects, or the

@@ -136,9 +136,10 @@ float sun_visibility(vec3 world, vec3 n) {
   if (u_shadow_mode == 1) {
     lit = texture(u_shadow_map, q);
   } else {
-    for (int y = -1; y <= 1; ++y)
-      for (int x = -1; x <= 1; ++x) lit += texture(u_shadow_map, q + vec3(vec2(x, y) * u_shadow_texel.x * 1.5, 0.0));
-    lit /= 9.0;
+    // Four filtered look-ups a texel and a half apart: a 4 x 4 texel footprint.
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) lit += texture(u_shadow_map, q + vec3((vec2(x, y) - 0.5) * u_shadow_texel.x * 1.5, 0.0));
+    lit *= 0.25;
   }
   // Fades out toward the edge of the shadow distance rather than ending in a line.
   vec2 edge = min(q.xy, 1.0 - q.xy);
