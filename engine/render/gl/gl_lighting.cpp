@@ -26,11 +26,8 @@ bool usable(const Light* l) { return l && l->is_active_and_enabled(); }
 
 Light* GlRenderer::Impl::find_light(World& world) {
   const std::int64_t frame = world.time().frame_count;
-  Light* sun = light.get();
-  const bool stale = light_world != &world || frame - light_search_frame >= kLightSearchInterval ||
-                     frame < light_search_frame || !(usable(sun) && sun->kind == LightType::Directional);
-  // A lost sun is looked for again at once only every interval, so a scene without one pays little.
-  if (stale && (light_world != &world || frame - light_search_frame >= kLightSearchInterval || frame < light_search_frame)) {
+  // New lights (and a lost sun) are looked for every interval, so a scene without a sun pays little.
+  if (light_world != &world || frame - light_search_frame >= kLightSearchInterval || frame < light_search_frame) {
     light_search_frame = frame;
     light_world = &world;
     lights.clear();
@@ -40,7 +37,7 @@ Light* GlRenderer::Impl::find_light(World& world) {
       if (!light && usable(l) && l->kind == LightType::Directional) light = l;
     }
   }
-  sun = light.get();
+  Light* sun = light.get();
   return usable(sun) && sun->kind == LightType::Directional ? sun : nullptr;
 }
 
@@ -213,7 +210,6 @@ void GlRenderer::Impl::shadow_pass(World& world, const Light* sun, const Mat4& v
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
 
-  const float reach = radius + kShadowCasterReach;
   bool rigid_bound = false, body_bound = false;
   for (Renderer* r : RenderSystem::of(world).renderers()) {
     if (!r || !r->cast_shadows || !r->is_active_and_enabled()) continue;
@@ -224,7 +220,6 @@ void GlRenderer::Impl::shadow_pass(World& world, const Light* sun, const Mat4& v
     const Vec3 lp = light_view.multiply_point(b.center);
     const float er = b.extents.length();
     if (std::abs(lp.x) > radius + er || std::abs(lp.y) > radius + er || lp.z < -er || lp.z > back + radius + er) continue;
-    (void)reach;
     if (const auto* mr = dynamic_cast<const MeshDrawer*>(r)) {
       const gl::MeshBuffers* mb = mesh_buffers(mr->mesh());
       if (!mb) continue;
