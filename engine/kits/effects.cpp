@@ -147,13 +147,25 @@ Color ColorCorrectionEffect::apply(Color c) const {
   return {channel(c.r), channel(c.g), channel(c.b), a};
 }
 
-std::vector<ImageEffect*> image_effects(const Camera& camera) {
-  std::vector<ImageEffect*> out;
-  if (!camera.node().active_in_hierarchy()) return out;
-  for (const auto& c : camera.node().components()) {
-    if (auto* e = dynamic_cast<ImageEffect*>(c.get()); e && e->enabled()) out.push_back(e);
+void BloomEffect::render_image(ImageEffectPass& pass, EffectImage source, EffectImage destination) {
+  pass.bloom(source, destination, {threshold, intensity, radius});
+}
+
+void AntiAliasingEffect::render_image(ImageEffectPass& pass, EffectImage source, EffectImage destination) {
+  if (pass.multisampled()) {
+    pass.copy(source, destination);
+  } else {
+    pass.smooth_edges(source, destination, quality);
   }
-  return out;
+}
+
+void ColorCorrectionEffect::render_image(ImageEffectPass& pass, EffectImage source, EffectImage destination) {
+  pass.correct_colors(source, destination, {brightness, contrast, saturation, tint});
+}
+
+void ScreenCopyEffect::render_image(ImageEffectPass& pass, EffectImage source, EffectImage destination) {
+  if (pass.read(source, image_)) ++copies_;
+  pass.copy(source, destination);
 }
 
 void register_effect_types() {
@@ -162,6 +174,7 @@ void register_effect_types() {
   (void)type_of<BloomEffect>();
   (void)type_of<AntiAliasingEffect>();
   (void)type_of<ColorCorrectionEffect>();
+  (void)type_of<ScreenCopyEffect>();
 }
 
 }  // namespace engine

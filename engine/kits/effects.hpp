@@ -8,6 +8,8 @@
 
 #include "engine/core/event.hpp"
 #include "engine/core/math.hpp"
+#include "engine/platform/image.hpp"
+#include "engine/render/image_effect.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/scene/component.hpp"
@@ -97,20 +99,15 @@ class MaterialOnHit : public Component {
   bool laid_ = false;
 };
 
-// Camera image effects: components on a camera's node, switched on and off by their enabled flag
-// (quality levels do this per camera). Today they are settings only: image_effects() lists the enabled
-// ones in component order and ColorCorrectionEffect::apply() computes its correction, but no renderer
-// draws them yet.
-class ImageEffect : public Component {
-  ZEVO_COMPONENT(ImageEffect, Component)
-};
-
+// Camera image effects (see engine/render/image_effect.hpp): switched on and off by their enabled
+// flag (quality levels do this per camera), run in component order after the camera's scene.
 class BloomEffect : public ImageEffect {
   ZEVO_COMPONENT(BloomEffect, ImageEffect)
   static void describe(TypeBuilder<BloomEffect>& t);
   float threshold = 1.0f;  // brightness above which light blooms
   float intensity = 1.0f;
   float radius = 4.0f;     // pixels at 1080p
+  void render_image(ImageEffectPass& pass, EffectImage source, EffectImage destination) override;
 };
 
 enum class AntiAliasingMode { Fast = 0, Subpixel = 1 };
@@ -120,6 +117,9 @@ class AntiAliasingEffect : public ImageEffect {
   static void describe(TypeBuilder<AntiAliasingEffect>& t);
   AntiAliasingMode mode = AntiAliasingMode::Fast;
   int quality = 1;  // 0 low .. 2 high
+  // Smooths edges on the finished image, unless the scene was drawn multisampled (the quality
+  // level's anti-aliasing above 0), which already did. Both modes take the same smoothing.
+  void render_image(ImageEffectPass& pass, EffectImage source, EffectImage destination) override;
 };
 
 class ColorCorrectionEffect : public ImageEffect {
@@ -131,10 +131,24 @@ class ColorCorrectionEffect : public ImageEffect {
   Color tint = Color::white();
   // The correction of one colour (what the shader does per pixel); alpha is kept.
   Color apply(Color c) const;
+  void render_image(ImageEffectPass& pass, EffectImage source, EffectImage destination) override;
 };
 
-// The enabled image effects on a camera's node, in component order.
-std::vector<ImageEffect*> image_effects(const Camera& camera);
+// Keeps a copy of the camera's image at its place in the effect list, for code to read (a photo,
+// a picture-in-picture); passes the image on unchanged. Reading the GPU's pixels costs: it copies
+// only while enabled. Headless runs copy nothing.
+class ScreenCopyEffect : public ImageEffect {
+  ZEVO_COMPONENT(ScreenCopyEffect, ImageEffect)
+ public:
+  void render_image(ImageEffectPass& pass, EffectImage source, EffectImage destination) override;
+  // The latest copy (bottom row first) and how many were made.
+  const Image& image() const { return image_; }
+  int copies() const { return copies_; }
+
+ private:
+  Image image_;
+  int copies_ = 0;
+};
 
 void register_effect_types();
 

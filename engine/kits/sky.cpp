@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/render/light.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/scene/world.hpp"
 
@@ -47,7 +48,11 @@ void SkySystem::describe(TypeBuilder<SkySystem>& t) {
       .field("fog_colors", &SkySystem::fog_colors)
       .field("apply_fog", &SkySystem::apply_fog)
       .field("follow_player", &SkySystem::follow_player)
-      .field("player", &SkySystem::player_);
+      .field("player", &SkySystem::player_)
+      .field("drive_sun", &SkySystem::drive_sun)
+      .field("sun_intensity", &SkySystem::sun_intensity)
+      .field("day_ambient", &SkySystem::day_ambient)
+      .field("night_ambient", &SkySystem::night_ambient);
 }
 
 // ---------------------------------------------------------------- clock
@@ -270,10 +275,48 @@ void SkySystem::on_enable() {
   time_of_day_ = std::isfinite(time_of_day_) ? repeat(time_of_day_, 24.0f) : 0.0f;
   if (auto_weather_) start_auto_timer();
   publish_fog();
+  drive_light();
+}
+
+namespace {
+
+float smoothstep(float lo, float hi, float x) {
+  const float t = clamp01((x - lo) / (hi - lo));
+  return t * t * (3.0f - 2.0f * t);
+}
+
+}  // namespace
+
+void SkySystem::drive_light() {
+  if (!drive_sun) return;
+  Light* sun = sun_.get();
+  if (!sun || !sun->is_active_and_enabled() || sun->kind != LightType::Directional) {
+    sun = nullptr;
+    // A world without a sun is looked through again only now and then.
+    const std::int64_t frame = world().time().frame_count;
+    if (frame - sun_search_frame_ < 30 && frame >= sun_search_frame_) return;
+    sun_search_frame_ = frame;
+    for (Light* l : world().find_all<Light>()) {
+      if (l->is_active_and_enabled() && l->kind == LightType::Directional) {
+        sun = l;
+        break;
+      }
+    }
+    sun_ = sun;
+    if (!sun) return;
+  }
+  const Vec3 d = sun_direction();
+  sun->transform().set_rotation(Quat::look_rotation(d, std::abs(d.y) > 0.99f ? Vec3::forward() : Vec3::up()));
+  const float height = -d.y;  // sine of the sun's elevation
+  const float day = smoothstep(-0.05f, 0.25f, height);
+  sun->intensity = sun_intensity * day;
+  sun->color = lerp(Color{1.0f, 0.62f, 0.38f, 1.0f}, Color::white(), smoothstep(0.0f, 0.5f, height));
+  RenderSystem::of(world()).settings().ambient_light = lerp(night_ambient, day_ambient, day);
 }
 
 void SkySystem::on_frame() {
   advance(world().time().delta);
+  drive_light();
   if (follow_player) {
     if (Node* p = player_.get()) transform().set_position(p->transform().position());
   }

@@ -16,6 +16,11 @@
 // (mute and restore); a modifier of -1 is silent, 0 normal, above 0 louder. The effective volume is
 // volume x (1 + preset modifier) x (1 + game modifier), clamped to 0..1.
 //
+// Sun: while drive_sun is on, the first active directional light of the world points along
+// sun_direction(), its intensity sun_intensity by day, fading out through dusk (none while the sun is
+// below the horizon), warmer near the horizon; the world's ambient light goes from night_ambient to
+// day_ambient with it. The renderer lights and shadows from that light.
+//
 // Fog: the colour follows the time of day (fog_colors, keys by hour, wrapping round midnight), tinted
 // by the preset's fog_color by that colour's alpha; the density comes from the preset. Whenever either
 // changes, the sky writes them into the world's render settings (with apply_fog) and raises
@@ -26,6 +31,7 @@
 
 #include "engine/core/event.hpp"
 #include "engine/core/math.hpp"
+#include "engine/render/light.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/node.hpp"
 
@@ -81,6 +87,10 @@ class SkySystem : public Component {
   bool apply_fog = true;  // write the fog into the world's render settings
   bool follow_player = true;
   Handle<Node> player_;
+  bool drive_sun = true;
+  float sun_intensity = 1.0f;
+  Color day_ambient{0.45f, 0.45f, 0.48f, 1.0f};
+  Color night_ambient{0.06f, 0.07f, 0.12f, 1.0f};
 
   // --- clock ---
   float time_of_day() const { return time_of_day_; }
@@ -158,6 +168,7 @@ class SkySystem : public Component {
   bool allowed_in_season(const WeatherPreset& p) const;
   Color time_of_day_fog() const;
   void publish_fog();
+  void drive_light();
 
   int previous_ = -1;  // preset blended from; -1 when none
   float blend_ = 1.0f;
@@ -166,6 +177,8 @@ class SkySystem : public Component {
   bool fog_published_ = false;
   Color last_fog_;
   float last_density_ = -1.0f;
+  Handle<Light> sun_;
+  std::int64_t sun_search_frame_ = -1000000;
 };
 
 void register_sky_types();

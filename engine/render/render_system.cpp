@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/camera.hpp"
+#include "engine/render/image_effect.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/scene/node.hpp"
 
@@ -22,16 +23,23 @@ bool usable(const Mat4& m) {
 
 void HeadlessBackend::draw(const Camera& camera, std::span<Renderer* const>, RenderTarget* target,
                            const RenderRecord&) {
-  if (!target) return;
-  switch (camera.clear_kind()) {
-    case ClearKind::Skybox:
-    case ClearKind::SolidColor:
-      target->color().fill(to_color32(camera.background()));
-      break;
-    case ClearKind::DepthOnly:
-    case ClearKind::Nothing:
-      break;
+  if (target) {
+    switch (camera.clear_kind()) {
+      case ClearKind::Skybox:
+      case ClearKind::SolidColor:
+        target->color().fill(to_color32(camera.background()));
+        break;
+      case ClearKind::DepthOnly:
+      case ClearKind::Nothing:
+        break;
+    }
   }
+  // The image-effect step runs as in a window, in order, over no pixels.
+  image_effects(camera, effects_);
+  if (effects_.empty()) return;
+  const Rect r = camera.pixel_rect();
+  NoImagePass pass(static_cast<int>(r.width), static_cast<int>(r.height));
+  run_image_effects(effects_, pass);
 }
 
 RenderSystem::RenderSystem() : backend_(std::make_shared<HeadlessBackend>()) {}

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Camera;
+class ImageEffect;
 class Renderer;
 class RenderTarget;
 
@@ -27,11 +28,15 @@ class RenderBackend {
                     const RenderRecord& record) = 0;
 };
 
-// Clears a target texture as the camera's clear flags say; draws nothing else.
+// Clears a target texture as the camera's clear flags say and runs the camera's image effects over
+// no pixels (see image_effect.hpp); draws nothing else.
 class HeadlessBackend : public RenderBackend {
  public:
   void draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTarget* target,
             const RenderRecord& record) override;
+
+ private:
+  std::vector<ImageEffect*> effects_;
 };
 
 class RenderSystem : public WorldSystem {

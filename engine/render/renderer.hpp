@@ -63,6 +63,7 @@ class Renderer : public Component {
   // What draws in the slot: the own copy if made, else the shared material. Null when empty.
   const Material* drawn_material(int slot = 0) const;
 
+  // Drawn into the sun's shadow map / darkened by it (the window renderer).
   bool cast_shadows = true;
   bool receive_shadows = true;
   // Content: material assets per slot, by path; they become the shared materials at creation.

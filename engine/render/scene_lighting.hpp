@@ -1,8 +1,7 @@
 #pragma once
 // Scene-wide render state (fog, ambient light) and the process-wide quality settings; game code writes
-// them. The window renderer reads the fog and the ambient light every frame; reflection_intensity and
-// the quality values other than vsync_count are kept for the graphics options but not yet honoured by
-// any renderer.
+// them. The window renderer reads them every frame (engine/render/gl/gl_renderer.hpp says how, and
+// names what it ignores: reflection_intensity and lod_bias); the window reads vsync_count.
 
 #include <string>
 #include <vector>

@@ -27,6 +27,7 @@ class UiCanvas;
 class Material;
 class SkinnedMeshDrawer;
 class Camera;
+class ImageEffect;
 
 namespace gl {
 
@@ -91,6 +92,8 @@ struct TextureEntry {
   GLuint id = 0;
   std::uint64_t version = 0;
   bool uploaded = false;
+  bool mipmapped = false;
+  int quality = -1;  // the texture quality its sampling was set for
   int width = 0, height = 0;
   std::weak_ptr<const Texture> owner;
 };
@@ -106,6 +109,39 @@ struct TargetEntry {
 struct FrameLocations {
   GLint view_proj = -1, camera_pos = -1, light_dir = -1, light_color = -1, ambient = -1;
   GLint fog_color = -1, fog = -1, fog_mode = -1;
+  GLint shadow_mode = -1, shadow_strength = -1, shadow_matrix = -1, shadow_texel = -1, shadow_map = -1;
+  // Per object: its point and spot lights and whether it takes shadows.
+  GLint light_count = -1, light_pos = -1, light_rgb = -1, light_spot = -1, receive = -1;
+};
+
+// The most point and spot lights one object is lit by (the pixel light count is clamped to it).
+constexpr int kMaxObjectLights = 4;
+
+// A point or spot light of the camera pass.
+struct SceneLight {
+  Vec3 position;
+  float range = 0.0f;
+  Vec3 rgb;            // colour times intensity
+  Vec3 direction;      // spot: where the light travels
+  float cos_half = -2.0f;  // spot: cosine of half the cone; -2 for a point light
+  float brightness = 0.0f;
+  int layers = -1;
+};
+
+// The lights chosen for the object being drawn.
+struct ObjectLights {
+  int count = 0;
+  float pos[kMaxObjectLights * 4] = {};
+  float rgb[kMaxObjectLights * 3] = {};
+  float spot[kMaxObjectLights * 4] = {};
+  int receive = 1;
+};
+
+// Depth-only programs of the shadow pass.
+struct ShadowPrograms {
+  GLuint rigid = 0, body = 0;
+  GLint rigid_view_proj = -1, rigid_model = -1;
+  GLint body_view_proj = -1, body_bones = -1, body_bone_base = -1;
 };
 
 struct LitProgram {
@@ -129,6 +165,37 @@ struct FrameValues {
   Mat4 view_proj;
   Vec3 camera_pos, light_dir, light_color, ambient, fog_color, fog;
   int fog_mode = -1;
+  int shadow_mode = 0;  // 0 none, 1 hard, 2 soft
+  float shadow_strength = 0.0f;
+  Mat4 shadow_matrix;
+  Vec2 shadow_texel;  // map units per texel, normal offset in metres
+};
+
+// An image-effect step: the source (unit 0), a second image (unit 1), the source's texel, values.
+struct PostProgram {
+  GLuint id = 0;
+  GLint source = -1, extra = -1, texel = -1, params = -1, tint = -1;
+};
+
+struct PostPrograms {
+  PostProgram copy, bright, blur, combine, smooth, color;
+};
+
+// Draws `source` (of the given size) through a post program into the bound framebuffer's viewport.
+void post_draw(const PostProgram& p, GLuint source, int source_width, int source_height, GLuint extra = 0);
+
+// The images of a camera's image-effect step at one size: the scene (multisampled when `samples`
+// is above 1, then resolved into image 0), two images the effects pass between them, and two at
+// half size for bloom.
+struct EffectBuffers {
+  int width = 0, height = 0, samples = 0;
+  std::int64_t used_frame = 0;
+  GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;  // multisampled only
+  GLuint depth = 0;                                        // image 0's depth when not multisampled
+  GLuint fbo[2] = {}, tex[2] = {};
+  GLuint half_fbo[2] = {}, half_tex[2] = {};
+  int half_width = 0, half_height = 0;
+  void release();
 };
 
 struct SkyProgram {
@@ -237,8 +304,29 @@ struct GlRenderer::Impl {
     bool built = false;
   } terrain;
 
-  Handle<Light> light;
+  Handle<Light> light;  // the sun: the first active directional light
+  std::vector<Handle<Light>> lights;  // every light of the last search
   std::int64_t light_search_frame = -1000000;
+  const World* light_world = nullptr;
+  std::vector<gl::SceneLight> scene_lights;  // the point and spot lights of the camera pass
+  gl::ObjectLights object_lights;
+  int pixel_lights = 0;  // per object, this camera pass
+
+  // Image effects and multisampling.
+  gl::PostPrograms post;
+  std::vector<std::unique_ptr<gl::EffectBuffers>> effect_buffers;
+  std::vector<ImageEffect*> effect_scratch;
+  GLint max_samples = 0;
+
+  // The sun's shadow map.
+  gl::ShadowPrograms shadow;
+  GLuint shadow_fbo = 0, shadow_map = 0;
+  int shadow_size = 0;
+  std::int64_t shadow_frame = -1;  // the frame the map was drawn in
+  const Light* shadow_sun = nullptr;
+  bool shadow_for_screen = false;
+  int shadow_frame_mode = 0;
+  GLuint no_shadow_map = 0;  // a 1 x 1 depth texture bound while no map is drawn
 
   int screen_width = 0, screen_height = 0;
   std::int64_t frames = 0;
@@ -281,6 +369,32 @@ struct GlRenderer::Impl {
   // --- scene (gl_renderer.cpp) ---
   void set_frame(const gl::FrameLocations& at) const;
   Light* find_light(World& world);
+
+  // --- lights and shadows (gl_lighting.cpp) ---
+  // The camera pass's point and spot lights, from the latest light search.
+  void gather_lights(World& world);
+  // Picks the object's lights (the brightest that reach its box and see its layer, up to the pixel
+  // light count) and whether it takes shadows.
+  void choose_lights(const Bounds& bounds, int layer, bool receive);
+  void set_object(const gl::FrameLocations& at) const;
+  // Draws the sun's shadow map for the camera's view and fills the frame's shadow values (mode 0
+  // when no shadow is drawn).
+  void shadow_pass(World& world, const Light* sun, const Mat4& view_proj, Vec3 eye, bool to_screen);
+  bool create_shadow_resources(std::string* error);
+  void release_shadow_resources();
+
+  // --- image effects (gl_effects.cpp) ---
+  // The effect images of this size and sample count (made or reused; a few sizes are kept).
+  gl::EffectBuffers* effect_buffers_for(int width, int height, int samples);
+  void release_effect_buffers();
+  // The samples a camera's scene is drawn with (the quality level's anti-aliasing; 0 for none).
+  int scene_samples() const;
+  // Runs the camera's image effects over the scene drawn into `fx` and puts the last image into
+  // the destination's viewport.
+  void finish_effects(gl::EffectBuffers& fx, GLuint destination, int vx, int vy, int vw, int vh);
+  // Starts the scene of a camera that keeps what lies under it (depth-only or no clear): the
+  // destination's pixels become the scene's background.
+  void pull_destination(gl::EffectBuffers& fx, GLuint destination, int vx, int vy, int vw, int vh);
   void look_of(const Material* m, gl::SurfaceLook& look);
   void set_look(const gl::SurfaceLook& look);
   void draw_mesh(const gl::MeshBuffers& b, const Mat4& model);

@@ -10,6 +10,7 @@
 #include "engine/core/name.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/image_effect.hpp"
 #include "engine/render/gl/gl_internal.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/material.hpp"
@@ -24,7 +25,6 @@ namespace engine {
 namespace {
 
 constexpr std::int64_t kGarbageInterval = 300;  // frames
-constexpr std::int64_t kLightSearchInterval = 30;
 
 struct Names {
   Name color1{"_Color1"}, color2{"_Color2"}, color3{"_Color3"}, color4{"_Color4"};
@@ -102,22 +102,6 @@ void GlRenderer::begin_frame(int screen_width, int screen_height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-Light* GlRenderer::Impl::find_light(World& world) {
-  auto usable = [](const Light* l) { return l && l->is_active_and_enabled() && l->kind == LightType::Directional; };
-  if (Light* l = light.get(); usable(l)) return l;
-  light.reset();
-  const std::int64_t frame = world.time().frame_count;
-  if (frame - light_search_frame < kLightSearchInterval && frame >= light_search_frame) return nullptr;
-  light_search_frame = frame;
-  for (Light* l : world.find_all<Light>()) {
-    if (usable(l)) {
-      light = l;
-      return l;
-    }
-  }
-  return nullptr;
-}
-
 void GlRenderer::Impl::look_of(const Material* m, gl::SurfaceLook& look) {
   look = {};
   if (!m) return;
@@ -171,6 +155,8 @@ void GlRenderer::Impl::draw_mesh(const gl::MeshBuffers& b, const Mat4& model) {
 bool GlRenderer::Impl::draw_blobs(const Renderer& r) {
   const int n = r.blobs(blobs);
   if (n == 0) return false;
+  choose_lights(r.bounds(), r.node().layer(), r.receive_shadows);
+  set_object(lit.frame);
   gl::SurfaceLook look;
   for (int i = 0; i < n; ++i) {
     const Renderer::Blob& b = blobs[static_cast<std::size_t>(i)];
@@ -182,6 +168,8 @@ bool GlRenderer::Impl::draw_blobs(const Renderer& r) {
 }
 
 void GlRenderer::Impl::draw_renderer(const Renderer& r, const Material* m) {
+  choose_lights(r.bounds(), r.node().layer(), r.receive_shadows);
+  set_object(lit.frame);
   gl::SurfaceLook look;
   if (const auto* mr = dynamic_cast<const MeshDrawer*>(&r)) {
     if (const gl::MeshBuffers* b = mesh_buffers(mr->mesh())) {
@@ -210,6 +198,10 @@ void GlRenderer::Impl::set_frame(const gl::FrameLocations& at) const {
   glUniform3f(at.fog_color, f.fog_color.x, f.fog_color.y, f.fog_color.z);
   glUniform3f(at.fog, f.fog.x, f.fog.y, f.fog.z);
   glUniform1i(at.fog_mode, f.fog_mode);
+  glUniform1i(at.shadow_mode, f.shadow_mode);
+  glUniform1f(at.shadow_strength, f.shadow_strength);
+  glUniformMatrix4fv(at.shadow_matrix, 1, GL_FALSE, f.shadow_matrix.m);
+  glUniform2f(at.shadow_texel, f.shadow_texel.x, f.shadow_texel.y);
 }
 
 void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTarget* target,
@@ -218,32 +210,54 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   if (!s.ready) return;
   ++s.stats.cameras;
   World& world = camera.world();
+  const Mat4 view_proj = record.projection * record.world_to_camera;
+  Mat4 cam_world;
+  const Vec3 eye = try_inverse(record.world_to_camera, cam_world) ? cam_world.get_translation() : Vec3::zero();
+
+  // --- lights and the sun's shadow map (drawn before the camera's target is bound) ---
+  Light* sun = s.find_light(world);
+  s.gather_lights(world);
+  s.shadow_pass(world, sun, view_proj, eye, target == nullptr);
 
   // --- target and viewport ---
   int tw = s.screen_width, th = s.screen_height;
+  GLuint destination = 0;
   if (target) {
     gl::TargetEntry* t = s.target_for(*target, camera.target_texture());
     if (!t) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    destination = t->fbo;
     tw = t->width;
     th = t->height;
-  } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, destination);
   const Rect pr = camera.pixel_rect();
   const int vx = std::clamp(static_cast<int>(std::floor(pr.x)), 0, tw);
   const int vy = std::clamp(static_cast<int>(std::floor(pr.y)), 0, th);
   const int vw = std::clamp(static_cast<int>(std::ceil(pr.x + pr.width)), 0, tw) - vx;
   const int vh = std::clamp(static_cast<int>(std::ceil(pr.y + pr.height)), 0, th) - vy;
   if (vw <= 0 || vh <= 0) return;
-  glViewport(vx, vy, vw, vh);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(vx, vy, vw, vh);
+
+  // The scene goes into an image of its own when effects follow it or it is multisampled.
+  image_effects(camera, s.effect_scratch);
+  const int samples = s.scene_samples();
+  gl::EffectBuffers* fx = !s.effect_scratch.empty() || samples > 1 ? s.effect_buffers_for(vw, vh, samples) : nullptr;
+  if (fx) {
+    if (camera.clear_kind() == ClearKind::DepthOnly || camera.clear_kind() == ClearKind::Nothing) {
+      s.pull_destination(*fx, destination, vx, vy, vw, vh);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fx->samples > 1 ? fx->scene_fbo : fx->fbo[0]);
+    glViewport(0, 0, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, vw, vh);
+  } else {
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+  }
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_BLEND);
 
-  const Mat4 view_proj = record.projection * record.world_to_camera;
   const SceneLighting& settings = RenderSystem::of(world).settings();
   const Color bg = camera.background();
 
@@ -291,12 +305,10 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   glFrontFace(record.invert_culling ? GL_CCW : GL_CW);
   gl::FrameValues& f = s.frame_values;
   f.view_proj = view_proj;
-  Mat4 cam_world;
-  const Vec3 eye = try_inverse(record.world_to_camera, cam_world) ? cam_world.get_translation() : Vec3::zero();
   f.camera_pos = eye;
   const Color amb = settings.ambient_light * settings.ambient_intensity;
   f.ambient = {amb.r, amb.g, amb.b};
-  if (Light* l = s.find_light(world)) {
+  if (Light* l = sun) {
     const Color lc = l->color * l->intensity;
     f.light_dir = -normalize(l->forward());
     f.light_color = {lc.r, lc.g, lc.b};
@@ -310,12 +322,18 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   ++s.camera_passes;
   glUseProgram(s.lit.id);
   s.set_frame(s.lit.frame);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, f.shadow_mode != 0 ? s.shadow_map : s.no_shadow_map);
+  glActiveTexture(GL_TEXTURE0);
 
   // --- terrain ---
   if (Terrain* terrain = Terrain::active(); terrain && &terrain->world() == &world &&
                                             terrain->node().active_in_hierarchy() &&
                                             camera.sees_layer(terrain->node().layer())) {
     if (const gl::MeshBuffers* b = s.terrain_buffers(*terrain)) {
+      const Vec3 size = terrain->size();
+      s.choose_lights(Bounds{terrain->position() + size * 0.5f, size * 0.5f}, terrain->node().layer(), true);
+      s.set_object(s.lit.frame);
       s.set_look({});
       s.draw_mesh(*b, Mat4::translation(terrain->position()));
       s.stats.terrain_triangles += b->index_count / 3;
@@ -348,6 +366,8 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
         look.color1 = w->surface_color();
         look.specular = 0.8f;
         glDisable(GL_CULL_FACE);  // seen from below too (a diving camera)
+        s.choose_lights(w->bounds(), w->node().layer(), w->receive_shadows);
+        s.set_object(s.lit.frame);
         s.set_look(look);
         s.draw_mesh(s.unit_plane, w->transform().local_to_world() * Mat4::scaling({w->size.x, 1.0f, w->size.y}));
         glEnable(GL_CULL_FACE);
@@ -362,6 +382,7 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
 
   glBindVertexArray(0);
   glDisable(GL_SCISSOR_TEST);
+  if (fx) s.finish_effects(*fx, destination, vx, vy, vw, vh);
   if (target) glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::check("camera pass");
 }

@@ -1,12 +1,58 @@
 #pragma once
-// The OpenGL 3.3 core renderer of the desktop window: draws what the engine's render components
-// describe, camera by camera, and the UI canvases over them.
+// The OpenGL 3.3 core renderer of the desktop window (it runs on the software renderer's 4.5 core
+// profile as well): draws what the engine's render components describe, camera by camera, and the UI
+// canvases over them.
 //
-// What a camera draws, in order: its clear (a sky gradient for Skybox: the camera's background at
-// the zenith fading to a paler horizon, or to the fog colour when fog is on), the active terrain when
-// the camera sees its layer, the opaque renderers it saw, then the translucent ones far to near
-// (water planes, and materials whose main colour has alpha below 1 or whose queue is 3000 or more).
-// One directional light (the first active one found) with the world's ambient light, and its fog.
+// What a camera draws, in order: the sun's shadow map (see Shadows), its clear (a sky gradient for
+// Skybox: the camera's background at the zenith fading to a paler horizon, or to the fog colour when
+// fog is on), the active terrain when the camera sees its layer, the opaque renderers it saw, then
+// the translucent ones far to near (water planes, and materials whose main colour has alpha below 1
+// or whose queue is 3000 or more), then its image effects (see Image effects).
+//
+// Lights (Light components, searched for every 30 frames and when the sun is lost):
+// - The sun is the first active directional light: its colour times its intensity, with the
+//   world's ambient light (times ambient_intensity) and fog. A SkySystem that drives the sun turns
+//   it and sets its intensity and the ambient light by the time of day.
+// - Point and spot lights light an object when its box lies within their range and they see its
+//   layer (visible_layers): the brightest at the box, up to the quality's pixel_light_count (at most
+//   four); the rest do not light it. Light falls off to nothing at the range; a spot's cone is
+//   spot_angle wide, with a soft rim.
+// Shadows: only the sun casts, into one map fitted around the part of the camera's view within the
+// quality's shadow_distance (fading out at its edge), 1024 texels square (2048 past 60 m), none at
+// ShadowQuality::Disable (the lowest levels). The light's shadows pick none, hard (one filtered
+// look-up) or soft (four, wider; hard under HardOnly) and shadow_strength how dark they get.
+// Renderers with cast_shadows draw into the map (skinned ones in their current pose, particles and
+// translucent ones never); those with receive_shadows are darkened by it; the terrain receives.
+// Image effects (engine/render/image_effect.hpp): when the camera has enabled effects, or the
+// quality's anti_aliasing asks for 2 or more samples, the scene is drawn into a half-float image of
+// the camera's pixel size (multisampled with that many samples, up to what the GL allows), the
+// effects run over it in component order and the last image lands in the camera's viewport. A
+// camera that clears depth only or nothing starts from what its destination holds. Bloom takes what
+// lies above its threshold at half size, blurs it over its radius (pixels at 1080 rows) and adds it
+// back times its intensity; edge smoothing follows the luminance edges and does nothing under
+// multisampling; colour correction is ColorCorrectionEffect::apply per pixel; ScreenCopyEffect
+// reads the image back where it stands in the list. Anti-aliasing and vsync (the window) follow
+// the quality values from frame to frame.
+// Textures: the quality's texture_quality is the top mip level drawn (1 half the resolution, 2 a
+// quarter...); textures get mipmaps when it is above 0 or they filter trilinearly.
+// Render targets: a camera with a target texture draws into it, with its own (possibly oblique)
+// projection and view; invert_culling turns the front faces round for mirrored views; a material
+// whose main texture is a render target samples what the camera drew last.
+//
+// Settings the renderer ignores, and why:
+// - Light::cookie and cookie_size: nothing projects a texture through a light yet (the water's
+//   caustics are drawn by the water's own material, which is not built).
+// - Shadows of point and spot lights, and a shadow mode on them: one map for the sun only; a point
+//   light's six faces cost too much on the software renderer the game must run on.
+// - The sun's visible_layers: the sun lights every layer (point and spot lights honour theirs).
+// - The terrain casts no shadow (its hills would shade themselves with acne on every slope; it
+//   receives).
+// - QualityLevel::lod_bias: no mesh has levels of detail to choose between.
+// - SceneLighting::reflection_intensity: nothing reflects the environment (no reflection probes or
+//   sky maps); the water's reflection comes from its own material through a camera's texture.
+// - AntiAliasingEffect::mode: both modes take the same edge smoothing.
+// - Camera::depth_texture_mode: no effect reads the depth, so none is kept.
+// - Pixel lights past the count get no per-vertex fallback: they do not light the object.
 //
 // How things look:
 // - MeshDrawer: its mesh, lit, in material slot 0's colours: "_Color1" (or "_Color", or white) is
@@ -66,6 +112,8 @@ struct GlFrameStats {
   int bone_uploads = 0;     // writes into the bone buffer
   int mesh_uploads = 0;     // mesh buffers (re-)uploaded
   int colliders = 0;        // colliders drawn by the debug view
+  int shadow_casters = 0;   // draws into the sun's shadow map
+  int image_effects = 0;    // effect steps run
   int ui_graphics = 0;
   int ui_batches = 0;
 };

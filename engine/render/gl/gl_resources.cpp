@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/render/gl/gl_internal.hpp"
 #include "engine/render/mesh.hpp"
+#include "engine/render/scene_lighting.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/ui_font.hpp"
 
@@ -105,7 +106,9 @@ namespace {
 
 constexpr const char* kVersion = "#version 330 core\n";
 
-// Light and fog of every lit surface, shared by the rigid and the skinned programs.
+// Light, shadow and fog of every lit surface, shared by the rigid and the skinned programs. The
+// directional light is the sun; up to four point and spot lights per object come as arrays (the
+// renderer picks them per object); the sun's shadow map is one fitted map around the camera.
 constexpr const char* kShading = R"(
 uniform vec3 u_camera_pos;
 uniform vec3 u_light_dir;    // towards the light
@@ -114,13 +117,57 @@ uniform vec3 u_ambient;
 uniform vec3 u_fog_color;
 uniform vec3 u_fog;          // density, start, end
 uniform int u_fog_mode;      // -1 none, 0 linear, 1 exponential, 2 exponential squared
+uniform int u_light_count;
+uniform vec4 u_light_pos[4];    // place, range
+uniform vec3 u_light_rgb[4];    // colour times intensity
+uniform vec4 u_light_spot[4];   // direction light travels, cosine of half the cone (-2: a point light)
+uniform int u_receive;          // the object takes shadows
+uniform int u_shadow_mode;      // 0 none, 1 hard, 2 soft
+uniform float u_shadow_strength;
+uniform mat4 u_shadow_matrix;   // world to shadow-map space (0..1)
+uniform vec2 u_shadow_texel;    // one texel in map units, the normal offset in metres
+uniform sampler2DShadow u_shadow_map;
+float sun_visibility(vec3 world, vec3 n) {
+  if (u_shadow_mode == 0 || u_receive == 0) return 1.0;
+  vec4 p = u_shadow_matrix * vec4(world + n * u_shadow_texel.y, 1.0);
+  vec3 q = p.xyz / p.w;
+  if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+  float lit = 0.0;
+  if (u_shadow_mode == 1) {
+    lit = texture(u_shadow_map, q);
+  } else {
+    // Four filtered look-ups a texel and a half apart: a 4 x 4 texel footprint.
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) lit += texture(u_shadow_map, q + vec3((vec2(x, y) - 0.5) * u_shadow_texel.x * 1.5, 0.0));
+    lit *= 0.25;
+  }
+  // Fades out toward the edge of the shadow distance rather than ending in a line.
+  vec2 edge = min(q.xy, 1.0 - q.xy);
+  float fade = clamp(min(edge.x, edge.y) * 20.0, 0.0, 1.0);
+  return mix(1.0, lit, u_shadow_strength * fade);
+}
 vec3 shade(vec3 base, vec3 n, vec3 world, float specular) {
   float diffuse = max(dot(n, u_light_dir), 0.0);
-  vec3 lit = base * (u_ambient + u_light_color * diffuse);
+  float sun = diffuse > 0.0 ? sun_visibility(world, n) : 1.0;
+  vec3 light = u_ambient + u_light_color * diffuse * sun;
+  for (int i = 0; i < u_light_count; ++i) {
+    vec3 to = u_light_pos[i].xyz - world;
+    float d = length(to);
+    vec3 l = to / max(d, 0.0001);
+    float r = max(u_light_pos[i].w, 0.0001);
+    float x = clamp(1.0 - (d * d) / (r * r), 0.0, 1.0);
+    float att = x * x;
+    if (u_light_spot[i].w > -1.5) {
+      float c = dot(-l, u_light_spot[i].xyz);
+      att *= smoothstep(u_light_spot[i].w, mix(u_light_spot[i].w, 1.0, 0.25), c);
+    }
+    light += u_light_rgb[i] * max(dot(n, l), 0.0) * att;
+  }
+  vec3 lit = base * light;
   if (specular > 0.0) {
     vec3 to_eye = normalize(u_camera_pos - world);
     vec3 h = normalize(to_eye + u_light_dir);
-    lit += u_light_color * pow(max(dot(n, h), 0.0), 80.0) * specular;
+    lit += u_light_color * pow(max(dot(n, h), 0.0), 80.0) * specular * sun;
   }
   float d = length(world - u_camera_pos);
   float f = 1.0;
@@ -250,6 +297,20 @@ void main() {
 }
 )";
 
+// The shadow pass: depth only, from the sun. Rigid casters take the lit program's vertex inputs;
+// skinned casters reuse the body's vertex stage, so they cast the pose they are drawn in.
+constexpr const char* kShadowRigidVertex = R"(
+uniform mat4 u_model;
+void main() {
+  gl_Position = u_view_proj * (u_model * vec4(a_position, 1.0));
+}
+)";
+
+constexpr const char* kDepthFragment = R"(
+void main() {}
+)";
+
+// A triangle over the whole viewport, at the far plane (the sky; image effects draw it too).
 constexpr const char* kSkyVertex = R"(
 out vec2 v_ndc;
 void main() {
@@ -273,6 +334,90 @@ void main() {
   vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_zenith, smoothstep(0.0, 0.6, dir.y))
                         : mix(u_horizon, u_ground, smoothstep(0.0, 0.25, -dir.y));
   o_color = vec4(c, 1.0);
+}
+)";
+
+// Image effects: the sky's triangle over the viewport, the source image and what each step does with it.
+constexpr const char* kPostCommon = R"(
+in vec2 v_ndc;
+#define v_uv (v_ndc * 0.5 + 0.5)
+uniform sampler2D u_source;
+uniform sampler2D u_extra;
+uniform vec2 u_texel;    // one source pixel
+uniform vec4 u_params;
+uniform vec4 u_tint;
+out vec4 o_color;
+float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+)";
+
+constexpr const char* kCopyFragment = R"(
+void main() { o_color = texture(u_source, v_uv); }
+)";
+
+// Bloom's bright pass at half size: what lies above the threshold (x), with a soft knee.
+constexpr const char* kBrightFragment = R"(
+void main() {
+  vec3 c = 0.25 * (texture(u_source, v_uv + u_texel * vec2(-0.5, -0.5)).rgb + texture(u_source, v_uv + u_texel * vec2(0.5, -0.5)).rgb +
+                   texture(u_source, v_uv + u_texel * vec2(-0.5, 0.5)).rgb + texture(u_source, v_uv + u_texel * vec2(0.5, 0.5)).rgb);
+  float b = max(c.r, max(c.g, c.b));
+  float over = max(b - u_params.x, 0.0);
+  o_color = vec4(c * (over / max(b, 0.0001)), 1.0);
+}
+)";
+
+// A Gaussian blur along u_params.xy (pixels between taps), sigma of two taps.
+constexpr const char* kBlurFragment = R"(
+void main() {
+  vec3 sum = vec3(0.0);
+  float total = 0.0;
+  for (int i = -6; i <= 6; ++i) {
+    float w = exp(-float(i * i) / 8.0);
+    sum += texture(u_source, v_uv + u_params.xy * u_texel * float(i)).rgb * w;
+    total += w;
+  }
+  o_color = vec4(sum / total, 1.0);
+}
+)";
+
+constexpr const char* kCombineFragment = R"(
+void main() {
+  vec4 c = texture(u_source, v_uv);
+  o_color = vec4(c.rgb + texture(u_extra, v_uv).rgb * u_params.x, c.a);
+}
+)";
+
+// Edge smoothing from luminance alone: along the edge, blended by how strong it is; u_params.x is
+// the farthest reach in pixels.
+constexpr const char* kSmoothFragment = R"(
+void main() {
+  vec3 m = texture(u_source, v_uv).rgb;
+  float lnw = luma(texture(u_source, v_uv + vec2(-1.0, -1.0) * u_texel).rgb);
+  float lne = luma(texture(u_source, v_uv + vec2(1.0, -1.0) * u_texel).rgb);
+  float lsw = luma(texture(u_source, v_uv + vec2(-1.0, 1.0) * u_texel).rgb);
+  float lse = luma(texture(u_source, v_uv + vec2(1.0, 1.0) * u_texel).rgb);
+  float lm = luma(m);
+  float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
+  float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
+  vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
+  float reduce = max((lnw + lne + lsw + lse) * 0.25 * 0.125, 1.0 / 128.0);
+  float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * scale, vec2(-u_params.x), vec2(u_params.x)) * u_texel;
+  vec3 a = 0.5 * (texture(u_source, v_uv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(u_source, v_uv + dir * (2.0 / 3.0 - 0.5)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(u_source, v_uv - dir * 0.5).rgb + texture(u_source, v_uv + dir * 0.5).rgb);
+  float lb = luma(b);
+  o_color = vec4((lb < lo || lb > hi) ? a : b, texture(u_source, v_uv).a);
+}
+)";
+
+// Brightness (x), contrast (y) and saturation (z) after the tint; as ColorCorrectionEffect::apply.
+constexpr const char* kColorFragment = R"(
+void main() {
+  vec4 c = texture(u_source, v_uv);
+  vec3 t = clamp(c.rgb, 0.0, 1.0) * u_tint.rgb;
+  float l = luma(t);
+  t = mix(vec3(l), t, u_params.z);
+  t = (t - 0.5) * u_params.y + 0.5;
+  o_color = vec4(clamp(t + u_params.x, 0.0, 1.0), c.a);
 }
 )";
 
@@ -453,6 +598,16 @@ gl::FrameLocations frame_locations(GLuint p) {
   f.fog_color = at("u_fog_color");
   f.fog = at("u_fog");
   f.fog_mode = at("u_fog_mode");
+  f.shadow_mode = at("u_shadow_mode");
+  f.shadow_strength = at("u_shadow_strength");
+  f.shadow_matrix = at("u_shadow_matrix");
+  f.shadow_texel = at("u_shadow_texel");
+  f.shadow_map = at("u_shadow_map");
+  f.light_count = at("u_light_count");
+  f.light_pos = at("u_light_pos");
+  f.light_rgb = at("u_light_rgb");
+  f.light_spot = at("u_light_spot");
+  f.receive = at("u_receive");
   return f;
 }
 
@@ -464,7 +619,24 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   sky.id = gl::link({gl::kSkyVertex}, {gl::kSkyFragment}, error);
   ui.id = gl::link({gl::kUiVertex}, {gl::kUiFragment}, error);
   if (!lit.id || !body.id || !sky.id || !ui.id) return false;
+  if (!create_shadow_resources(error)) return false;
   auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  const std::pair<gl::PostProgram*, const char*> posts[] = {
+      {&post.copy, gl::kCopyFragment},     {&post.bright, gl::kBrightFragment}, {&post.blur, gl::kBlurFragment},
+      {&post.combine, gl::kCombineFragment}, {&post.smooth, gl::kSmoothFragment}, {&post.color, gl::kColorFragment}};
+  for (const auto& [prog, fragment] : posts) {
+    prog->id = gl::link({gl::kSkyVertex}, {gl::kPostCommon, fragment}, error);
+    if (!prog->id) return false;
+    prog->source = at(prog->id, "u_source");
+    prog->extra = at(prog->id, "u_extra");
+    prog->texel = at(prog->id, "u_texel");
+    prog->params = at(prog->id, "u_params");
+    prog->tint = at(prog->id, "u_tint");
+    glUseProgram(prog->id);
+    glUniform1i(prog->source, 0);
+    glUniform1i(prog->extra, 1);
+  }
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
   lit.frame = frame_locations(lit.id);
   lit.model = at(lit.id, "u_model");
   lit.normal_matrix = at(lit.id, "u_normal_matrix");
@@ -494,13 +666,55 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   ui.texture = at(ui.id, "u_texture");
   glUseProgram(lit.id);
   glUniform1i(lit.texture, 0);
+  glUniform1i(lit.frame.shadow_map, 2);
   glUseProgram(body.id);
   glUniform1i(body.texture, 0);
   glUniform1i(body.bones, 1);
+  glUniform1i(body.frame.shadow_map, 2);
   glUseProgram(ui.id);
   glUniform1i(ui.texture, 0);
   glUseProgram(0);
   return true;
+}
+
+bool GlRenderer::Impl::create_shadow_resources(std::string* error) {
+  shadow.rigid = gl::link({gl::kMeshVertex, gl::kShadowRigidVertex}, {gl::kDepthFragment}, error);
+  shadow.body = gl::link({gl::kMeshVertex, gl::kBodyVertex}, {gl::kDepthFragment}, error);
+  if (!shadow.rigid || !shadow.body) return false;
+  shadow.rigid_view_proj = glGetUniformLocation(shadow.rigid, "u_view_proj");
+  shadow.rigid_model = glGetUniformLocation(shadow.rigid, "u_model");
+  shadow.body_view_proj = glGetUniformLocation(shadow.body, "u_view_proj");
+  shadow.body_bones = glGetUniformLocation(shadow.body, "u_bones");
+  shadow.body_bone_base = glGetUniformLocation(shadow.body, "u_bone_base");
+  glUseProgram(shadow.body);
+  glUniform1i(shadow.body_bones, 1);
+  glUseProgram(0);
+  // Sampled while no map is drawn: every lookup passes.
+  glGenTextures(1, &no_shadow_map);
+  glBindTexture(GL_TEXTURE_2D, no_shadow_map);
+  const float far_depth = 1.0f;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &far_depth);
+  for (GLenum p : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) glTexParameteri(GL_TEXTURE_2D, p, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, no_shadow_map);
+  glActiveTexture(GL_TEXTURE0);
+  return true;
+}
+
+void GlRenderer::Impl::release_shadow_resources() {
+  if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+  for (GLuint* t : {&shadow_map, &no_shadow_map}) {
+    if (*t) glDeleteTextures(1, t);
+    *t = 0;
+  }
+  for (GLuint* p : {&shadow.rigid, &shadow.body}) {
+    if (*p) glDeleteProgram(*p);
+    *p = 0;
+  }
+  shadow_fbo = 0;
+  shadow_size = 0;
 }
 
 void GlRenderer::Impl::create_builtin_shapes() {
@@ -596,7 +810,10 @@ void GlRenderer::Impl::release_all() {
   if (ui_vao) glDeleteVertexArrays(1, &ui_vao);
   empty_vao = white_texture = ui_vao = ui_vbo = ui_ibo = 0;
   ui_vbo_capacity = ui_ibo_capacity = 0;
-  for (GLuint* p : {&lit.id, &body.id, &sky.id, &ui.id}) {
+  release_shadow_resources();
+  release_effect_buffers();
+  for (GLuint* p : {&lit.id, &body.id, &sky.id, &ui.id, &post.copy.id, &post.bright.id, &post.blur.id, &post.combine.id,
+                    &post.smooth.id, &post.color.id}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }
@@ -663,7 +880,10 @@ namespace {
 void apply_sampling(const Texture& t, bool mipmaps) {
   GLint mag = t.filter_mode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
   GLint min = mag;
-  if (mipmaps && t.filter_mode == FilterMode::Trilinear) min = GL_LINEAR_MIPMAP_LINEAR;
+  if (mipmaps) {
+    min = t.filter_mode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
+                                                  : (t.filter_mode == FilterMode::Point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST);
+  }
   const GLint wrap = t.wrap_mode == WrapMode::Repeat ? GL_REPEAT : (t.wrap_mode == WrapMode::Mirror ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
@@ -694,13 +914,28 @@ GLuint GlRenderer::Impl::texture_id(const std::shared_ptr<const Texture>& textur
     // Image rows run bottom-up, as GL's texture rows do: no flip.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  img.pixels().data());
-    const bool mip = texture->filter_mode == FilterMode::Trilinear;
-    if (mip) glGenerateMipmap(GL_TEXTURE_2D);
-    apply_sampling(*texture, mip);
+    e.mipmapped = false;
+    e.quality = -1;
     e.uploaded = true;
     e.version = texture->version();
     e.width = img.width();
     e.height = img.height();
+  }
+  // Texture quality: the top mip level drawn (1 half the resolution, 2 a quarter, ...), applied
+  // again whenever the quality changes.
+  const int quality = std::clamp(GraphicsQuality::instance().texture_quality, 0, 12);
+  if (e.quality != quality) {
+    glBindTexture(GL_TEXTURE_2D, e.id);
+    const bool mip = texture->filter_mode == FilterMode::Trilinear || quality > 0;
+    if (mip && !e.mipmapped) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      e.mipmapped = true;
+    }
+    apply_sampling(*texture, e.mipmapped && mip);
+    int top = 0;
+    while ((std::max(e.width, e.height) >> (top + 1)) > 0 && top < quality) ++top;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, e.mipmapped ? top : 0);
+    e.quality = quality;
   }
   return e.id;
 }

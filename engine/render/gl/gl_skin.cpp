@@ -129,6 +129,7 @@ void GlRenderer::Impl::draw_skinned(const SkinnedMeshDrawer& r, const gl::MeshBu
     set_frame(body.frame);
     body_pass = camera_passes;
   }
+  set_object(body.frame);
   glUniform1i(body.bone_base, base);
   set_color(body.color1, look.belly);
   set_color(body.color2, look.body);

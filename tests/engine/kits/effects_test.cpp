@@ -212,4 +212,40 @@ TEST(WorldText, TextChangesBumpTheVersionAndShapeTheBounds) {
   EXPECT_EQ(t->text(), "x");
 }
 
+// Writes down what it was handed, for the order of the effect step.
+class RecordingEffect : public ImageEffect {
+  ZEVO_COMPONENT(RecordingEffect, ImageEffect)
+ public:
+  void render_image(ImageEffectPass& pass, EffectImage source, EffectImage destination) override {
+    if (log) log->push_back({tag, source, destination, pass.draws()});
+    ImageEffect::render_image(pass, source, destination);
+  }
+  struct Call {
+    int tag;
+    EffectImage source, destination;
+    bool draws;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call>* log = nullptr;
+  int tag = 0;
+};
+
+TEST(ImageEffects, HeadlessRunsKeepTheListOrderAndDrawNothing) {
+  World w;
+  Node* n = w.create_node("Camera");
+  n->add_component<Camera>();
+  std::vector<RecordingEffect::Call> calls;
+  for (int tag : {1, 2, 3}) {
+    auto* e = n->add_component<RecordingEffect>();
+    e->log = &calls;
+    e->tag = tag;
+    if (tag == 2) e->set_enabled(false);
+  }
+  auto* copy = n->add_component<ScreenCopyEffect>();
+  w.step_frame(1.0 / 60.0);
+  // Each effect reads what the one before it wrote; the switched-off one is skipped.
+  EXPECT_EQ(calls, (std::vector<RecordingEffect::Call>{{1, 0, 1, false}, {3, 1, 0, false}}));
+  EXPECT_EQ(copy->copies(), 0);  // no pixels to copy
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -197,6 +198,50 @@ TEST(Sky, FollowsThePlayer) {
   sky->set_player(player);
   w.step_frame(kFrame);
   EXPECT_EQ(sky->transform().position(), (Vec3{10.0f, 2.0f, -5.0f}));
+}
+
+TEST(Sky, TheSunLightAndTheAmbientFollowTheTimeOfDay) {
+  struct Case {
+    const char* name;
+    float hour;
+    bool drive;
+    Vec3 travel;       // where the light points
+    float intensity;
+    Color ambient;
+  };
+  const SkySystem defaults;
+  const Vec3 untouched = Quat::euler(30.0f, 0.0f, 0.0f) * Vec3::forward();
+  const Case cases[] = {
+      {"noon: straight down, full", 12.0f, true, {0.0f, -1.0f, 0.0f}, 1.5f, defaults.day_ambient},
+      {"morning: from the east", 9.0f, true, -Vec3{std::cos(kPi / 4.0f), std::sin(kPi / 4.0f), 0.0f}, 1.5f, defaults.day_ambient},
+      {"midnight: no sun", 0.0f, true, {0.0f, 1.0f, 0.0f}, 0.0f, defaults.night_ambient},
+      {"not driven", 0.0f, false, untouched, 0.8f, Color{0.2f, 0.2f, 0.2f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    RenderSystem::of(w).settings().ambient_light = {0.2f, 0.2f, 0.2f, 1.0f};
+    Node* ln = w.create_node("Sun");
+    ln->transform().set_rotation(Quat::euler(30.0f, 0.0f, 0.0f));
+    auto* light = ln->add_component<Light>();
+    light->intensity = 0.8f;
+    Node* n = w.create_dormant_node("Sky");
+    auto* sky = n->add_component<SkySystem>();
+    sky->progress_time = false;
+    sky->time_of_day_ = c.hour;
+    sky->sun_intensity = 1.5f;
+    sky->drive_sun = c.drive;
+    w.wake(n);
+    w.step_frame(kFrame);
+    const Vec3 f = light->forward();
+    EXPECT_NEAR(f.x, c.travel.x, 1e-3f);
+    EXPECT_NEAR(f.y, c.travel.y, 1e-3f);
+    EXPECT_NEAR(f.z, c.travel.z, 1e-3f);
+    EXPECT_NEAR(light->intensity, c.intensity, 1e-4f);
+    const Color a = RenderSystem::of(w).settings().ambient_light;
+    EXPECT_NEAR(a.r, c.ambient.r, 1e-4f);
+    EXPECT_NEAR(a.b, c.ambient.b, 1e-4f);
+  }
 }
 
 }  // namespace

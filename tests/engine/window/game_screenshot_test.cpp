@@ -27,6 +27,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/scene_lighting.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/terrain/terrain.hpp"
 #include "engine/ui/ui_rect.hpp"
@@ -82,6 +83,9 @@ struct GameWindow {
   bool loaded = false;
 
   GameWindow() {
+    // Multisampling would double the frame time on the software renderer, and its blended edges
+    // blur the colour classes these tests count.
+    engine::GraphicsQuality::instance().anti_aliasing = 0;
     // The game executable's own preparation and scene load.
     prepare_game_content();
     engine::app().set_screen_size(kW, kH);
@@ -92,7 +96,10 @@ struct GameWindow {
     }
     loaded = engine::Camera::main() && Player::Instance;
   }
-  ~GameWindow() { engine::Pool::set_template_factory({}); }
+  ~GameWindow() {
+    engine::Pool::set_template_factory({});
+    engine::GraphicsQuality::instance().reset();
+  }
 
   engine::WindowOptions options(double seconds) const {
     engine::WindowOptions o;

@@ -211,6 +211,11 @@ TEST(GameSpecies, EachIsOneSilhouetteInItsBodyColourFromTheSideAndBehindAndShows
   engine::AppSession session{world};
   prepare_game_content();
   engine::app().set_screen_size(kW, kH);
+  // Silhouettes are measured to the pixel: no anti-aliased edges blending into the background.
+  struct NoSmoothing {
+    NoSmoothing() { engine::GraphicsQuality::instance().anti_aliasing = 0; }
+    ~NoSmoothing() { engine::GraphicsQuality::instance().reset(); }
+  } no_smoothing;
 
   // Flat ground the camera does not draw, a sun and a camera with a plain background.
   engine::Node* ground = world.create_node("Terrain");
