@@ -14,6 +14,7 @@
 #include "engine/kits/camera_rig.hpp"
 #include "engine/kits/quest.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/terrain/terrain.hpp"
 #include "engine/ui/ui_text.hpp"
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/manager.hpp"
@@ -131,12 +132,29 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
   ASSERT_TRUE(g.loaded) << g.error;
   engine::World& w = *g.world;
   engine::ControllerLayer& stick = engine::InputSystem::of(w).controller();
-  g.Seconds(15.0);  // the volumes fire and the population comes in, 0.5 s apart
+  // The volumes fire and the population comes in, 0.5 s apart.
+  int wanted = 0;
+  for (const DinosState& d : SpawnManager::Instance->Dinos) wanted += d.MinNumber;
+  g.Seconds(0.5 * wanted + 5.0);
 
   Player* player = Player::Instance.get();
   ASSERT_NE(player, nullptr);
   Creature* me = player->PlayerCreature.get();
   ASSERT_NE(me, nullptr);
+  // Only the prey's kind stays near: a bite that lands on a passer-by would pay for that animal too.
+  const engine::Terrain* ground = engine::Terrain::active();
+  ASSERT_NE(ground, nullptr);
+  for (const auto& h : g.manager()->creaturesList) {
+    engine::Node* n = h.get();
+    const Creature* c = n ? n->get_component<Creature>() : nullptr;
+    if (!c || c->IsPlayer || !n->active_in_hierarchy() || n->name().find("Pachy") != std::string::npos) continue;
+    const engine::Vec3 at = n->transform().position();
+    const engine::Vec3 mine = me->transform().position();
+    if (engine::distance(at, mine) > 150.0f) continue;
+    engine::Vec3 away{mine.x < 1024.0f ? mine.x + 400.0f : mine.x - 400.0f, 0.0f, at.z};
+    away.y = ground->world_height(away) + 2.0f;
+    n->transform().set_position(away);
+  }
   auto* orbit = w.find_first<engine::OrbitCamera>();
   ASSERT_NE(orbit, nullptr);
   const int coins0 = PlayerPrefsKey::GameCoins();
