@@ -132,10 +132,7 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
   ASSERT_TRUE(g.loaded) << g.error;
   engine::World& w = *g.world;
   engine::ControllerLayer& stick = engine::InputSystem::of(w).controller();
-  // The volumes fire and the population comes in, 0.5 s apart.
-  int wanted = 0;
-  for (const DinosState& d : SpawnManager::Instance->Dinos) wanted += d.MinNumber;
-  g.Seconds(0.5 * wanted + 5.0);
+  g.AwaitPopulation();
 
   Player* player = Player::Instance.get();
   ASSERT_NE(player, nullptr);

@@ -257,10 +257,7 @@ TEST(GameSceneContent, TheDefaultPopulationComesIn) {
   GameScene g;
   ASSERT_TRUE(g.loaded) << g.error;
   const SpawnManager& spawner = *SpawnManager::Instance;
-  // Spawns started together are half a second apart, so the wait grows with the population.
-  int wanted = 0;
-  for (const DinosState& d : spawner.Dinos) wanted += d.MinNumber;
-  g.Seconds(0.5 * wanted + 5.0);
+  g.AwaitPopulation();
   int spawned = 0, target = 0;
   for (const DinosState& d : spawner.Dinos) {
     SCOPED_TRACE(d.ZevoName);
