@@ -227,10 +227,15 @@ TEST(TailSwingChain, DeadAnimalsHoldSilentlyAndStillRunTheirStep) {
   f.a->AnimSpeed = 1.0f;
   f.a->anm->set_int("Idle", 3);
   f.a->OnReset = false;
+  f.a->IsOnGround = true;
+  f.body->set_linear_damping(0.0f);
+  f.a->roll = 10.0f;
   f.a->anm->play("Kent|Die1", 0.5f);
   f.a->on_fixed_step();
   EXPECT_EQ(f.a->anm->get_int("Idle"), -1);
+  EXPECT_GT(f.body->linear_damping(), 0.0f) << "the medium step damped the body on the ground";
   EXPECT_TRUE(f.a->OnReset) << "the chain ran on Die1";
+  EXPECT_LT(f.a->roll, 10.0f) << "the look-at eased the lean back after the reset";
 }
 
 // The run lean: from 20 with spineX 5 the next step gives 23, held at 20; the Ankylosaurus relaxes it
@@ -374,6 +379,14 @@ TEST(TailSwingFeet, OffsetPerSizeAndTheSetUpRefusals) {
   engine::LogCapture log;
   f.a->Yaw_Max = 0.0f;
   EXPECT_NE(f.a->SetUp().find("Yaw_Max"), std::string::npos) << "the tail's twist divides by it";
+  Tail<StegMove> s("Steg", true);
+  ASSERT_EQ(s.a->SetUp(), "");
+  engine::Transform& ankle = zevo_test::bone(*s.a, "Right_Foot");
+  s.w.world.destroy(&ankle.child(0)->child(0)->node());
+  s.w.Seconds(0.02);
+  const std::string why = s.a->SetUp();
+  EXPECT_NE(why.find("Quad foot placement needs child 0 of bone"), std::string::npos) << why;
+  EXPECT_FALSE(s.a->IsSetUp());
 }
 
 TEST(TailSwingHarness, PushesByControlGateAndGround) {
