@@ -9,7 +9,10 @@
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/creatures/core/zevo_spawn_manager.hpp"
+#include "game/creatures/armoured_quadrupeds/anky.hpp"
+#include "game/creatures/armoured_quadrupeds/kent.hpp"
 #include "game/creatures/armoured_quadrupeds/proto.hpp"
+#include "game/creatures/armoured_quadrupeds/steg.hpp"
 #include "game/creatures/armoured_quadrupeds/styra.hpp"
 #include "game/creatures/armoured_quadrupeds/tric.hpp"
 #include "game/creatures/large_bipeds/bary.hpp"
@@ -102,6 +105,8 @@ void register_game_types() {
   add<Troo, TrooMove, Comp, CompMove, Dilo, DiloMove, Ovi, OviMove, Rap, RapMove, Galli, GalliMove, Dryo, DryoMove>();
   // Horned quadrupeds.
   add<Styra, StyraMove, Tric, TricMove, Proto, ProtoMove>();
+  // Tail-swinging quadrupeds.
+  add<Kent, KentMove, Anky, AnkyMove, Steg, StegMove>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
   // Items and the bag.

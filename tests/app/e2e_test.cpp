@@ -81,13 +81,13 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
   EXPECT_GT(a.deaths, 0) << "animals die";
   EXPECT_EQ(a.deaths, run.recorded_deaths) << "every death counted once, respawned bodies included";
   EXPECT_GT(a.spawns_after_death, 0) << "the population is refilled";
-  EXPECT_GE(a.peak_alive, 37);
-  EXPECT_LE(a.peak_alive, 50) << "the population keeps to its targets";
+  EXPECT_GE(a.peak_alive, 50);
+  EXPECT_LE(a.peak_alive, 58) << "the population keeps to its targets";
   EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
   EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
   EXPECT_EQ(a.bad_poses, 0);
-  // The horned quadrupeds, two to three of each, are among the living at the end.
-  for (const char* species : {"Styra", "Tric", "Proto"}) {
+  // The horned and the tail-swinging quadrupeds, two to three of each, are among the living at the end.
+  for (const char* species : {"Styra", "Tric", "Proto", "Kent", "Anky", "Steg"}) {
     const auto it = a.alive.find(species);
     EXPECT_TRUE(it != a.alive.end() && it->second > 0) << species;
   }
@@ -138,20 +138,24 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
   ASSERT_NE(player, nullptr);
   Creature* me = player->PlayerCreature.get();
   ASSERT_NE(me, nullptr);
-  // Only the prey's kind stays near: a bite that lands on a passer-by would pay for that animal too.
+  // Only the prey's kind stays near, through the whole chase: a bite that lands on a passer-by (or on
+  // a hunter that wandered in after the same prey) would pay for that animal too.
   const engine::Terrain* ground = engine::Terrain::active();
   ASSERT_NE(ground, nullptr);
-  for (const auto& h : g.manager()->creaturesList) {
-    engine::Node* n = h.get();
-    const Creature* c = n ? n->get_component<Creature>() : nullptr;
-    if (!c || c->IsPlayer || !n->active_in_hierarchy() || n->name().find("Pachy") != std::string::npos) continue;
-    const engine::Vec3 at = n->transform().position();
-    const engine::Vec3 mine = me->transform().position();
-    if (engine::distance(at, mine) > 150.0f) continue;
-    engine::Vec3 away{mine.x < 1024.0f ? mine.x + 400.0f : mine.x - 400.0f, 0.0f, at.z};
-    away.y = ground->world_height(away) + 2.0f;
-    n->transform().set_position(away);
-  }
+  auto keep_others_away = [&] {
+    for (const auto& h : g.manager()->creaturesList) {
+      engine::Node* n = h.get();
+      const Creature* c = n ? n->get_component<Creature>() : nullptr;
+      if (!c || c->IsPlayer || !n->active_in_hierarchy() || n->name().find("Pachy") != std::string::npos) continue;
+      const engine::Vec3 at = n->transform().position();
+      const engine::Vec3 mine = me->transform().position();
+      if (engine::distance(at, mine) > 150.0f) continue;
+      engine::Vec3 away{mine.x < 1024.0f ? mine.x + 400.0f : mine.x - 400.0f, 0.0f, at.z};
+      away.y = ground->world_height(away) + 2.0f;
+      n->transform().set_position(away);
+    }
+  };
+  keep_others_away();
   auto* orbit = w.find_first<engine::OrbitCamera>();
   ASSERT_NE(orbit, nullptr);
   const int coins0 = PlayerPrefsKey::GameCoins();
@@ -162,6 +166,7 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
   float closest = 1e9f;
   bool killed = false;
   for (int frame = 0; frame < 60 * 240 && !killed; ++frame) {
+    if (frame % 60 == 59) keep_others_away();
     // The nearest live Pachycephalosaurus, kept until it dies.
     if (!prey || prey->behavior == Behavior::Dead || !prey->node().active_in_hierarchy()) {
       prey.reset();

@@ -33,6 +33,7 @@
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/creatures/core/zevo_spawn_manager.hpp"
+#include "game/creatures/armoured_quadrupeds/kent.hpp"
 #include "game/creatures/large_bipeds/carn.hpp"
 #include "game/foundation/audio_manager.hpp"
 #include "game/foundation/data_assets.hpp"
@@ -43,6 +44,7 @@
 #include "game/rpg/skills.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "tests/app/game_scene_fixture.hpp"
+#include "tests/game/creatures/large_bipeds/species_fixture.hpp"
 
 namespace {
 
@@ -102,7 +104,8 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   for (const char* species : {"Carn", "CarnMove", "Pachy", "PachyMove", "Spino_NoSwim", "SpinoMove_NoSwim", "Troo",
                               "TrooMove", "Comp", "CompMove", "Dilo", "DiloMove", "Ovi", "OviMove", "Rap", "RapMove",
                               "Galli", "GalliMove", "Dryo", "DryoMove", "Styra", "StyraMove", "Tric",
-                              "TricMove", "Proto", "ProtoMove"})
+                              "TricMove", "Proto", "ProtoMove", "Kent", "KentMove", "Anky", "AnkyMove", "Steg",
+                              "StegMove"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
@@ -150,7 +153,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 20u);
+  ASSERT_EQ(spawner.Dinos.size(), 23u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -168,7 +171,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     EXPECT_EQ(v->Manager.get(), &spawner);
     volumes.insert(v->SpawnIndex);
   }
-  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}));
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
   // Combat director, heads-up display, health-bar factory and the shared effect pool.
@@ -411,3 +414,64 @@ TEST(GameSceneContent, ThePlayerLearnsCastsAndStoresItsSkills) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trunk as the run's monitor takes it: the body's largest part.
+const engine::Collider* largest_part(const engine::Body& b) {
+  const engine::Collider* trunk = nullptr;
+  float largest = -1.0f;
+  for (const engine::Collider* part : b.parts()) {
+    const engine::Bounds box = part->bounds();
+    const float volume = box.extents.x * box.extents.y * box.extents.z;
+    if (part->registered() && volume > largest) largest = volume, trunk = part;
+  }
+  return trunk;
+}
+
+}  // namespace
+
+// How deep an animal's trunk is in the ground is measured by the trunk's own lowest point: the box
+// of a long trunk tilted over flat ground reaches far below the shape inside it.
+TEST(RunMonitorClearance, TakesTheTrunksOwnLowestPointNotItsBox) {
+  struct Case {
+    const char* what;
+    engine::Quat tilt;
+    float bottom;  // the trunk's lowest point against the ground
+    bool sunk;
+  };
+  const Case cases[] = {
+      {"rolled and pitched, resting on the ground", engine::Quat::euler(10.0f, 0.0f, -30.0f), -0.2f, false},
+      {"level, sunk", engine::Quat::identity(), -0.7f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zevo_test::ContentWorld w;
+    Kent* a = w.Spawn<Kent>("Dinos/Kent", {0.0f, 0.0f, 0.0f}, false);
+    ASSERT_NE(a, nullptr);
+    w.Seconds(0.1);
+    a->set_enabled(false);
+    a->anm->set_enabled(false);
+    engine::Body* body = a->body.get();
+    ASSERT_NE(body, nullptr);
+    body->set_kinematic(true);
+    a->transform().set_rotation(c.tilt);
+    const engine::Collider* trunk = largest_part(*body);
+    ASSERT_NE(trunk, nullptr);
+    const engine::Vec3 centre = trunk->bounds().center;
+    const float lowest = trunk->closest_point(centre - engine::Vec3::up() * 1000.0f).y;
+    a->transform().set_position(a->transform().position() + engine::Vec3::up() * (c.bottom - lowest));
+    w.world.step_frame(0.0);
+    if (!c.sunk) {
+      ASSERT_LT(trunk->bounds().min().y, -0.5f) << "the box alone would call it sunk";
+    }
+    RunMonitor monitor(w.world);
+    for (int i = 0; i < 20; ++i) {
+      w.world.step_frame(0.02);
+      monitor.sample();
+    }
+    const RunSummary s = monitor.summary();
+    EXPECT_NEAR(s.lowest_clearance, c.bottom, 0.05f);
+    EXPECT_EQ(s.below_terrain > 0, c.sunk) << s.below_terrain;
+  }
+}

@@ -392,6 +392,43 @@ TEST(BodyContent, FamiliesExtendTheirBaseAndRefuseStatesItLacks) {
       << refused;
 }
 
+// A family that drops states of its base loses them and every transition into them; a name the base
+// lacks is refused.
+TEST(BodyContent, FamiliesDropStatesOfTheirBase) {
+  TempContent temp;
+  fs::create_directories(temp.root() / "bodies" / "families");
+  fs::create_directories(temp.root() / "assets" / "Controllers");
+  std::ofstream(temp.root() / "assets" / "Controllers" / "Base.json")
+      << R"({"parameters": [], "any_state_transitions": [{"to": "{prefix}|B", "duration": 0}],
+             "states": [{"name": "{prefix}|A", "length": 1,
+                         "transitions": [{"to": "{prefix}|B", "duration": 0}, {"to": "{prefix}|A", "duration": 0}]},
+                        {"name": "{prefix}|B", "length": 1}]})";
+  auto family = [&](const char* drop) {
+    std::ofstream(temp.root() / "bodies" / "families" / "f.json")
+        << R"({"base": "Controllers/Base", "file": "Controllers/F", "drop": [")" << drop << R"("],
+               "states": [{"name": "{prefix}|C", "length": 1}],
+               "transitions": {"{prefix}|A": [{"to": "{prefix}|C", "duration": 0}]}})";
+    std::vector<body_tool::GeneratedFile> files;
+    std::string error;
+    const bool ok = body_tool::generate_bodies(temp.root(), files, error);
+    return std::make_pair(ok ? files : std::vector<body_tool::GeneratedFile>{}, error);
+  };
+  const auto [files, error] = family("{prefix}|B");
+  ASSERT_EQ(files.size(), 1u) << error;
+  const ordered_json f = ordered_json::parse(files[0].text);
+  ASSERT_EQ(f["states"].size(), 2u);
+  EXPECT_EQ(f["states"][0]["name"], "{prefix}|A");
+  EXPECT_EQ(f["states"][1]["name"], "{prefix}|C");
+  ASSERT_EQ(f["states"][0]["transitions"].size(), 2u);
+  EXPECT_EQ(f["states"][0]["transitions"][0]["to"], "{prefix}|A");
+  EXPECT_EQ(f["states"][0]["transitions"][1]["to"], "{prefix}|C");
+  EXPECT_TRUE(f["any_state_transitions"].empty());
+  const auto [none, refused] = family("{prefix}|Z");
+  EXPECT_TRUE(none.empty());
+  EXPECT_NE(refused.find("bodies/families/f.json: /drop: no state '{prefix}|Z' in the base"), std::string::npos)
+      << refused;
+}
+
 // A species on a skeleton other than its family's plays the family written onto its own bones: each
 // curve at the path of the bone it names, renamed where the species says.
 TEST(BodyContent, AFamilyIsWrittenOntoTheSpeciesOwnBones) {

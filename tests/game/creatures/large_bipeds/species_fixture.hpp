@@ -41,6 +41,7 @@ inline std::shared_ptr<const engine::AnimationGraph> plain_controller(const std:
                                              {{"name", "Idle"}, {"type", "int"}},
                                              {{"name", "Attack"}, {"type", "bool"}},
                                              {{"name", "Turn"}, {"type", "float"}},
+                                             {{"name", "Delta"}, {"type", "int"}},
                                              {{"name", "Pitch"}, {"type", "float"}},
                                              {{"name", "OnGround"}, {"type", "bool"}},
                                              {{"name", "Spit"}, {"type", "bool"}}});
