@@ -25,6 +25,12 @@
 #include "game/creatures/large_bipeds/cera.hpp"
 #include "game/creatures/large_bipeds/gigano.hpp"
 #include "game/creatures/large_bipeds/spino_no_swim.hpp"
+#include "game/creatures/rearing_quadrupeds/arge.hpp"
+#include "game/creatures/rearing_quadrupeds/brach.hpp"
+#include "game/creatures/rearing_quadrupeds/igua.hpp"
+#include "game/creatures/rearing_quadrupeds/olorotitan.hpp"
+#include "game/creatures/rearing_quadrupeds/oura.hpp"
+#include "game/creatures/rearing_quadrupeds/para.hpp"
 #include "game/creatures/small_bipeds/comp.hpp"
 #include "game/creatures/small_bipeds/dilo.hpp"
 #include "game/creatures/small_bipeds/dryo.hpp"
@@ -102,6 +108,9 @@ void register_game_types() {
   add<Troo, TrooMove, Comp, CompMove, Dilo, DiloMove, Ovi, OviMove, Rap, RapMove, Galli, GalliMove, Dryo, DryoMove>();
   // Horned quadrupeds.
   add<Styra, StyraMove, Tric, TricMove, Proto, ProtoMove>();
+  // Rearing quadrupeds: the long-necked and the ornithopod rearers.
+  add<Arge, ArgeMove, Brach, BrachMove, Igua, IguaMove, Para, ParaMove, Oura, OuraMove, Olorotitan,
+      OlorotitanMove>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
   // Items and the bag.
