@@ -462,3 +462,24 @@ TEST(RearingBends, ArgentinosaurusNeckSplit) {
   want = want * engine::Quat::euler(20.0f, b, 0.0f);
   EXPECT_LT(engine::angle(f.animal->Neck12->transform().rotation(), want), 0.05f);
 }
+
+// The harness rows at work (the scene's Player runs at 20): a camera-relative stick pulled straight
+// back runs the Argentinosaurus at full speed but slows the Brachiosaurus; the Parasaurolophus off
+// the ground pushes a fifth.
+TEST(RearingHarness, GatesAndOffGroundPushes) {
+  using A = zevo_test::StickAlong;
+  {
+    zevo_test::StickScene<ArgeMove> s("Arge", sauropod_states(), looks<ArgeMove>(), &sauropod_bones());
+    zevo_test::check_stick_push(s, 1, 0.0f, -1.0f, "Run", true, A::Camera, 20.0f);
+  }
+  {
+    zevo_test::StickScene<BrachMove> s("Brach", sauropod_states(), looks<BrachMove>(), &sauropod_bones());
+    zevo_test::check_stick_push(s, 1, 0.0f, -1.0f, "Run", true, A::Camera, 6.0f);
+  }
+  {
+    zevo_test::StickScene<ParaMove> s("Para", ornithopod_states(), looks<ParaMove>(), &ornithopod_bones());
+    zevo_test::check_stick_push(s, 0, 0.0f, 1.0f, "Run", false, A::Body, 4.0f);
+  }
+  zevo_test::StickScene<OlorotitanMove> s("Para", ornithopod_states(), looks<OlorotitanMove>(), &ornithopod_bones());
+  zevo_test::check_stick_push(s, 1, 0.0f, -1.0f, "RunGrowl", true, A::Camera, 20.0f);
+}
