@@ -12,3 +12,25 @@ species::SpeciesRows species::FourLeggedWalkerRows(std::string_view prefix, floa
   r.hits = {"Hit_jaw", "Hit_head", "Hit_tail"};
   return r;
 }
+
+const std::vector<species::ChainRow>& species::TwoSetDeathRows() {
+  static const std::vector<ChainRow> rows = {
+      {{{"Die1", Window::Any, 0, 0, kNoFlag, {{{"Growl", 2}, {"Die", 12}}}}},
+       Push::Zero,
+       0.0f,
+       kOnReset,
+       kSoundsUnlessDead},
+      {{{"Die2", Window::Any, 0, 0, kNoFlag, {{{"Growl", 2}, {"Die", 10}}}}},
+       Push::Zero,
+       0.0f,
+       kOnReset,
+       kSoundsUnlessDead},
+  };
+  return rows;
+}
+
+const species::ChainRow& species::TwoSetGetUpRow() {
+  static const ChainRow row{
+      {{{"Die1- Die2-", Window::Any, 0, 0, kNoFlag, {{{"Growl", 3}}}}}}, Push::None, 0.0f, kNoFlag, kClearDeadAfter};
+  return row;
+}

@@ -5,6 +5,7 @@
 // with the child of a child that the placement measures.
 
 #include <string_view>
+#include <vector>
 
 #include "game/creatures/large_bipeds/species_frame.hpp"
 
@@ -21,5 +22,11 @@ namespace species {
 // the given feet offset per unit of size. A species adds its behaviour numbers, head turn, chain,
 // sounds, bends and pain clips.
 SpeciesRows FourLeggedWalkerRows(std::string_view prefix, float feetOffsetPerSize);
+
+// The two-set layout's death rows: Die1 (the death sound at 12) and Die2 (at 10) hold OnReset and
+// turn the body without a push, sounding only while the animal is not dead yet.
+const std::vector<ChainRow>& TwoSetDeathRows();
+// Die1- and Die2-: a growl at 3, then IsDead is cleared (the animal gets up).
+const ChainRow& TwoSetGetUpRow();
 
 }  // namespace species

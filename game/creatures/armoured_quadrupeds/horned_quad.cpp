@@ -59,16 +59,9 @@ std::vector<ChainRow> species::HornedTwoSetChain(float walkForce) {
   return joined(
       {{
            {{{"Idle1A Idle2A"}}, Push::Zero, 0.0f},
-           {{{"Die1", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Die", 12}}}}},
-            Push::Zero,
-            0.0f,
-            sp::kOnReset,
-            sp::kSoundsUnlessDead},
-           {{{"Die2", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Die", 10}}}}},
-            Push::Zero,
-            0.0f,
-            sp::kOnReset,
-            sp::kSoundsUnlessDead},
+       },
+       TwoSetDeathRows(),
+       {
            // The walking row: its pushed states, Step2 pushed only up to and with nt 0.8, Step1 never.
            {{{"WalkGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 1}, {"Step", 6}, {"Step", 13}}}},
              {"Walk", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
@@ -116,11 +109,7 @@ std::vector<ChainRow> species::HornedTwoSetChain(float walkForce) {
             Push::None,
             0.0f,
             sp::kOnAttack},
-           {{{"Die1- Die2-", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 3}}}}},
-            Push::None,
-            0.0f,
-            sp::kNoFlag,
-            sp::kClearDeadAfter},
+           TwoSetGetUpRow(),
        }});
 }
 

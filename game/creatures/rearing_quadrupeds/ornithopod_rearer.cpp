@@ -17,18 +17,9 @@ std::vector<ChainRow> ornithopod::Chain(const Variant& v) {
                80.0f,
                sp::kRollUpdate};
   run.player_pushes = v.player_runs;
-  return {
-      {{{"Idle1A Idle2A"}}, Push::Zero, 0.0f},
-      {{{"Die1", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Die", 12}}}}},
-       Push::Zero,
-       0.0f,
-       sp::kOnReset,
-       sp::kSoundsUnlessDead},
-      {{{"Die2", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Die", 10}}}}},
-       Push::Zero,
-       0.0f,
-       sp::kOnReset,
-       sp::kSoundsUnlessDead},
+  std::vector<ChainRow> rows{{{{"Idle1A Idle2A"}}, Push::Zero, 0.0f}};
+  rows.insert(rows.end(), sp::TwoSetDeathRows().begin(), sp::TwoSetDeathRows().end());
+  rows.insert(rows.end(), {
       {{{"Walk", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
         {"WalkGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 1}, {"Step", 6}, {"Step", 13}}}},
         {"ToEatA ToEatC ToIdle1D", Window::Any, 0, 0, sp::kNoFlag, {{step9}}}},
@@ -71,12 +62,9 @@ std::vector<ChainRow> ornithopod::Chain(const Variant& v) {
        Push::None,
        0.0f,
        v.drop_resets ? sp::kOnReset : sp::kNoFlag},
-      {{{"Die1- Die2-", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 3}}}}},
-       Push::None,
-       0.0f,
-       sp::kNoFlag,
-       sp::kClearDeadAfter},
-  };
+      sp::TwoSetGetUpRow(),
+  });
+  return rows;
 }
 
 std::vector<sp::SoundRow> ornithopod::Sounds(std::initializer_list<std::string_view> voice, bool call) {

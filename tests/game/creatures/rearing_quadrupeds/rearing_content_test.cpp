@@ -191,14 +191,7 @@ TEST(RearingContent, FourFeetOnASlope) {
     w.Seconds(3.0);
     ASSERT_TRUE(a->IsSetUp()) << a->SetUp();
     ASSERT_TRUE(a->IsOnGround);
-    for (const char* foot : {"Right_Foot", "Left_Foot", "Right_Hand", "Left_Hand"}) {
-      SCOPED_TRACE(foot);
-      engine::FieldSlot slot = a->type().locate(a, foot);
-      const engine::Transform& ankle = static_cast<engine::Handle<engine::Node>*>(slot.address)->get()->transform();
-      const float above = ankle.position().y - w.terrain->world_height(ankle.position());
-      EXPECT_GT(above, -0.1f);
-      EXPECT_LT(above, 0.3f);
-    }
+    zevo_test::check_four_feet_above_ground(w, *a, -0.1f, 0.3f);
     const Vec3 p = a->transform().position();
     ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     EXPECT_GT(p.y, w.terrain->world_height(p) - 0.25f * a->size - 0.1f);
