@@ -197,3 +197,24 @@ TEST(RearingContent, FourFeetOnASlope) {
     EXPECT_GT(p.y, w.terrain->world_height(p) - 0.25f * a->size - 0.1f);
   }
 }
+
+// The long-necked bodies carry seventeen neck bones between the last spine bone and the head, and
+// their classes' neck fields name them in order (the neck bends split the chain by these indices).
+TEST(RearingContent, TheSauropodsNeckIsSeventeenBonesLong) {
+  for (const char* path : {"Dinos/Arge", "Dinos/Brach"}) {
+    SCOPED_TRACE(path);
+    know_the_classes();
+    ContentWorld w;
+    SpeciesFrame* a = w.Spawn<SpeciesFrame>(path, {0.0f, 0.0f, 0.0f}, false);
+    ASSERT_NE(a, nullptr);
+    std::string chain = "Model/Root/Spine0/Spine1/Spine2/Spine3/Spine4";
+    for (int i = 0; i < 17; ++i) {
+      chain += "/Neck" + std::to_string(i);
+      engine::Node* bone = a->node().find(chain);
+      ASSERT_NE(bone, nullptr) << chain;
+      const engine::FieldSlot slot = a->type().locate(a, "Neck" + std::to_string(i));
+      EXPECT_EQ(static_cast<engine::Handle<engine::Node>*>(slot.address)->get(), bone);
+    }
+    EXPECT_NE(a->node().find(chain + "/Head"), nullptr);
+  }
+}
