@@ -28,6 +28,12 @@
 #include "game/creatures/large_bipeds/cera.hpp"
 #include "game/creatures/large_bipeds/gigano.hpp"
 #include "game/creatures/large_bipeds/spino_no_swim.hpp"
+#include "game/creatures/rearing_quadrupeds/arge.hpp"
+#include "game/creatures/rearing_quadrupeds/brach.hpp"
+#include "game/creatures/rearing_quadrupeds/igua.hpp"
+#include "game/creatures/rearing_quadrupeds/olorotitan.hpp"
+#include "game/creatures/rearing_quadrupeds/oura.hpp"
+#include "game/creatures/rearing_quadrupeds/para.hpp"
 #include "game/creatures/small_bipeds/comp.hpp"
 #include "game/creatures/small_bipeds/dilo.hpp"
 #include "game/creatures/small_bipeds/dryo.hpp"
@@ -107,6 +113,9 @@ void register_game_types() {
   add<Styra, StyraMove, Tric, TricMove, Proto, ProtoMove>();
   // Tail-swinging quadrupeds.
   add<Kent, KentMove, Anky, AnkyMove, Steg, StegMove>();
+  // Rearing quadrupeds: the long-necked and the ornithopod rearers.
+  add<Arge, ArgeMove, Brach, BrachMove, Igua, IguaMove, Para, ParaMove, Oura, OuraMove, Olorotitan,
+      OlorotitanMove>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
   // Items and the bag.

@@ -82,12 +82,13 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
   EXPECT_EQ(a.deaths, run.recorded_deaths) << "every death counted once, respawned bodies included";
   EXPECT_GT(a.spawns_after_death, 0) << "the population is refilled";
   EXPECT_GE(a.peak_alive, 50);
-  EXPECT_LE(a.peak_alive, 58) << "the population keeps to its targets";
+  EXPECT_LE(a.peak_alive, 70) << "the population keeps to its targets";
   EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
   EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
   EXPECT_EQ(a.bad_poses, 0);
-  // The horned and the tail-swinging quadrupeds, two to three of each, are among the living at the end.
-  for (const char* species : {"Styra", "Tric", "Proto", "Kent", "Anky", "Steg"}) {
+  // The horned, tail-swinging and rearing quadrupeds, one to three of each, are among the living at the end.
+  for (const char* species : {"Styra", "Tric", "Proto", "Kent", "Anky", "Steg", "Arge", "Brach", "Igua", "Para", "Oura",
+                              "Olorotitan"}) {
     const auto it = a.alive.find(species);
     EXPECT_TRUE(it != a.alive.end() && it->second > 0) << species;
   }

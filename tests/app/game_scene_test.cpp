@@ -105,7 +105,8 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
                               "TrooMove", "Comp", "CompMove", "Dilo", "DiloMove", "Ovi", "OviMove", "Rap", "RapMove",
                               "Galli", "GalliMove", "Dryo", "DryoMove", "Styra", "StyraMove", "Tric",
                               "TricMove", "Proto", "ProtoMove", "Kent", "KentMove", "Anky", "AnkyMove", "Steg",
-                              "StegMove"})
+                              "StegMove", "Arge", "ArgeMove", "Brach", "BrachMove", "Igua",
+                              "IguaMove", "Para", "ParaMove", "Oura", "OuraMove", "Olorotitan", "OlorotitanMove"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
@@ -153,7 +154,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 23u);
+  ASSERT_EQ(spawner.Dinos.size(), 29u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -163,15 +164,17 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     total += d.MinNumber;
     if (d.MinNumber > most) most = d.MinNumber, mostNumerous = d.ZevoName;
   }
-  EXPECT_GE(total, 40);
-  EXPECT_LE(total, 55);
+  EXPECT_GE(total, 55);
+  EXPECT_LE(total, 70);
   EXPECT_EQ(mostNumerous, "Pachy");
   std::set<int> volumes;
   for (ZevoSpawnManager* v : w.find_all<ZevoSpawnManager>(true)) {
     EXPECT_EQ(v->Manager.get(), &spawner);
     volumes.insert(v->SpawnIndex);
   }
-  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}));
+  std::set<int> every;
+  for (int i = 0; i < 29; ++i) every.insert(i);
+  EXPECT_EQ(volumes, every);
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
   // Combat director, heads-up display, health-bar factory and the shared effect pool.

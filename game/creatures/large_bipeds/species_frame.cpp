@@ -324,16 +324,17 @@ void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
     const float t = CurrAnm.normalized_time;
     const bool row_flags = row.flags_when.Contains(t);
     const species::Flags flags = static_cast<species::Flags>((row_flags ? row.flags : species::Flags{0}) | hit->flags);
-    if (flags & species::kZeroTurn) Move(engine::Vec3{}, 0.0f, false);
+    if (flags & species::kZeroTurn) ChainMove(engine::Vec3{}, 0.0f, false);
     if (flags & species::kOnReset) OnReset = true;
     if (flags & species::kOnAttack) OnAttack = true;
     if (flags & species::kOnTailAttack) OnTailAttack = true;
     if (flags & species::kIsConstrained) IsConstrained = true;
     if (flags & species::kOnJump) OnJump = true;
     if (flags & species::kClearJump) OnJump = false;
-    if (flags & species::kRollUpdate)
-      roll = std::clamp(roll + (spineX * rows_->roll_gain - roll) * rows_->roll_rate, -rows_->roll_limit,
-                        rows_->roll_limit);
+    if (flags & species::kRollUpdate) {
+      const float rate = rows_->roll_rate_turn ? std::clamp(Ang_T, 0.0f, 1.0f) : rows_->roll_rate;
+      roll = std::clamp(roll + (spineX * rows_->roll_gain - roll) * rate, -rows_->roll_limit, rows_->roll_limit);
+    }
     if ((rows_->ai_pushes || row.player_pushes) && row.push_when.Contains(t)) {
       if (row.push != Push::None) ChainPush(row.push, row.force);
       for (const species::PushStep& p : row.then)
@@ -380,7 +381,7 @@ void SpeciesFrame::ChainPush(Push push, float force) {
     case Push::None:
     case Push::Zero: break;
   }
-  Move(d, force, push == Push::Up);
+  ChainMove(d, force, push == Push::Up);
 }
 
 engine::Animator* SpeciesFrame::Params() {

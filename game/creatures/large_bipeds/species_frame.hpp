@@ -259,6 +259,7 @@ struct SpeciesRows {
   float roll_gain = 5.0f;   // the roll update of the running rows
   float roll_limit = 20.0f;
   float roll_rate = 0.05f;    // the share of the way the roll moves per step
+  bool roll_rate_turn = false;  // the share is the body's turn rate Ang_T (within 0..1) instead
   bool clears_attack = true;  // the step's start clears OnAttack with OnReset and IsConstrained
   bool clears_tail_attack = false;  // ... and OnTailAttack (the species whose rows set kOnTailAttack)
   // Before the flags are cleared, the animator's int "Delta" gets `delta` truncated toward zero.
@@ -354,6 +355,9 @@ class SpeciesFrame : public Creature {
   // the animal is active).
   virtual void AnimatorStep() {}
   virtual bool HandlesTriggers() const { return true; }
+  // The chain's pushes (and zero turns) go through here: Creature::Move, unless a species pushes
+  // its own way.
+  virtual void ChainMove(engine::Vec3 d, float force, bool jump) { Move(d, force, jump); }
   // Called for a case flagged kLastSoundHook after its other sound calls: true when the species
   // acted in place of the case's last sound.
   virtual bool ReplacesLastSound(const engine::StateInfo& /*CurrAnm*/) { return false; }

@@ -60,14 +60,7 @@ TEST(HornedContent, FourFeetOnASlopeAndAnAnimalAtTheShoreAndInDeepWater) {
   w.Seconds(3.0);
   ASSERT_TRUE(a->IsSetUp()) << a->SetUp();
   ASSERT_TRUE(a->IsOnGround);
-  for (const char* foot : {"Right_Foot", "Left_Foot", "Right_Hand", "Left_Hand"}) {
-    SCOPED_TRACE(foot);
-    engine::FieldSlot slot = a->type().locate(a, foot);
-    const engine::Transform& ankle = static_cast<engine::Handle<engine::Node>*>(slot.address)->get()->transform();
-    const float above = ankle.position().y - w.terrain->world_height(ankle.position());
-    EXPECT_GT(above, 0.0f);
-    EXPECT_LT(above, 0.25f);
-  }
+  zevo_test::check_four_feet_above_ground(w, *a, 0.0f, 0.25f);
   w.Seconds(20.0);
   for (const Creature* c : {static_cast<const Creature*>(a), static_cast<const Creature*>(shore),
                             static_cast<const Creature*>(deep)}) {

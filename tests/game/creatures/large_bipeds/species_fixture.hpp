@@ -377,6 +377,23 @@ struct ContentWorld {
   void Seconds(double s) { world.run_for(s, 0.02); }
 };
 
+// How far above the terrain the bone a field of the animal names stands (a wrist or ankle).
+inline float bone_above_ground(const ContentWorld& w, Creature& a, const char* field) {
+  engine::FieldSlot slot = a.type().locate(&a, field);
+  const engine::Transform& bone = static_cast<engine::Handle<engine::Node>*>(slot.address)->get()->transform();
+  return bone.position().y - w.terrain->world_height(bone.position());
+}
+
+// Every wrist and ankle of a four-legged animal stands between `lo` and `hi` above the terrain.
+inline void check_four_feet_above_ground(const ContentWorld& w, Creature& a, float lo, float hi) {
+  for (const char* foot : {"Right_Foot", "Left_Foot", "Right_Hand", "Left_Hand"}) {
+    SCOPED_TRACE(foot);
+    const float above = bone_above_ground(w, a, foot);
+    EXPECT_GT(above, lo);
+    EXPECT_LT(above, hi);
+  }
+}
+
 // The life of an AI animal from its template: it stands, walks and runs forward, attacks, eats and
 // drinks (constrained), sleeps, dies (the death sound sets IsDead) and gets up, in the species' short
 // state names.
