@@ -136,12 +136,8 @@ void ItemCoins::on_enable() {
 void ItemCoins::OnInteract(engine::Node&) {
   PlayClip(CoinSound2);
   const engine::Vec3 at = transform().position();
-  PlayerPrefsKey::AddGameCoins(kValue);
-  if (SpawnManager* spawner = SpawnManager::Instance.get()) {
-    spawner->SpawnUI("Gold", "Gold", fmt::format("Nice! ${}", kValue), "", "");
-    spawner->SpawnEffect(at, "Effect/InteractEffect");
-    spawner->SpawnPickEffect("Coin", at);
-  }
+  PayCoins(kValue, at);
+  SpawnEffectAt(at, "Effect/InteractEffect");
   if (is_call_pending()) cancel_calls();
   DelayHide();
 }

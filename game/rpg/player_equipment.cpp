@@ -91,32 +91,28 @@ Inventory* PlayerEquipment::Bag() const {
 // ---------------------------------------------------------------- drag and drop
 
 void PlayerEquipment::OnDragAndDrop_InventorySlot_EquipmentSlot(int inventoryIndex, int equipmentIndex) {
-  const Inventory* bag = Bag();
-  if (bag && bag->IsValidIndex(inventoryIndex) && IsValidIndex(equipmentIndex)) {
-    const ItemSlot& from = bag->slots[static_cast<std::size_t>(inventoryIndex)];
-    const ItemSlot& to = slots[static_cast<std::size_t>(equipmentIndex)];
-    if (Holds(from) && Holds(to) && from.item == to.item) {
-      MergeInventoryEquip(inventoryIndex, equipmentIndex);
-      Refresh();
-      return;
-    }
-  }
-  SwapInventoryEquip(inventoryIndex, equipmentIndex);
-  Refresh();
+  Drag(inventoryIndex, equipmentIndex, false);
 }
 
 void PlayerEquipment::OnDragAndDrop_EquipmentSlot_InventorySlot(int equipmentIndex, int inventoryIndex) {
+  Drag(inventoryIndex, equipmentIndex, true);
+}
+
+void PlayerEquipment::Drag(int inventoryIndex, int equipmentIndex, bool toBag) {
   const Inventory* bag = Bag();
+  bool merge = false;
   if (bag && bag->IsValidIndex(inventoryIndex) && IsValidIndex(equipmentIndex)) {
-    const ItemSlot& from = slots[static_cast<std::size_t>(equipmentIndex)];
-    const ItemSlot& to = bag->slots[static_cast<std::size_t>(inventoryIndex)];
-    if (Holds(from) && Holds(to) && from.item == to.item) {
-      MergeEquipInventory(equipmentIndex, inventoryIndex);
-      Refresh();
-      return;
-    }
+    const ItemSlot& inBag = bag->slots[static_cast<std::size_t>(inventoryIndex)];
+    const ItemSlot& worn = slots[static_cast<std::size_t>(equipmentIndex)];
+    merge = Holds(inBag) && Holds(worn) && inBag.item == worn.item;
   }
-  SwapInventoryEquip(inventoryIndex, equipmentIndex);
+  if (!merge) {
+    SwapInventoryEquip(inventoryIndex, equipmentIndex);
+  } else if (toBag) {
+    MergeEquipInventory(equipmentIndex, inventoryIndex);
+  } else {
+    MergeInventoryEquip(inventoryIndex, equipmentIndex);
+  }
   Refresh();
 }
 

@@ -87,6 +87,8 @@ class PlayerEquipment : public Equipment {
   static std::vector<EquipmentInfo> DefaultSlots();
 
  private:
+  // Either drag: equal items stack onto the target, anything else is exchanged; then the bonuses.
+  void Drag(int inventoryIndex, int equipmentIndex, bool toBag);
   Inventory* Bag() const;
   void Refresh() const;
 };
