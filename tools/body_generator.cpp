@@ -609,8 +609,20 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
     return false;
   }
   std::sort(species_files.begin(), species_files.end());
-  std::map<std::string, Json> plans;
+  // The families first: a species that plays one on its own bones reads it as generated.
+  if (!generate_families(content, out, error)) return false;
   std::set<std::string> written;
+  for (const GeneratedFile& f : out) written.insert(f.path);
+  const FamilySource families = [&](const std::string& asset) {
+    const std::string path = "assets/" + asset + ".json";
+    const auto it = std::find_if(out.begin(), out.end(), [&](const GeneratedFile& f) { return f.path == path; });
+    if (it != out.end()) return Json::parse(it->text);
+    std::string why;
+    const auto family = read_json(content / path, why);
+    if (!family) throw std::invalid_argument(fmt::format("cannot read the family: {}", why));
+    return *family;
+  };
+  std::map<std::string, Json> plans;
   for (const fs::path& file : species_files) {
     const std::string where = fs::relative(file, content).generic_string();
     const auto species = read_json(file, error);
@@ -644,7 +656,7 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
       }
       Builder builder(it->second, *species, where);
       std::vector<GeneratedFile> files = builder.build();
-      add_creature_templates(it->second, *species, files);
+      add_creature_templates(it->second, *species, files, families);
       for (GeneratedFile& f : files) {
         if (!written.insert(f.path).second) fail(fmt::format("{}: '{}' is written by another species too", where, f.path));
         out.push_back(std::move(f));
@@ -657,7 +669,7 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
       return false;
     }
   }
-  return generate_families(content, out, error);
+  return true;
 }
 
 // A controller family on a base family: the base's parameters and states with the description's

@@ -254,28 +254,66 @@ struct Creature {
     return t;
   }
 
+  // The family with each bone curve moved onto the node of this body that plays that bone: the
+  // curve's bone by its name in the family's skeleton, renamed where `names` says (a chain that starts
+  // at another number, a longer spine whose last bone carries the neck). A curve on a bone the body
+  // lacks is refused, so the animator never looks for a node that is not there.
+  Json family_on_own_bones(Json family, const Json& names) const {
+    if (!names.is_object()) refuse("/creature/animation/family_bones: expected an object of bone names");
+    std::map<std::string, std::vector<std::string>> nodes;
+    index_nodes(body->at("template"), "", nodes);
+    for (Json& state : family.at("states")) {
+      const auto curves = state.find("bones");
+      if (curves == state.end()) continue;
+      for (Json& curve : *curves) {
+        const std::string path = curve.at("bone").get<std::string>();
+        const std::string bone = path.substr(path.rfind('/') + 1);
+        const std::string own = names.contains(bone) ? names.at(bone).get<std::string>() : bone;
+        const auto it = nodes.find(own);
+        if (it == nodes.end() || it->second.size() != 1)
+          refuse(fmt::format("/creature/animation/family_bones: state '{}' turns '{}', and '{}' is not one bone of "
+                             "this species",
+                             state.value("name", ""), path, own));
+        curve["bone"] = it->second.front();
+      }
+    }
+    return family;
+  }
+
   // The species' controller: the plan's graph type on the species' family, its clips named with the
-  // species' name, and the clip lengths it differs in.
-  GeneratedFile controller() const {
+  // species' name, and the clip lengths it differs in. A species whose skeleton differs from the one
+  // its family was written for ("family_bones") gets that family written onto its own bones, next to
+  // its controller.
+  std::vector<GeneratedFile> controller(const FamilySource& families) const {
     const Json& animation = need(block, "animation", "/creature");
     if (!animation.is_object()) refuse("/creature/animation: expected an object");
     for (auto it = animation.begin(); it != animation.end(); ++it) {
-      if (it.key() != "family" && it.key() != "clip_lengths" && it.key() != "prefix")
+      if (it.key() != "family" && it.key() != "clip_lengths" && it.key() != "prefix" && it.key() != "family_bones")
         refuse(fmt::format("/creature/animation: unknown key '{}'", it.key()));
     }
+    std::vector<GeneratedFile> out;
     Json graph = need(plan, "controller", "plan creature");
     graph["family"] = need_text(animation, "family", "/creature/animation");
+    if (animation.contains("family_bones")) {
+      if (!families) refuse("/creature/animation/family_bones: no family source to read the family from");
+      const std::string own = graph["family"].get<std::string>() + "_" + name;
+      const Json family = family_on_own_bones(families(graph["family"].get<std::string>()), animation.at("family_bones"));
+      out.push_back({"assets/" + own + ".json", family.dump(1) + "\n"});
+      graph["family"] = own;
+    }
     // Species that share another's animator states (the Dryosaurus the Gallimimus', the Allosaurus the
     // Spinosaurus') name that prefix.
     graph["prefix"] = animation.contains("prefix") ? need_text(animation, "prefix", "/creature/animation") : name;
     if (animation.contains("clip_lengths")) graph["clip_lengths"] = animation.at("clip_lengths");
-    return {"assets/" + need_text(species, "controller", "") + ".json", one_line(graph) + "\n"};
+    out.push_back({"assets/" + need_text(species, "controller", "") + ".json", one_line(graph) + "\n"});
+    return out;
   }
 };
 
 }  // namespace
 
-void add_creature_templates(const Json& plan, const Json& species, std::vector<GeneratedFile>& files) {
+void add_creature_templates(const Json& plan, const Json& species, std::vector<GeneratedFile>& files,
+                            const FamilySource& families) {
   if (!plan.contains("creature")) return;
   const std::string name = need_word(species, "name", "");
   Creature creature{plan.at("creature"), species, need(species, "creature", ""), name};
@@ -301,7 +339,8 @@ void add_creature_templates(const Json& plan, const Json& species, std::vector<G
   files.push_back(std::move(ai));
   files.push_back(std::move(player));
   // Without an animation block the species plays a controller another species (or hand) wrote.
-  if (creature.block.contains("animation")) files.push_back(creature.controller());
+  if (creature.block.contains("animation"))
+    for (GeneratedFile& f : creature.controller(families)) files.push_back(std::move(f));
 }
 
 }  // namespace body_tool

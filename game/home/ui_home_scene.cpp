@@ -15,7 +15,7 @@ void UIHomeScene::on_disable() {
 }
 
 void UIHomeScene::UpdateData(std::string_view, float, float) {
-  // TODO(home): the home screen's level text and bars.
+  // TODO(H2): the home screen's level text and bars.
 }
 
 }  // namespace Home

@@ -127,6 +127,10 @@ std::vector<body_tool::GeneratedFile> generate_edited(const Edit& edit, std::str
   ordered_json species = ordered_json::parse(read_file(content / "bodies" / "species" / "carn.json"));
   edit.apply(species);
   std::ofstream(temp.root() / "bodies" / "species" / "carn.json") << species.dump(1);
+  // The family a species may play on its own bones.
+  fs::create_directories(temp.root() / "assets" / "Controllers");
+  fs::copy_file(content / "assets" / "Controllers" / "LargeBiped.json",
+                temp.root() / "assets" / "Controllers" / "LargeBiped.json");
   std::vector<body_tool::GeneratedFile> files;
   body_tool::generate_bodies(temp.root(), files, error);
   return files;
@@ -210,6 +214,10 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
        "/bones: the species' bone field 'Tail1' names no bone of this species"},
       {"a class's own bone field the plan names already", [](ordered_json& s) { s["creature"]["bones"] = {"Head"}; },
        "/creature/bones: 'Head' is a field of the template already"},
+      {"a family played on a bone the body lacks",
+       [](ordered_json& s) { s["creature"]["animation"]["family_bones"] = {{"Jaw", "Beak"}}; },
+       "/creature/animation/family_bones: state '{prefix}|Idle1B' turns 'Model/Root/Spine0/Spine1/Spine2/Neck0/Neck1/"
+       "Neck2/Head/Jaw', and 'Beak' is not one bone of this species"},
   };
   for (const Edit& c : cases) {
     std::string error;
@@ -382,4 +390,67 @@ TEST(BodyContent, FamiliesExtendTheirBaseAndRefuseStatesItLacks) {
   EXPECT_TRUE(none.empty());
   EXPECT_NE(refused.find("bodies/families/f.json: /transitions: no state '{prefix}|C' in the base"), std::string::npos)
       << refused;
+}
+
+// A species on a skeleton other than its family's plays the family written onto its own bones: each
+// curve at the path of the bone it names, renamed where the species says.
+TEST(BodyContent, AFamilyIsWrittenOntoTheSpeciesOwnBones) {
+  std::string error;
+  const Edit own{"", [](ordered_json& s) { s["creature"]["animation"]["family_bones"] = {{"Tail2", "Tail3"}}; }, ""};
+  const auto files = generate_edited(own, error);
+  ASSERT_EQ(files.size(), 6u) << error;
+  ASSERT_EQ(files[4].path, "assets/Controllers/LargeBiped_Carn.json");
+  ASSERT_EQ(files[5].path, "assets/Controllers/Carn.json");
+  EXPECT_EQ(ordered_json::parse(files[5].text)["family"], "Controllers/LargeBiped_Carn");
+  const ordered_json family = ordered_json::parse(files[4].text);
+  std::set<std::string> turned;
+  for (const ordered_json& state : family.at("states"))
+    for (const ordered_json& curve : state.value("bones", ordered_json::array()))
+      turned.insert(curve.at("bone").get<std::string>());
+  EXPECT_TRUE(turned.count("Model/Root/Tail2/Tail3")) << "the renamed bone at its path";
+  EXPECT_FALSE(turned.count("Model/Root/Tail2")) << "no curve left on the family's own name";
+  EXPECT_TRUE(turned.count("Model/Root/Spine0/Spine1/Spine2/Neck0/Neck1/Neck2/Head/Jaw")) << "the others by name";
+}
+
+namespace {
+
+// Every node path of a template's tree below its root ("Model/Root/Tail1").
+void node_paths(const ordered_json& node, const std::string& path, std::set<std::string>& out) {
+  if (!node.contains("children")) return;
+  for (const ordered_json& child : node.at("children")) {
+    const std::string at = (path.empty() ? "" : path + "/") + child.value("name", "");
+    out.insert(at);
+    node_paths(child, at, out);
+  }
+}
+
+}  // namespace
+
+// The animator drops a curve whose bone its body lacks (a warning, and a jaw that never opens), so
+// every species template's controller (its family's curves for a family instance) must turn only
+// bones of that template. Reads the committed content, so a species added later is held to it too.
+TEST(BodyContent, EverySpeciesControllerTurnsOnlyBonesOfItsBody) {
+  const fs::path assets = engine::assets().root() / "assets";
+  const auto read = [&](const std::string& asset) { return ordered_json::parse(read_file(assets / (asset + ".json"))); };
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(assets / "Dinos")) {
+    if (entry.path().extension() != ".json") continue;
+    const ordered_json body = ordered_json::parse(read_file(entry.path())).at("template");
+    std::string controller;
+    for (const ordered_json& c : body.value("components", ordered_json::array()))
+      if (c.value("type", "") == "Animator") controller = c.value("controller", "");
+    if (controller.empty()) continue;
+    SCOPED_TRACE(entry.path().filename().string() + " on " + controller);
+    ordered_json graph = read(controller);
+    if (graph.contains("family")) graph = read(graph.at("family").get<std::string>());
+    std::set<std::string> nodes;
+    node_paths(body, "", nodes);
+    for (const ordered_json& state : graph.at("states"))
+      for (const ordered_json& curve : state.value("bones", ordered_json::array()))
+        EXPECT_TRUE(nodes.count(curve.at("bone").get<std::string>()))
+            << "state '" << state.value("name", "") << "' turns '" << curve.at("bone").get<std::string>()
+            << "', which the body lacks";
+    ++checked;
+  }
+  EXPECT_GE(checked, 20) << "the species bodies carry their animators";
 }
