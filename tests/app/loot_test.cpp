@@ -121,7 +121,6 @@ TEST_F(LootScene, AKillsLootLiesAheadAndGoesIntoTheBagWhenThePlayerWalksIntoIt) 
   // Each kill by the player drops a coin or a potion ahead of the player; the draw decides which, so
   // animals are brought down until a potion lies there (coins met on the way are walked into too).
   ItemDrop* drop = nullptr;
-  int coinsWalkedInto = 0;
   for (int kill = 0; kill < 12 && !drop; ++kill) {
     Creature* prey = NearestAnimal();
     ASSERT_NE(prey, nullptr);
@@ -145,7 +144,6 @@ TEST_F(LootScene, AKillsLootLiesAheadAndGoesIntoTheBagWhenThePlayerWalksIntoIt) 
           << "the coin " << engine::distance(at, Position()) << " away was not collected";
       EXPECT_EQ(PlayerPrefsKey::GameCoins() - gold, ItemCoins::kValue);
       EXPECT_EQ(ToastLine("Description"), "Nice! $6");
-      ++coinsWalkedInto;
     }
   }
   ASSERT_NE(drop, nullptr) << "twelve kills dropped only coins";
@@ -177,7 +175,6 @@ TEST_F(LootScene, AKillsLootLiesAheadAndGoesIntoTheBagWhenThePlayerWalksIntoIt) 
   PlayerInventory* stored = other->add_component<PlayerInventory>();
   g.Seconds(0.05);
   EXPECT_EQ(stored->Count(item), before + amount);
-  SCOPED_TRACE(coinsWalkedInto);
 }
 
 TEST_F(LootScene, ThePlacedCoinBoxesAndBoneHeapsRestOnTheGroundAndGoWhenThePlayerWalksThrough) {

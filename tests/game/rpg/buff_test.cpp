@@ -268,12 +268,17 @@ TEST_F(PotionScene, EveryKindAsksForItsEffect) {
   }
 }
 
-TEST_F(PotionScene, AFrostBombWhileSwimmingIsCentredOnThePlayer) {
+TEST_F(PotionScene, AFrostBombWhileSwimmingIsCentredOnThePlayerWithTheWaterEffect) {
   Load("GameScene");
   Potion("Frost", "FrostBomb", 0.0f);
   // Seven below the player: inside the bomb at the player, far from the one thrown ahead and up.
   scene.playerAnimal->transform().set_position({30.0f, 0.0f, 30.0f});
   zevo_test::TestCreature* below = Animal({30.0f, -7.0f, 30.0f}, 10.0f);
+  for (const char* effect : {"FrostBombWater", "FrostBombMobile"}) {
+    content.Asset(std::string("ItemEffect/") + effect, std::string(R"({"template": {"name": ")") + effect + "\"}}");
+  }
+  const engine::Vec3 me = scene.playerAnimal->transform().position();
+  const engine::Vec3 thrown = me + scene.playerAnimal->transform().forward() * 2.0f + engine::Vec3{0.0f, 6.0f, 0.0f};
   for (const bool swimming : {false, true}) {
     SCOPED_TRACE(swimming);
     scene.playerAnimal->IsInWater = swimming;
@@ -282,6 +287,9 @@ TEST_F(PotionScene, AFrostBombWhileSwimmingIsCentredOnThePlayer) {
     Bag().UseItem(0);
     EXPECT_FLOAT_EQ(below->Health, swimming ? 880.0f : 1000.0f);
     EXPECT_FLOAT_EQ(below->speed, swimming ? 6.0f : 10.0f);
+    const engine::Node* shown = scene.world.find_node(swimming ? "FrostBombWater" : "FrostBombMobile");
+    ASSERT_NE(shown, nullptr) << "the bomb's effect for its medium";
+    EXPECT_LT(engine::distance(shown->transform().position(), swimming ? me : thrown), 1e-3f);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/platform/application.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "game/rpg/player.hpp"
@@ -127,6 +129,68 @@ TEST_F(EquipScene, ADragOffTheScreenHasNoHandlerAndChangesNothing) {
   worn->OnDragAndDrop_InventorySlot_EquipmentSlot(-1, 2);
   worn->OnDragAndDrop_EquipmentSlot_InventorySlot(2, 99);
   EXPECT_EQ(Show({worn->slots[2]}), "Vest:1 ");
+}
+
+TEST_F(EquipScene, TheRightHandsPotionIsUsedOncePerPressOnlyWhileTheCursorIsLocked) {
+  engine::InputSystem& input = engine::InputSystem::of(scene.world);
+  input.push(engine::InputEvent::mouse_presence(true));
+  const int hand = worn->GetEquipmentTypeIndex("RightHand");
+  ASSERT_EQ(hand, 3);
+  worn->slots[3] = Of("Tonic", 5);
+  auto click = [&](bool locked) {
+    engine::Input::set_cursor_lock(locked ? engine::CursorLock::Locked : engine::CursorLock::None);
+    input.push(engine::InputEvent::mouse_down(0, {400.0f, 300.0f}));
+    scene.Frames(5);  // held: a potion is not one that keeps being used
+    input.push(engine::InputEvent::mouse_up(0, {400.0f, 300.0f}));
+    scene.Frames(1);
+    return worn->slots[3].amount;
+  };
+  EXPECT_EQ(click(true), 4);
+  EXPECT_EQ(click(true), 3);
+  EXPECT_EQ(click(false), 3) << "a free cursor is over the screen, not the world";
+  // Equipment in the hand is never used, by press or by call.
+  worn->slots[3] = Of("Claw");
+  EXPECT_EQ(click(true), 1);
+  engine::LogCapture log;
+  worn->UseItem(3, engine::Vec3{});
+  EXPECT_TRUE(log.contains("UseItem rejected for: "));
+  EXPECT_EQ(Show({worn->slots[3]}), "Claw:1 ");
+  engine::Input::set_cursor_lock(engine::CursorLock::None);
+}
+
+TEST_F(EquipScene, AMeshTakesTheAnimalsBonesOnlyWhenItHasAllOfThem) {
+  // The animal's skin, with its bones, is there before its equipment is made.
+  engine::Node* animal = scene.world.create_node("Skinned");
+  animal->set_active(false);
+  engine::Node* hip = scene.world.create_node("Hip", animal);
+  engine::Node* head = scene.world.create_node("Head", hip);
+  auto* skin = animal->add_component<engine::SkinnedMeshDrawer>();
+  skin->bones = {hip, head};
+  auto* equipment = animal->add_component<PlayerEquipment>();
+  animal->set_active(true);
+  scene.Frames(1);
+  ASSERT_EQ(equipment->skinBones.size(), 2u);
+
+  // An item's mesh with bones of its own, named as the animal's or not.
+  engine::Node* item = scene.world.create_node("Helmet");
+  engine::Node* ownHead = scene.world.create_node("Head", item);
+  engine::Node* horn = scene.world.create_node("Horn", item);
+  auto* mesh = item->add_component<engine::SkinnedMeshDrawer>();
+  mesh->bones = {ownHead, horn};
+  EXPECT_FALSE(equipment->CanReplaceAllBones(*mesh));
+  {
+    engine::LogCapture log;
+    equipment->ReplaceAllBones(*mesh);
+    EXPECT_TRUE(log.contains("Horn not found in original player bones"));
+  }
+  ASSERT_EQ(mesh->bones.size(), 2u);
+  EXPECT_EQ(mesh->bones[0].get(), head);
+  EXPECT_EQ(mesh->bones[1].get(), nullptr);
+
+  mesh->bones = {ownHead};
+  EXPECT_TRUE(equipment->CanReplaceAllBones(*mesh));
+  equipment->ReplaceAllBones(*mesh);
+  EXPECT_EQ(mesh->bones[0].get(), head);
 }
 
 }  // namespace
