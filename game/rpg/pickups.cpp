@@ -68,7 +68,16 @@ void ItemDrop::TakeItemFromData() {
 
 void ItemDrop::on_start() {
   TakeItemFromData();
+  NoteReach();
   PlayNamed("DropItemShow");
+}
+
+void ItemDrop::NoteReach() {
+  const engine::Collider* trigger = node().get_component<engine::Collider>();
+  if (!trigger || !trigger->registered()) return;
+  const engine::Bounds box = trigger->bounds();
+  reachOffset = box.center - transform().position();
+  reachRadius = box.extents.length();
 }
 
 std::string ItemDrop::GetInteractionText() const {
@@ -81,6 +90,7 @@ std::string ItemDrop::GetInteractionText() const {
 void ItemDrop::OnInteract(engine::Node& player) {
   TakeItemFromData();
   if (amount <= 0) return;
+  NoteReach();  // the player's trigger normally switched it off already; then the start's note holds
   Inventory* bag = player.get_component<Inventory>();
   if (!bag || !bag->Add(item, amount)) {
     PlayNamed("ClickButton");
@@ -111,9 +121,8 @@ void ItemDrop::on_fixed_step() {
   if (!waitingForRoom) return;
   engine::Collider* trigger = node().get_component<engine::Collider>();
   if (!trigger) return;
-  const engine::Bounds box = trigger->bounds();
   const engine::QueryFilter filter(engine::layer_bit(engine::kLayerPlayer), engine::TriggerHits::Collide, &node());
-  if (engine::PhysicsWorld::of(world()).check_sphere(box.center, box.extents.length(), filter)) return;
+  if (engine::PhysicsWorld::of(world()).check_sphere(transform().position() + reachOffset, reachRadius, filter)) return;
   waitingForRoom = false;
   trigger->set_enabled(true);
 }

@@ -41,7 +41,11 @@ class ItemDrop : public engine::Component, public Interactable {
 
  private:
   void TakeItemFromData();
+  // Where the trigger reaches, noted while it is on: a collider that is off has no extent to ask.
+  void NoteReach();
   bool waitingForRoom = false;
+  engine::Vec3 reachOffset;  // the trigger's centre from the drop's own position
+  float reachRadius = 0.0f;  // a sphere around that centre holding the whole trigger
 };
 
 // A pooled kill-loot coin: worth 6, back in its pool once collected or 15 s after it appeared.

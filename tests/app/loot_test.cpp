@@ -1,5 +1,6 @@
 // The pickups and props of the game scene as the player meets them: a kill's loot lies ahead of the
-// player and goes into the bag when the player walks into it, the placed coin boxes and bone heaps
+// player and goes into the bag when the player walks into it (or waits, with a full bag, for the
+// player to come back with room), the placed coin boxes and bone heaps
 // rest on the ground and are taken or broken by walking through them, and the frost bomb drunk from
 // the bag slows the animal in front of the player for its five seconds.
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_backend.hpp"
+#include "engine/audio/audio_source.hpp"
 #include "engine/data/assets.hpp"
 #include "engine/input/input.hpp"
 #include "engine/kits/camera_rig.hpp"
@@ -21,6 +24,7 @@
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
+#include "game/foundation/audio_manager.hpp"
 #include "game/rpg/buff_manager.hpp"
 #include "game/rpg/item_text.hpp"
 #include "game/rpg/pickups.hpp"
@@ -115,37 +119,55 @@ struct LootScene : ::testing::Test {
   }
 
   std::vector<ItemCoins*> LiveCoins() const { return g.world->find_all<ItemCoins>(); }
-};
 
-TEST_F(LootScene, AKillsLootLiesAheadAndGoesIntoTheBagWhenThePlayerWalksIntoIt) {
-  // Each kill by the player drops a coin or a potion ahead of the player; the draw decides which, so
-  // animals are brought down until a potion lies there (coins met on the way are walked into too).
-  ItemDrop* drop = nullptr;
-  for (int kill = 0; kill < 12 && !drop; ++kill) {
-    Creature* prey = NearestAnimal();
-    ASSERT_NE(prey, nullptr);
-    const std::vector<ItemCoins*> coinsBefore = LiveCoins();
-    prey->IsPlayerAttack = true;  // the player's last bite
-    prey->Health = 0.0f;
-    ItemCoins* coin = nullptr;
-    for (int frame = 0; frame < 120 && !drop && !coin; ++frame) {
-      g.world->step_frame(kFrame);
-      drop = g.world->find_first<ItemDrop>();
-      for (ItemCoins* c : LiveCoins()) {
-        if (std::find(coinsBefore.begin(), coinsBefore.end(), c) == coinsBefore.end()) coin = c;
+  // Brings animals down by the player's last bite until one's loot is a potion, walking into the coins
+  // the draw gives instead; the potion's drop, or null when twelve kills dropped only coins.
+  ItemDrop* KillForPotion() {
+    for (int kill = 0; kill < 12; ++kill) {
+      Creature* prey = NearestAnimal();
+      EXPECT_NE(prey, nullptr);
+      if (!prey) return nullptr;
+      const std::vector<ItemCoins*> coinsBefore = LiveCoins();
+      prey->IsPlayerAttack = true;
+      prey->Health = 0.0f;
+      ItemDrop* drop = nullptr;
+      ItemCoins* coin = nullptr;
+      for (int frame = 0; frame < 120 && !drop && !coin; ++frame) {
+        g.world->step_frame(kFrame);
+        drop = g.world->find_first<ItemDrop>();
+        for (ItemCoins* c : LiveCoins()) {
+          if (std::find(coinsBefore.begin(), coinsBefore.end(), c) == coinsBefore.end()) coin = c;
+        }
       }
-    }
-    ASSERT_TRUE(drop || coin) << "a kill by the player drops nothing";
-    if (coin) {
+      EXPECT_TRUE(drop || coin) << "a kill by the player drops nothing";
+      if (drop) return drop;
+      if (!coin) return nullptr;
       const int gold = PlayerPrefsKey::GameCoins();
       engine::Node* coinNode = &coin->node();
       const engine::Vec3 at = coinNode->transform().position();
-      ASSERT_TRUE(WalkTo([at] { return at; }, [coinNode] { return !coinNode->active_in_hierarchy(); }, 6.0))
+      EXPECT_TRUE(WalkTo([at] { return at; }, [coinNode] { return !coinNode->active_in_hierarchy(); }, 6.0))
           << "the coin " << engine::distance(at, Position()) << " away was not collected";
       EXPECT_EQ(PlayerPrefsKey::GameCoins() - gold, ItemCoins::kValue);
       EXPECT_EQ(ToastLine("Description"), "Nice! $6");
     }
+    return nullptr;
   }
+
+  // The clips played so far that are the audio manager's interface sound `field`.
+  std::size_t Played(engine::AssetRef<engine::AudioClip> AudioManager::*field) const {
+    const AudioManager* audio = AudioManager::Instance.get();
+    const engine::RecordingAudioBackend* plays = g.world->ensure_system<engine::AudioSystem>().recording();
+    if (!audio || !plays || !(audio->*field)) return 0;
+    std::size_t n = 0;
+    for (const auto& play : plays->plays()) n += play.clip == (audio->*field).asset ? 1 : 0;
+    return n;
+  }
+};
+
+
+TEST_F(LootScene, AKillsLootLiesAheadAndGoesIntoTheBagWhenThePlayerWalksIntoIt) {
+  // Each kill by the player drops a coin or a potion ahead of the player.
+  ItemDrop* drop = KillForPotion();
   ASSERT_NE(drop, nullptr) << "twelve kills dropped only coins";
 
   // The loot lies ahead of the player, above the ground, with the pickup's tag and trigger.
@@ -175,6 +197,43 @@ TEST_F(LootScene, AKillsLootLiesAheadAndGoesIntoTheBagWhenThePlayerWalksIntoIt) 
   PlayerInventory* stored = other->add_component<PlayerInventory>();
   g.Seconds(0.05);
   EXPECT_EQ(stored->Count(item), before + amount);
+}
+
+TEST_F(LootScene, WithAFullBagTheLootStaysUntilThePlayerComesBackWithRoom) {
+  ItemDrop* drop = KillForPotion();
+  ASSERT_NE(drop, nullptr) << "twelve kills dropped only coins";
+  const Item item(*drop->itemData);
+  const int amount = drop->amount;
+  auto filler = engine::assets().load<ScriptableItem>("Inventory/Equipment/BoneClaw");
+  ASSERT_NE(filler, nullptr);
+  for (ItemSlot& slot : bag->slots) slot = ItemSlot(Item(*filler), 1);
+  PlayerPrefsKey::SaveInventory(*bag);
+  const engine::Handle<engine::Node> dropNode(&drop->node());
+  const engine::Vec3 at = drop->transform().position();
+  const std::size_t clicks = Played(&AudioManager::ButtonClick);
+
+  ASSERT_TRUE(WalkTo([at] { return at; }, [&dropNode, drop] { return !dropNode || drop->WaitingForRoom(); }, 8.0))
+      << "the player never reached the loot " << engine::distance(at, Position()) << " away";
+  g.Seconds(0.1);
+  ASSERT_TRUE(dropNode) << "the loot is lost";
+  EXPECT_EQ(ToastLine("Header"), LocalizedTerm("UIPrompt_InventoryFull"));
+  EXPECT_EQ(Played(&AudioManager::ButtonClick), clicks + 1);
+  EXPECT_EQ(bag->Count(item), 0);
+  engine::Node* other = g.world->create_node("StoredBag");
+  PlayerInventory* stored = other->add_component<PlayerInventory>();
+  g.Seconds(0.05);
+  EXPECT_EQ(stored->Count(item), 0) << "nothing stored";
+  g.world->destroy(other);
+
+  // On through it and away (the whole body passes it with the bag still full), room made, and back:
+  // the touch takes it.
+  const engine::Vec3 away = Position() + me->transform().forward() * 25.0f;
+  ASSERT_TRUE(WalkTo([away] { return away; }, [&] { return engine::distance(Position(), at) > 15.0f; }, 10.0));
+  bag->slots[0] = ItemSlot();
+  ASSERT_TRUE(WalkTo([at] { return at; }, [&dropNode] { return !dropNode; }, 12.0))
+      << "the loot " << engine::distance(at, Position()) << " away was not taken after making room";
+  EXPECT_EQ(bag->Count(item), amount);
+  EXPECT_EQ(Played(&AudioManager::ButtonClick), clicks + 1) << "the prompt came once";
 }
 
 TEST_F(LootScene, ThePlacedCoinBoxesAndBoneHeapsRestOnTheGroundAndGoWhenThePlayerWalksThrough) {

@@ -84,7 +84,8 @@ TEST_F(PickupScene, ADropGoesIntoTheBagWithItsPromptAndTheStoredBagAgrees) {
 
 TEST_F(PickupScene, AFullBagTurnsTheDropAwayUntilThePlayerStepsOffAndMakesRoom) {
   for (ItemSlot& s : bag->slots) s = ItemSlot(Item("Stone", "Item_Stone"), 1);
-  ItemDrop* drop = Drop(scene.playerAnimal->transform().position(), 1);
+  // Beside the player: the player's collider overlaps the drop's trigger but not its centre.
+  ItemDrop* drop = Drop(scene.playerAnimal->transform().position() + engine::Vec3{1.5f, 0.0f, 0.0f}, 1);
   // The player's own collider on its layer, standing on the drop.
   scene.playerAnimal->node().set_layer(engine::kLayerPlayer);
   scene.playerAnimal->node().add_component<engine::SphereCollider>()->set_radius(1.0f);
