@@ -8,13 +8,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_backend.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/data/assets.hpp"
+#include "engine/data/template.hpp"
+#include "engine/kits/localization.hpp"
 #include "engine/input/input.hpp"
 #include "engine/kits/camera_rig.hpp"
 #include "engine/physics/collider.hpp"
@@ -25,6 +29,7 @@
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/foundation/audio_manager.hpp"
+#include "game/foundation/auto_destroy.hpp"
 #include "game/rpg/buff_manager.hpp"
 #include "game/rpg/item_text.hpp"
 #include "game/rpg/pickups.hpp"
@@ -153,17 +158,18 @@ struct LootScene : ::testing::Test {
     return nullptr;
   }
 
-  // The clips played so far that are the audio manager's interface sound `field`.
-  std::size_t Played(engine::AssetRef<engine::AudioClip> AudioManager::*field) const {
-    const AudioManager* audio = AudioManager::Instance.get();
+  // How often the clip has played so far.
+  std::size_t Played(const std::shared_ptr<const engine::AudioClip>& clip) const {
     const engine::RecordingAudioBackend* plays = g.world->ensure_system<engine::AudioSystem>().recording();
-    if (!audio || !plays || !(audio->*field)) return 0;
+    if (!plays || !clip) return 0;
     std::size_t n = 0;
-    for (const auto& play : plays->plays()) n += play.clip == (audio->*field).asset ? 1 : 0;
+    for (const auto& play : plays->plays()) n += play.clip == clip ? 1 : 0;
     return n;
   }
+  std::shared_ptr<const engine::AudioClip> Click() const {
+    return AudioManager::Instance ? AudioManager::Instance->ButtonClick.asset : nullptr;
+  }
 };
-
 
 TEST_F(LootScene, AKillsLootLiesAheadAndGoesIntoTheBagWhenThePlayerWalksIntoIt) {
   // Each kill by the player drops a coin or a potion ahead of the player.
@@ -210,14 +216,15 @@ TEST_F(LootScene, WithAFullBagTheLootStaysUntilThePlayerComesBackWithRoom) {
   PlayerPrefsKey::SaveInventory(*bag);
   const engine::Handle<engine::Node> dropNode(&drop->node());
   const engine::Vec3 at = drop->transform().position();
-  const std::size_t clicks = Played(&AudioManager::ButtonClick);
+  ASSERT_NE(Click(), nullptr);
+  const std::size_t clicks = Played(Click());
 
   ASSERT_TRUE(WalkTo([at] { return at; }, [&dropNode, drop] { return !dropNode || drop->WaitingForRoom(); }, 8.0))
       << "the player never reached the loot " << engine::distance(at, Position()) << " away";
   g.Seconds(0.1);
   ASSERT_TRUE(dropNode) << "the loot is lost";
   EXPECT_EQ(ToastLine("Header"), LocalizedTerm("UIPrompt_InventoryFull"));
-  EXPECT_EQ(Played(&AudioManager::ButtonClick), clicks + 1);
+  EXPECT_EQ(Played(Click()), clicks + 1);
   EXPECT_EQ(bag->Count(item), 0);
   engine::Node* other = g.world->create_node("StoredBag");
   PlayerInventory* stored = other->add_component<PlayerInventory>();
@@ -233,7 +240,7 @@ TEST_F(LootScene, WithAFullBagTheLootStaysUntilThePlayerComesBackWithRoom) {
   ASSERT_TRUE(WalkTo([at] { return at; }, [&dropNode] { return !dropNode; }, 12.0))
       << "the loot " << engine::distance(at, Position()) << " away was not taken after making room";
   EXPECT_EQ(bag->Count(item), amount);
-  EXPECT_EQ(Played(&AudioManager::ButtonClick), clicks + 1) << "the prompt came once";
+  EXPECT_EQ(Played(Click()), clicks + 1) << "the prompt came once";
 }
 
 TEST_F(LootScene, ThePlacedCoinBoxesAndBoneHeapsRestOnTheGroundAndGoWhenThePlayerWalksThrough) {
@@ -302,11 +309,16 @@ TEST_F(LootScene, AFrostBombFromTheBagSlowsTheAnimalAheadForFiveSeconds) {
   const float health = animal->Health;
   const float pace = animal->AnimSpeed;
   ASSERT_GT(pace, 0.0f);
+  const auto* potion = dynamic_cast<const UsableItem*>(bomb.get());
+  ASSERT_TRUE(potion && potion->successfulUseSound);
+  const std::size_t sounds = Played(potion->successfulUseSound.asset);
   bag->UseItem(slot);
   EXPECT_EQ(bag->Count(Item(*bomb)), 0) << "the bomb is used up";
 
   EXPECT_NEAR(animal->Health, health - 120.0f, 1.0f);
   EXPECT_FLOAT_EQ(animal->AnimSpeed, pace * 0.6f);
+  g.Seconds(0.05);
+  EXPECT_EQ(Played(potion->successfulUseSound.asset), sounds + 1) << "the bomb's own sound";
   g.Seconds(4.5);
   ASSERT_TRUE(target);
   EXPECT_FLOAT_EQ(animal->AnimSpeed, pace * 0.6f) << "still slowed";
@@ -314,6 +326,75 @@ TEST_F(LootScene, AFrostBombFromTheBagSlowsTheAnimalAheadForFiveSeconds) {
   EXPECT_FLOAT_EQ(animal->AnimSpeed, pace) << "the slow ends after its five seconds";
   ASSERT_NE(BuffManager::Instance(), nullptr);
   EXPECT_TRUE(BuffManager::Instance()->frostBombTargets.empty());
+}
+
+// What the pickups and potions are made of: every definition with its English texts and sounds, a
+// potion of every kind and equipment for every slot, the kill loot and the pooled coin as pickups, and
+// the effects they show.
+TEST_F(LootScene, TheItemsLootAndEffectsAreWholeAndInEnglish) {
+  const engine::Localization& texts = engine::Localization::instance();
+  auto english = [&](const std::string& term) { return texts.lookup(term).usable(); };
+  std::set<int> kinds;
+  std::set<std::string> categories;
+  const std::filesystem::path items = engine::assets().root() / "assets" / "Inventory";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(items)) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string path =
+        "Inventory/" + std::filesystem::relative(entry.path(), items).replace_extension().generic_string();
+    SCOPED_TRACE(path);
+    auto item = engine::assets().load<ScriptableItem>(path);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(english(item->toolTip_Term_Name)) << item->toolTip_Term_Name;
+    EXPECT_TRUE(english(item->toolTip_Term_Des)) << item->toolTip_Term_Des;
+    const auto* usable = dynamic_cast<const UsableItem*>(item.get());
+    ASSERT_NE(usable, nullptr);
+    EXPECT_TRUE(usable->emptySound && usable->failedUseSound);
+    if (const auto* potion = dynamic_cast<const PotionItem*>(item.get())) {
+      EXPECT_TRUE(potion->successfulUseSound);
+      kinds.insert(static_cast<int>(potion->CurrentType));
+    } else if (const auto* worn = dynamic_cast<const EquipmentItem*>(item.get())) {
+      categories.insert(worn->category);
+    }
+  }
+  EXPECT_EQ(kinds, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(categories, (std::set<std::string>{"LeftHand", "Head", "Chest", "RightHand", "Feet"}));
+  for (const char* term : {"UIPrompt_PickUp", "UIPrompt_InventoryFull", "Tips_ItemUsageScene"}) {
+    EXPECT_TRUE(english(term)) << term;
+  }
+
+  // The kill loot and the pooled coin: pickups by tag, trigger and component.
+  auto pickup = [&](const std::string& path) -> engine::Node* {
+    SCOPED_TRACE(path);
+    auto t = engine::assets().load<engine::Template>(path);
+    EXPECT_NE(t, nullptr);
+    if (!t) return nullptr;
+    engine::Node* n = engine::instantiate(*g.world, *t, {0.0f, -500.0f, 0.0f}, engine::Quat::identity());
+    EXPECT_TRUE(n->compare_tag("DropItem"));
+    const engine::Collider* trigger = n->get_component<engine::Collider>();
+    EXPECT_TRUE(trigger && trigger->is_trigger());
+    return n;
+  };
+  for (const char* loot : {"ItemDrop/InventoryBlood", "ItemDrop/InventoryMana", "ItemDrop/InventoryRevival",
+                           "ItemDrop/InventoryLevelExperience", "ItemDrop/InventorySkillExperience"}) {
+    engine::Node* n = pickup(loot);
+    ASSERT_NE(n, nullptr);
+    const ItemDrop* drop = n->get_component<ItemDrop>();
+    ASSERT_NE(drop, nullptr) << loot;
+    EXPECT_TRUE(drop->itemData && drop->amount > 0) << loot;
+  }
+  engine::Node* coin = pickup("Effects/Coin");
+  ASSERT_NE(coin, nullptr);
+  const ItemCoins* pays = coin->get_component<ItemCoins>();
+  ASSERT_NE(pays, nullptr);
+  EXPECT_TRUE(pays->CoinSound && pays->CoinSound2);
+  EXPECT_EQ(coin->get_component<AutoDestroy>(), nullptr) << "the pool takes the coin back, not a timer";
+  for (const ItemBox* box : g.world->find_all<ItemBox>()) EXPECT_TRUE(box->CoinSound) << box->node().name();
+  for (const Props* prop : g.world->find_all<Props>()) EXPECT_TRUE(prop->CollisionSound) << prop->node().name();
+
+  for (const char* effect : {"Effect/InteractEffect", "Effect/MoneyEffect", "ItemEffect/LureScent",
+                             "ItemEffect/FrostBombWater", "ItemEffect/FrostBombMobile"}) {
+    EXPECT_NE(engine::assets().load<engine::Template>(effect), nullptr) << effect;
+  }
 }
 
 }  // namespace
