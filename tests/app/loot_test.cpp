@@ -148,9 +148,9 @@ struct LootScene : ::testing::Test {
       if (drop) return drop;
       if (!coin) return nullptr;
       const int gold = PlayerPrefsKey::GameCoins();
-      engine::Node* coinNode = &coin->node();
+      const engine::Handle<engine::Node> coinNode(&coin->node());
       const engine::Vec3 at = coinNode->transform().position();
-      EXPECT_TRUE(WalkTo([at] { return at; }, [coinNode] { return !coinNode->active_in_hierarchy(); }, 6.0))
+      EXPECT_TRUE(WalkTo([at] { return at; }, [&coinNode] { return !coinNode || !coinNode->active_in_hierarchy(); }, 6.0))
           << "the coin " << engine::distance(at, Position()) << " away was not collected";
       EXPECT_EQ(PlayerPrefsKey::GameCoins() - gold, ItemCoins::kValue);
       EXPECT_EQ(ToastLine("Description"), "Nice! $6");
@@ -192,7 +192,8 @@ TEST_F(LootScene, AKillsLootLiesAheadAndGoesIntoTheBagWhenThePlayerWalksIntoIt) 
   const int before = bag->Count(item);
   const int amount = drop->amount;
   ASSERT_GT(amount, 0);
-  ASSERT_TRUE(WalkTo([at] { return at; }, [dropNode] { return !dropNode->active_in_hierarchy(); }, 8.0))
+  const engine::Handle<engine::Node> taken(dropNode);  // the drop goes when it is taken
+  ASSERT_TRUE(WalkTo([at] { return at; }, [&taken] { return !taken || !taken->active_in_hierarchy(); }, 8.0))
       << "the player never took the loot " << engine::distance(at, Position()) << " away";
   g.Seconds(0.1);
 
@@ -323,6 +324,7 @@ TEST_F(LootScene, AFrostBombFromTheBagSlowsTheAnimalAheadForFiveSeconds) {
   ASSERT_TRUE(target);
   EXPECT_FLOAT_EQ(animal->AnimSpeed, pace * 0.6f) << "still slowed";
   g.Seconds(1.1);
+  ASSERT_TRUE(target);
   EXPECT_FLOAT_EQ(animal->AnimSpeed, pace) << "the slow ends after its five seconds";
   ASSERT_NE(BuffManager::Instance(), nullptr);
   EXPECT_TRUE(BuffManager::Instance()->frostBombTargets.empty());
