@@ -71,6 +71,7 @@
 #include "game/rpg/rotate_zevo.hpp"
 #include "game/rpg/save_quest.hpp"
 #include "game/rpg/scriptable_skill.hpp"
+#include "game/rpg/pickups.hpp"
 #include "game/rpg/skill_effects.hpp"
 #include "game/rpg/skills.hpp"
 #include "game/services/analytics_manager.hpp"
@@ -121,6 +122,8 @@ void register_game_types() {
   // Items and the bag.
   RegisterItemTypes();
   add<Item, ItemSlot, LevelBasedInt, LevelBasedFloat, Inventory, PlayerInventory>();
+  // Equipment slots and the world pickups and props.
+  add<EquipmentInfo, ItemDrop, ItemCoins, ItemBox, Props>();
   // Skills: the definitions, the records and the bar, and what casts spawn.
   RegisterSkillTypes();
   add<Skill, Buff, SkillbarEntry, Skills, PlayerSkills, Skillbar, SkillDamage, ParticleCollisionInstance, EnergyExplo,
