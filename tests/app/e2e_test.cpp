@@ -196,7 +196,9 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
     }
     w.step_frame(1.0 / 60.0);
     toasts.Sample();
-    killed = prey && prey->behavior == Behavior::Dead && prey->IsPlayerAttack;
+    // In the herd a bite may fell a neighbour of the one chased: the first kill paid ends the chase,
+    // whichever Pachycephalosaurus it was.
+    killed = engine::app().store().get_int("Game_Kill_" + preyName) > 0;
   }
   stick.set_stick({0.0f, 0.0f});
   stick.release_action(1);
