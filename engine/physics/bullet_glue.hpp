@@ -81,6 +81,7 @@ class HeldRigidBody : public btRigidBody {
   // Jacobi sweep takes for it, which needs exactly that one rotation.
   static void principal_2x2(int a, int b, btScalar da, btScalar db, btScalar o, btMatrix3x3& axes,
                             btVector3& values) {
+    values.setZero();
     values[a] = da;
     values[b] = db;
     axes.setIdentity();
