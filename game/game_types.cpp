@@ -3,14 +3,19 @@
 #include "engine/scene/type.hpp"
 #include "game/creatures/core/blood_bar_follow.hpp"
 #include "game/creatures/core/blood_progress_control.hpp"
+#include "game/creatures/core/camera_utils.hpp"
 #include "game/creatures/core/combat_state_manager.hpp"
 #include "game/creatures/core/creature.hpp"
+#include "game/creatures/core/elongata.hpp"
 #include "game/creatures/core/get_follow_blood.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
+#include "game/creatures/core/steps_manager.hpp"
+#include "game/creatures/core/vosk_water.hpp"
 #include "game/creatures/core/zevo_spawn_manager.hpp"
 #include "game/creatures/armoured_quadrupeds/anky.hpp"
 #include "game/creatures/armoured_quadrupeds/kent.hpp"
+#include "game/creatures/core/zevo_idle.hpp"
 #include "game/creatures/armoured_quadrupeds/proto.hpp"
 #include "game/creatures/armoured_quadrupeds/steg.hpp"
 #include "game/creatures/armoured_quadrupeds/styra.hpp"
@@ -47,6 +52,8 @@
 #include "game/foundation/cloud_behav.hpp"
 #include "game/foundation/cloud_self.hpp"
 #include "game/foundation/data_assets.hpp"
+#include "game/foundation/kill_tracker.hpp"
+#include "game/foundation/quality_set.hpp"
 #include "game/foundation/effect_auto_trigger.hpp"
 #include "game/foundation/effect_move.hpp"
 #include "game/foundation/fade_in_pixel_lights.hpp"
@@ -66,6 +73,7 @@
 #include "game/rpg/player_inventory.hpp"
 #include "game/rpg/quest_inventory.hpp"
 #include "game/rpg/quest_item_ui.hpp"
+#include "game/rpg/combat.hpp"
 #include "game/rpg/rotate_player.hpp"
 #include "game/rpg/rotate_ui_player.hpp"
 #include "game/rpg/rotate_zevo.hpp"
@@ -135,4 +143,14 @@ void register_game_types() {
       AnalyticsManager>();
   // Home base: the family and building-category data, the partner's recruiting trigger.
   add<Home::FamilyData, Home::ChildData, Home::GroupData, Home::Follower>();
+  // Combat events and the kill statistics.
+  add<Combat, DamageArea, KillTracker>();
+  // Graphics quality and the water surface it tunes.
+  add<QualitySet, VoskWater>();
+  // Footprints and dust.
+  add<StepsManager, StepTrigger>();
+  // The stationary hazard and the display animal's idle sounds.
+  add<Elongata, ZevoIdle>();
+  // Camera helpers: the pinch zoom, the home base's views, the turntable.
+  add<CameraFov, CameraStateManager, AutoRotate, ScreenCopy>();
 }

@@ -19,6 +19,7 @@
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
+#include "game/foundation/kill_tracker.hpp"
 #include "game/rpg/player.hpp"
 #include "game/rpg/player_prefs_quest.hpp"
 #include "tests/app/game_scene_fixture.hpp"
@@ -213,6 +214,12 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
       << ", and the first kill quest 1.2 times its 20 coins";
   EXPECT_EQ(engine::app().store().get_int("Game_Kill_" + preyName), 1);
   EXPECT_EQ(toasts.kills, 1);
+  // The paid kill is the player's one kill in the statistics, both counts on disk already.
+  ASSERT_NE(KillTracker::instance.get(), nullptr);
+  EXPECT_EQ(KillTracker::instance->SessionKills, 1);
+  engine::KeyValueStore onDisk(engine::app().data_folder());
+  EXPECT_EQ(onDisk.get_int("TotalKillCount"), 1);
+  EXPECT_EQ(onDisk.get_int("BestSessionKillCount"), 1);
   // The kill reached the quest over the bus: it is completed and stored, and the next one came.
   EXPECT_EQ(engine::app().store().get_int("Game_Quest_Kill_First"), 2);
   EXPECT_EQ(PlayerPrefsQuest::QuestKeys(), (std::vector<std::string>{"Eat_Food", "Drink_Water", "Kill_Hunter"}));

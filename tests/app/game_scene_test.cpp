@@ -139,6 +139,11 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   for (const engine::Collider* c : player.get_components_in_children<engine::Collider>()) {
     // The music zones' detector is on a layer of its own that meets only the zones.
     if (c->node().name() == "AudioDetect") continue;
+    // So are the foot triggers, which meet only the ground.
+    if (c->node().name() == "StepTrigger") {
+      EXPECT_EQ(c->node().layer(), engine::kLayerFootprint);
+      continue;
+    }
     ++colliders;
     EXPECT_EQ(c->node().layer(), engine::kLayerPlayer) << c->node().name();
   }

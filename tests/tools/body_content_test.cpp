@@ -218,6 +218,9 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
        [](ordered_json& s) { s["creature"]["animation"]["family_bones"] = {{"Jaw", "Beak"}}; },
        "/creature/animation/family_bones: state '{prefix}|Idle1B' turns 'Model/Root/Spine0/Spine1/Spine2/Neck0/Neck1/"
        "Neck2/Head/Jaw', and 'Beak' is not one bone of this species"},
+      {"a foot trigger on a bone the body lacks",
+       [](ordered_json& s) { s["creature"]["player"]["feet"]["bones"]["Left_Paw"] = 1; },
+       "/creature/player/feet/bones: 'Left_Paw' is not one bone of this species"},
   };
   for (const Edit& c : cases) {
     std::string error;
@@ -308,7 +311,18 @@ TEST(BodyContent, CreatureTemplatesFollowTheBody) {
   EXPECT_EQ(player["components"][0]["type"], "CarnMove");
   EXPECT_EQ(player["components"][0]["IsPlayer"], true);
   ordered_json& overrides = player["overrides"];
-  EXPECT_EQ(overrides.size(), 6u);
+  EXPECT_EQ(overrides.size(), 8u) << "six colliders on the player's layer and the two feet";
+  // Each foot bone gets a trigger reporting to the footprints on the player's root.
+  ordered_json& foot = overrides["Model/Root/Left_Hips/Left_Leg/Left_Foot0/Left_Foot1"]["children"][0];
+  EXPECT_EQ(foot["layer"], "Footprint");
+  EXPECT_EQ(foot["components"][0]["is_trigger"], true);
+  EXPECT_EQ(foot["components"][1]["type"], "StepTrigger");
+  EXPECT_EQ(foot["components"][1]["StepIndex"], 1);
+  EXPECT_EQ(foot["components"][1]["StepsManager"], ".");
+  EXPECT_EQ(foot["components"][1]["StepTrans"], "Model/Root/Left_Hips/Left_Leg/Left_Foot0/Left_Foot1");
+  EXPECT_EQ(overrides["Model/Root/Right_Hips/Right_Leg/Right_Foot0/Right_Foot1"]["children"][0]["components"][1]["StepIndex"], 2);
+  EXPECT_EQ(player["components"].back()["type"], "StepsManager");
+  for (const ordered_json& c : ai["components"]) EXPECT_NE(c["type"], "StepsManager") << "the AI animals print nothing";
   EXPECT_EQ(overrides["Model/Root/Tail2/Tail3/Tail4/Tail5/Tail6/Tail7/Tail8/tail"]["layer"], "Player")
       << overrides.dump();
   EXPECT_EQ(overrides.begin().key(), "Model/Root/root");

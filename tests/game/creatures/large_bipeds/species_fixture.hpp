@@ -26,6 +26,7 @@
 #include "engine/render/renderer.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/terrain/terrain.hpp"
+#include "game/creatures/core/steps_manager.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/large_bipeds/species_frame.hpp"
 #include "game/foundation/player_prefs_key.hpp"
@@ -325,6 +326,10 @@ struct ContentWorld {
     (void)engine::type_of<engine::Material>();
     (void)engine::type_of<engine::Animator>();
     (void)engine::type_of<engine::SkinnedMeshDrawer>();
+    // The player's Carnotaurus prints its steps.
+    (void)engine::type_of<StepsManager>();
+    (void)engine::type_of<StepTrigger>();
+    (void)engine::type_of<engine::ParticleEmitter>();
     engine::Node* t = world.create_node("Terrain");
     t->set_layer(engine::kLayerWalk);
     const bool varied = ground == Ground::Varied;
