@@ -169,8 +169,9 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
   bool killed = false;
   for (int frame = 0; frame < 60 * 240 && !killed; ++frame) {
     if (frame % 60 == 59) keep_others_away();
-    // The nearest live Pachycephalosaurus, kept until it dies.
-    if (!prey || prey->behavior == Behavior::Dead || !prey->node().active_in_hierarchy()) {
+    // The nearest live Pachycephalosaurus, looked for again each second: one that flees is let go
+    // for a nearer one of the herd.
+    if (!prey || prey->behavior == Behavior::Dead || !prey->node().active_in_hierarchy() || frame % 60 == 0) {
       prey.reset();
       float best = 1e9f;
       for (const auto& h : g.manager()->creaturesList) {
