@@ -14,6 +14,7 @@
 #include "engine/kits/pool.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/standins.hpp"
+#include "game/foundation/player_prefs_key.hpp"
 #include "game/game_types.hpp"
 
 std::unique_ptr<engine::StandInPlatform> start_desktop_services(bool open_urls, std::string* error) {
@@ -49,6 +50,9 @@ bool load_game_scene(engine::World& world, std::string_view scene, std::string* 
                             "to the game's content folder)",
                             scene, engine::assets().root().string()));
   }
+  // Started straight into the first map's scene, as the lobby would have selected it: the player's
+  // placement and stored position are looked up per selected map.
+  if (scene == "GameScene" && PlayerPrefsKey::SceneId() <= 0) PlayerPrefsKey::SetSceneId(1);
   if (!scenes.load(scene)) return fail("scene '" + std::string(scene) + "' failed to load");
   world.step_frame(1.0 / 60.0);  // the switch happens at the end of a frame
   if (scenes.active_scene_name() != engine::Assets::name_of(scene)) {

@@ -82,6 +82,8 @@
 #include "game/rpg/pickups.hpp"
 #include "game/rpg/skill_effects.hpp"
 #include "game/rpg/skills.hpp"
+#include "game/rpg/init_player.hpp"
+#include "game/rpg/player_skin.hpp"
 #include "game/services/analytics_manager.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
@@ -153,4 +155,6 @@ void register_game_types() {
   add<Elongata, ZevoIdle>();
   // Camera helpers: the pinch zoom, the home base's views, the turntable.
   add<CameraFov, CameraStateManager, AutoRotate, ScreenCopy>();
+  // The player's set-up per scene, its skin and body colours.
+  add<InitPlayer, PlayerSkin, PlayerSpiece>();
 }

@@ -186,6 +186,10 @@ void Scenes::activate(World& world, SceneLoad& op) {
 
   next.id = world.new_scene_id();
   world.set_active_scene(next.id);
+  // The creation steps of the new scene already see it as the active one: components that act by
+  // the scene they are in ask for its name there.
+  const SceneInfo previous = active_;
+  active_ = next;
   std::vector<Node*> nodes = detail::build_tree(world, op.tree_, nullptr);
   std::vector<Node*> roots;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -194,8 +198,6 @@ void Scenes::activate(World& world, SceneLoad& op) {
   op.tree_ = {};  // the nodes exist now; the compiled copy is not needed again
   world.wake(roots);
 
-  const SceneInfo previous = active_;
-  active_ = next;
   op.info_ = next;
   op.state_ = SceneLoad::State::Active;
   active_scene_changed.raise(previous, active_);

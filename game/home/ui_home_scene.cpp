@@ -1,8 +1,13 @@
 #include "game/home/ui_home_scene.hpp"
 
+#include "game/creatures/core/creature.hpp"
+
 namespace Home {
 
-void UIHomeScene::describe(engine::TypeBuilder<UIHomeScene>&) {}
+void UIHomeScene::describe(engine::TypeBuilder<UIHomeScene>& t) {
+  t.field("PlayerCreature", &UIHomeScene::PlayerCreature);
+  t.field("Rend", &UIHomeScene::Rend);
+}
 
 void UIHomeScene::on_create() {
   UISceneBase::on_create();

@@ -2,8 +2,10 @@
 // The screen of the home base.
 
 #include <string_view>
+#include <vector>
 
 #include "engine/core/handle.hpp"
+#include "engine/render/renderer.hpp"
 #include "game/ui/ui_scene_base.hpp"
 
 class Creature;
@@ -19,6 +21,9 @@ class UIHomeScene : public GameUI::UISceneBase {
 
   // The partner the family spawner placed in the home scene (none while the partner is wild).
   engine::Handle<Creature> PartnerCreature;
+  // The player's animal and its skinned drawers, set by the player set-up.
+  engine::Handle<Creature> PlayerCreature;
+  std::vector<engine::Handle<engine::SkinnedMeshDrawer>> Rend;
 
   void on_create() override;
   void on_disable() override;

@@ -22,6 +22,7 @@
 #include "engine/input/input_log.hpp"
 #include "engine/kits/camera_rig.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/kits/localization.hpp"
 #include "engine/kits/pool.hpp"
 #include "engine/platform/application.hpp"
@@ -38,7 +39,12 @@
 #include "game/foundation/audio_manager.hpp"
 #include "game/foundation/data_assets.hpp"
 #include "game/game_types.hpp"
+#include "game/rpg/init_player.hpp"
 #include "game/rpg/player.hpp"
+#include "game/rpg/player_equipment.hpp"
+#include "game/rpg/player_inventory.hpp"
+#include "game/rpg/player_skin.hpp"
+#include "game/rpg/scriptable_item.hpp"
 #include "game/rpg/player_prefs_quest.hpp"
 #include "game/rpg/skill_effects.hpp"
 #include "game/rpg/skills.hpp"
@@ -386,14 +392,12 @@ TEST(GameSceneContent, ThePlayerLearnsCastsAndStoresItsSkills) {
   ASSERT_NE(skills, nullptr);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(skills->playerCreature.get(), Player::Instance->PlayerCreature.get());
-  // Every skill kind of the content, each with its definition; the bar takes the first six.
-  ASSERT_EQ(skills->skills.size(), 8u);
-  EXPECT_EQ(ScriptableSkill::dict().size(), 8u);
+  // One skill of each kind the bar casts, each with its definition and a bar entry.
+  ASSERT_EQ(skills->skills.size(), 6u);
+  EXPECT_EQ(ScriptableSkill::dict().size(), 6u);
   for (std::size_t i = 0; i < skills->skills.size(); ++i) {
     ASSERT_NE(skills->skills[i].data(), nullptr) << skills->skills[i].name;
-    if (i < 6) {
-      EXPECT_EQ(bar->slots[i].reference, skills->skills[i].name);
-    }
+    EXPECT_EQ(bar->slots[i].reference, skills->skills[i].name);
   }
   const int fireball = skills->GetSkillIndexByName("Fireball");
   ASSERT_EQ(fireball, 0);
@@ -419,6 +423,76 @@ TEST(GameSceneContent, ThePlayerLearnsCastsAndStoresItsSkills) {
   PlayerPrefsKey::SaveData({}, engine::Quat::identity(), false, false);
   EXPECT_EQ(engine::app().store().get_string("PlayerSkill0").substr(0, 11), "Fireball_1_");
   EXPECT_EQ(engine::app().store().get_string("PlayerSkill1"), "") << "not learned";
+}
+
+// The player enters through its set-up with the default skin, and what it did is back after the
+// scene reloads, stored as the bag and equipment screens and the save-now operation store it.
+TEST(GameSceneContent, ThePlayerKeepsItsBagEquipmentSkillsAndColoursAcrossAReload) {
+  ScriptableSkill::ClearCache();
+  GameScene g;
+  ASSERT_TRUE(g.loaded) << g.error;
+  engine::app().store().set_string("PlayerSkin_Belly", "0.9_0.1_0.1_1");
+  g.Seconds(0.1);
+  InitPlayer* setup = g.world->find_first<InitPlayer>();
+  ASSERT_NE(setup, nullptr);
+  ASSERT_TRUE(Player::Instance);
+  engine::Node* player = &Player::Instance->node();
+  EXPECT_EQ(setup->PlayerObj.get(), player);
+  ASSERT_NE(setup->selectedSkin, nullptr);
+  EXPECT_TRUE(setup->selectedSkin->IsDefault);
+  EXPECT_EQ(g.world->find_first<engine::OrbitCamera>()->follow(), player);
+
+  // Its colours: the stored belly, the default colours elsewhere, on the body it draws.
+  const engine::Name belly("_Color1"), detail("_Color4");
+  const auto* drawer = player->find("Model")->get_component<engine::SkinnedMeshDrawer>();
+  EXPECT_EQ(drawer->drawn_material()->color(belly), (engine::Color{0.9f, 0.1f, 0.1f, 1}));
+  const auto colours = engine::assets().load<BodyColorData>("Skins/CarnColors");
+  EXPECT_EQ(drawer->drawn_material()->color(detail), colours->Detail);
+
+  auto* bag = player->get_component<PlayerInventory>();
+  auto* worn = player->get_component<PlayerEquipment>();
+  auto* skills = player->get_component<PlayerSkills>();
+  ASSERT_TRUE(bag && worn && skills);
+  EXPECT_EQ(worn->slots.size(), PlayerEquipment::kSlotCount);
+  // A potion and a claw picked up; the potion drunk, the claw worn.
+  const ScriptableItem* potion = ScriptableItem::Find("HealthPotion");
+  const ScriptableItem* claw = ScriptableItem::Find("BoneClaw");
+  ASSERT_TRUE(potion && claw);
+  ASSERT_TRUE(bag->Add(Item(*potion), 2));
+  ASSERT_TRUE(bag->Add(Item(*claw), 1));
+  Player::Instance->PlayerCreature->Health -= 50.0f;
+  bag->UseItem(bag->GetItemIndexByName("HealthPotion"));
+  EXPECT_EQ(bag->Count(Item(*potion)), 1);
+  worn->OnDragAndDrop_InventorySlot_EquipmentSlot(bag->GetItemIndexByName("BoneClaw"), 0);
+  EXPECT_EQ(worn->slots[0].item.name, "BoneClaw");
+  // A skill learned with paid skill experience, then cast.
+  const int frost = skills->GetSkillIndexByName("FrostNova");
+  ASSERT_GE(frost, 0);
+  Player::Instance->CurrentLevel = 10;
+  Player::Instance->AddSkillExp(10000.0f);
+  ASSERT_TRUE(skills->Upgrade(frost));
+  skills->StartCast(frost);
+  g.Seconds(1.0);
+  EXPECT_GT(skills->skills[static_cast<std::size_t>(frost)].CooldownRemaining(), 0.0f) << "cast";
+
+  PlayerPrefsKey::SaveInventory(*bag);
+  PlayerPrefsKey::SaveEquipment(*worn);
+  PlayerPrefsKey::SaveData({}, engine::Quat::identity(), false, false);
+  const engine::Vec3 where = player->transform().position();
+  ASSERT_TRUE(load_game_scene(*g.world, "GameScene", &g.error)) << g.error;
+  g.Seconds(0.1);
+
+  ASSERT_TRUE(Player::Instance);
+  player = &Player::Instance->node();
+  EXPECT_LT(engine::distance(player->transform().position(), where), 1.0f) << "the stored position";
+  bag = player->get_component<PlayerInventory>();
+  worn = player->get_component<PlayerEquipment>();
+  skills = player->get_component<PlayerSkills>();
+  EXPECT_EQ(bag->Count(Item(*potion)), 1);
+  EXPECT_EQ(worn->slots[0].item.name, "BoneClaw");
+  EXPECT_EQ(skills->skills[static_cast<std::size_t>(frost)].level, 1);
+  drawer = player->find("Model")->get_component<engine::SkinnedMeshDrawer>();
+  EXPECT_EQ(drawer->drawn_material()->color(belly), (engine::Color{0.9f, 0.1f, 0.1f, 1}));
 }
 
 }  // namespace

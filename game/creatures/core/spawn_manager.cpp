@@ -21,9 +21,22 @@
 #include "game/home/child.hpp"
 #include "game/home/ui_home_scene.hpp"
 #include "game/rpg/player.hpp"
+#include "game/rpg/player_skin.hpp"
 #include "game/ui/ui_main_scene.hpp"
 
 namespace {
+
+// A family member wears its own skin material and stored colours.
+template <class Data>
+void DressFamilyMember(engine::Node& member, const Data& data) {
+  if (PlayerSkin* skin = member.get_component<PlayerSkin>()) {
+    skin->LoadFamilyColor(data);
+  } else {
+    engine::log_warning_once("SpawnManager:family-no-skin",
+                             fmt::format("SpawnManager: '{}' has no PlayerSkin; it keeps its template's colours",
+                                         member.name()));
+  }
+}
 
 constexpr double kStreakWindow = 10.0;  // seconds between kill toasts that still extend a streak
 constexpr double kDamageNumberTime = 1.0;
@@ -404,7 +417,7 @@ void SpawnManager::SpawnFamily() {
     if (engine::Node* partner = engine::instantiate("Family/Partner", at, engine::Quat::identity(), nullptr)) {
       Creature* c = partner->get_component<Creature>();
       if (c) c->IsAutoHide = false;
-      // TODO(G-skin): PlayerSkin::LoadFamilyColor(PartnerDinos) once the skin loader exists.
+      if (const Home::FamilyData* data = PartnerDinos.get()) DressFamilyMember(*partner, *data);
       if (found) {
         if (c) c->IsFollower = true;
         if (home) {
@@ -463,7 +476,7 @@ engine::Transform* SpawnManager::SpawnChild(const Home::ChildData& data, engine:
   if (engine::Node* label = n->find("Canvas/NameText")) {
     if (engine::UiText* text = label->get_component<engine::UiText>()) text->set_text(data.ChildName());
   }
-  // TODO(G-skin): PlayerSkin::LoadFamilyColor(data) once the skin loader exists.
+  DressFamilyMember(*n, data);
   return &n->transform();
 }
 

@@ -105,6 +105,7 @@ TEST_F(Scenes, HeldAsyncLoadSwitchesOnlyWhenAllowedAndRaisesEachEventOnce) {
   auto* first_probe = first->get_component<SceneProbe>();
   auto* last_probe = last->get_component<SceneProbe>();
   EXPECT_TRUE(first_probe->saw_expected);  // "Last" comes after it in the file
+  EXPECT_EQ(first_probe->scene_at_create, "Second") << "a creation step sees the scene it is in";
   EXPECT_TRUE(last_probe->saw_expected);
   EXPECT_EQ(first_probe->other.get(), world.find_node("Carn")->find("Head/Jaw"));  // from the scene's root
   EXPECT_EQ(last_probe->other.get(), first);

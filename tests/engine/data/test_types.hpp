@@ -9,6 +9,7 @@
 
 #include "engine/data/asset_reference.hpp"
 #include "engine/data/assets.hpp"
+#include "engine/data/scenes.hpp"
 #include "engine/data/template.hpp"
 #include "engine/scene/world.hpp"
 
@@ -197,6 +198,7 @@ class SceneProbe : public engine::Component {
   }
   void on_create() override {
     saw_expected = expect.empty() || world().find_node(expect) != nullptr;
+    scene_at_create = engine::scenes(world()).active_scene_name();
     if (!spawn.empty()) spawned = engine::AssetReference{spawn}.instantiate_async(&node());
     log().push_back(name() + ".create");
   }
@@ -209,6 +211,7 @@ class SceneProbe : public engine::Component {
   std::string spawn;  // a template instantiated asynchronously under this node at creation
   std::shared_ptr<engine::InstantiateOperation> spawned;
   bool saw_expected = false;
+  std::string scene_at_create;  // the active scene's name in the creation step
 };
 
 inline void register_types() {

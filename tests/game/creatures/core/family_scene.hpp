@@ -29,6 +29,7 @@
 #include "game/home/child.hpp"
 #include "game/home/follower.hpp"
 #include "game/home/ui_home_scene.hpp"
+#include "game/rpg/player_skin.hpp"
 #include "tests/game/creatures/core/spawner_scene.hpp"
 #include "tests/support/source_path.hpp"
 
@@ -54,6 +55,7 @@ inline void RegisterContentTypes() {
   (void)engine::type_of<Carn>();
   (void)engine::type_of<Child>();
   (void)engine::type_of<Home::Follower>();
+  (void)engine::type_of<PlayerSkin>();
   (void)engine::type_of<AutoDestroy>();  // the level-up effect
 }
 
