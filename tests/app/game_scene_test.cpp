@@ -18,6 +18,10 @@
 
 #include "engine/app/engine_types.hpp"
 #include "engine/data/assets.hpp"
+#include "tests/support/fresh_app.hpp"
+#include "engine/core/log.hpp"
+#include "game/foundation/quality_set.hpp"
+#include "engine/kits/effects.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_log.hpp"
 #include "engine/kits/camera_rig.hpp"
@@ -493,6 +497,33 @@ TEST(GameSceneContent, ThePlayerKeepsItsBagEquipmentSkillsAndColoursAcrossAReloa
   EXPECT_EQ(skills->skills[static_cast<std::size_t>(frost)].level, 1);
   drawer = player->find("Model")->get_component<engine::SkinnedMeshDrawer>();
   EXPECT_EQ(drawer->drawn_material()->color(belly), (engine::Color{0.9f, 0.1f, 0.1f, 1}));
+}
+
+// The lobby and the home base scenes build the default skin's animal and preview from the content.
+TEST(PlayerSceneContent, TheLobbyAndTheHomeBaseBuildTheDefaultSkinsAnimal) {
+  for (const char* scene : {"PrepareScene", "HomeScene"}) {
+    SCOPED_TRACE(scene);
+    zevo_test::FreshApp app;
+    PlayerPrefsKey::ResetRunState();
+    engine::World world;
+    engine::AppSession session(world);
+    prepare_game_content();
+    engine::LogCapture log;
+    std::string error;
+    ASSERT_TRUE(load_game_scene(world, scene, &error)) << error;
+    world.run_for(0.5, 1.0 / 60.0);
+    EXPECT_EQ(log.count(engine::LogLevel::Error) + log.count(engine::LogLevel::Warning), 0u);
+    const InitPlayer* setup = world.find_first<InitPlayer>();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(setup->PlayerObj);
+    ASSERT_TRUE(setup->PlayerUIObj);
+    const auto* body = setup->PlayerObj->get_component_in_children<engine::SkinnedMeshDrawer>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(engine::assets().path_of(body->shared_material().get()), "Materials/Skins/CarnDefault");
+    EXPECT_NE(setup->PlayerUIObj->find("Camera"), nullptr);
+    EXPECT_EQ(world.find_first<QualitySet>()->ColorSet2.get(),
+              setup->PlayerUIObj->find("Camera")->get_component<engine::ColorCorrectionEffect>());
+  }
 }
 
 }  // namespace
