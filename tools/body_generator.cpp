@@ -106,9 +106,21 @@ class Builder {
   }
 
  private:
-  // "{name}" in plan strings becomes the species' name; a whole string "$key" the species' value.
+  // "{name}" in plan strings becomes the species' name, "{model}" the name of the object that carries
+  // the mesh; a whole string "$key" the species' value.
   std::string fill(const std::string& text) const {
-    return replace_all(text, "{name}", string_member(species_, "name", where_));
+    return replace_all(replace_all(text, "{name}", string_member(species_, "name", where_)), "{model}", model_name());
+  }
+
+  // The animal takes its species word from the mesh object's name and prefixes its animator states with
+  // it, so the object is named as the controller's states are: by the species whose states it shares.
+  std::string model_name() const {
+    if (species_.contains("creature")) {
+      const Json& creature = species_.at("creature");
+      if (creature.contains("animation") && creature.at("animation").contains("prefix"))
+        return string_member(creature.at("animation"), "prefix", where_ + ": /creature/animation");
+    }
+    return string_member(species_, "name", where_);
   }
 
   Json substitute(const Json& v) {
@@ -487,7 +499,7 @@ class Builder {
     const Json& player = species_.at("player");
     const std::string where = where_ + ": /player";
     only_keys(player, {"name", "layer"}, where);
-    const std::string model = string_member(plan_, "model_path", "plan");
+    const std::string model = fill(string_member(plan_, "model_path", "plan"));
     Json overrides = Json::object();
     for (const auto& [bone, name] : collider_paths_) {
       overrides[model + "/" + bone_path(bone) + "/" + name] = Json{{"layer", member(player, "layer", where)}};

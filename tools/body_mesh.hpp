@@ -1,7 +1,7 @@
 #pragma once
 // The skinned body mesh of a species, made from the same rig the body template is written from: a
 // smooth closed skin around the bone tree, weighted to the bones, in the space of the node that
-// draws it ("Model", where the skeleton's root bone hangs).
+// draws it (named by the species, where the skeleton's root bone hangs).
 //
 // The body is a union of closed parts that overlap where they join:
 //   trunk  tail tip -> tail -> root -> spine -> neck -> skull -> snout tip, one tube

@@ -123,6 +123,29 @@ struct Creature {
   std::string name;
   const Json* body = nullptr;  // the generated body template
 
+  // The name of the object carrying the mesh: the prefix of the animator states the species plays,
+  // which the animal reads back from that object as its species word.
+  std::string model_name() const {
+    if (!block.contains("animation") || !block.at("animation").contains("prefix")) return name;
+    return need_text(block.at("animation"), "prefix", "/creature/animation");
+  }
+
+  // Plan field values name the mesh object as "{model}".
+  Json with_model(const Json& v) const {
+    if (v.is_string()) {
+      std::string s = v.get<std::string>();
+      for (std::size_t at = s.find("{model}"); at != std::string::npos; at = s.find("{model}", at))
+        s.replace(at, 7, model_name());
+      return s;
+    }
+    if (v.is_array()) {
+      Json out = Json::array();
+      for (const Json& e : v) out.push_back(with_model(e));
+      return out;
+    }
+    return v;
+  }
+
   // The class component both templates share: the stats in the plan's order, the frame's fields,
   // then a path for each bone field of the plan.
   Json class_component(const std::string& type) const {
@@ -143,7 +166,7 @@ struct Creature {
         refuse(fmt::format("/creature/stats: missing '{}'", it.key()));
       }
     }
-    for (const auto& [key, value] : need(plan, "fields", "plan creature").items()) c[key] = value;
+    for (const auto& [key, value] : need(plan, "fields", "plan creature").items()) c[key] = with_model(value);
     std::map<std::string, std::vector<std::string>> nodes;
     index_nodes(body->at("template"), "", nodes);
     // The plan's bone fields, then those the species' classes read beyond them (a root bone, longer
@@ -346,7 +369,7 @@ struct Creature {
     }
     // Species that share another's animator states (the Dryosaurus the Gallimimus', the Allosaurus the
     // Spinosaurus') name that prefix.
-    graph["prefix"] = animation.contains("prefix") ? need_text(animation, "prefix", "/creature/animation") : name;
+    graph["prefix"] = model_name();
     if (animation.contains("clip_lengths")) graph["clip_lengths"] = animation.at("clip_lengths");
     out.push_back({"assets/" + need_text(species, "controller", "") + ".json", one_line(graph) + "\n"});
     return out;
