@@ -205,7 +205,8 @@ struct EffectBuffers {
 struct WaterProgram {
   GLuint id = 0;
   FrameLocations frame;
-  GLint model = -1, color = -1, reflection_color = -1, mode = -1, time = -1, reflection = -1;
+  GLint model = -1, normal_matrix = -1, viewport = -1, color = -1, reflection_color = -1, mode = -1, time = -1;
+  GLint reflection = -1;
 };
 
 struct SkyProgram {

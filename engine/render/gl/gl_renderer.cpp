@@ -217,8 +217,15 @@ void GlRenderer::Impl::draw_water(const WaterPlane& w, const RenderTarget* targe
   glBindTexture(GL_TEXTURE_2D, image ? image : white_texture);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, white_texture);
+  GLint vp[4] = {0, 0, 1, 1};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glUniform4f(water.viewport, static_cast<float>(vp[0]), static_cast<float>(vp[1]), static_cast<float>(std::max(vp[2], 1)),
+              static_cast<float>(std::max(vp[3], 1)));
   const Mat4 model = w.transform().local_to_world() * Mat4::scaling({w.size.x, 1.0f, w.size.y});
+  float nm[9];
+  normal_matrix(model, nm);
   glUniformMatrix4fv(water.model, 1, GL_FALSE, model.m);
+  glUniformMatrix3fv(water.normal_matrix, 1, GL_FALSE, nm);
   glDisable(GL_CULL_FACE);  // seen from below too (a diving camera)
   glBindVertexArray(unit_plane.vao);
   glDrawElements(GL_TRIANGLES, unit_plane.index_count, GL_UNSIGNED_INT, nullptr);
@@ -256,7 +263,13 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   // --- lights and the sun's shadow map (drawn before the camera's target is bound) ---
   Light* sun = s.find_light(world);
   s.gather_lights(world);
-  s.shadow_pass(world, sun, view_proj, eye, target == nullptr);
+  // A mirror view takes no shadows: the one map of the frame is fitted to the views on screen, and
+  // fitting it to the mirrored view first would draw it twice.
+  if (record.invert_culling) {
+    s.frame_values.shadow_mode = 0;
+  } else {
+    s.shadow_pass(world, sun, view_proj, eye, target == nullptr);
+  }
 
   // --- target and viewport ---
   int tw = s.screen_width, th = s.screen_height;

@@ -21,8 +21,9 @@
 // quality's shadow_distance (fading out at its edge), 1024 texels square (2048 past 60 m), none at
 // ShadowQuality::Disable (the lowest levels). The light's shadows pick none, hard (one filtered
 // look-up) or soft (four, wider; hard under HardOnly) and shadow_strength how dark they get.
-// Renderers with cast_shadows draw into the map (skinned ones in their current pose, particles and
-// translucent ones never); those with receive_shadows are darkened by it; the terrain receives.
+// Mirror views (invert_culling) take no shadows. Renderers with cast_shadows draw into the map
+// (skinned ones in their current pose, particles and translucent ones never); those with
+// receive_shadows are darkened by it; the terrain receives.
 // Image effects (engine/render/image_effect.hpp): when the camera has enabled effects, or the
 // quality's anti_aliasing asks for 2 or more samples, the scene is drawn into a half-float image of
 // the camera's pixel size (multisampled with that many samples, up to what the GL allows), the

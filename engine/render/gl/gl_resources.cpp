@@ -243,23 +243,11 @@ void main() {
 }
 )";
 
-// The water: the mirror image is where the fragment lies on screen, since the reflection camera
-// shares the viewing camera's projection; wave normals ruffle both the light and the image.
-constexpr const char* kWaterVertex = R"(
-uniform mat4 u_model;
-out vec4 v_clip;
-void main() {
-  vec4 w = u_model * vec4(a_position, 1.0);
-  v_world = w.xyz;
-  v_normal = a_normal;
-  v_uv = a_uv;
-  v_clip = u_view_proj * w;
-  gl_Position = v_clip;
-}
-)";
-
+// The water: the mirror image is where the fragment lies on screen (the reflection camera shares
+// the viewing camera's projection); wave normals ruffle both the light and the image. It takes the
+// lit vertex stage.
 constexpr const char* kWaterFragment = R"(
-in vec4 v_clip;
+uniform vec4 u_viewport;          // the camera's pixels in the bound target: x, y, width, height
 uniform vec4 u_color;             // the surface, its alpha the opacity
 uniform vec4 u_reflection_color;  // the image's tint, its alpha how strongly the surface mirrors
 uniform int u_mode;               // 0 plain, 1 mirrored, 2 mirrored with waves
@@ -279,7 +267,7 @@ void main() {
   vec3 lit = shade(u_color.rgb, above ? n : -n, v_world, 0.8);
   float alpha = u_color.a;
   if (u_mode >= 1 && above) {
-    vec2 uv = v_clip.xy / v_clip.w * 0.5 + 0.5 + n.xz * 0.25;
+    vec2 uv = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw + n.xz * 0.25;
     vec3 image = texture(u_reflection, clamp(uv, 0.001, 0.999)).rgb * u_reflection_color.rgb;
     vec3 to_eye = normalize(u_camera_pos - v_world);
     float fresnel = mix(0.4, 1.0, pow(1.0 - max(dot(to_eye, n), 0.0), 4.0));
@@ -665,7 +653,7 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   lit.id = gl::link({gl::kMeshVertex, gl::kLitVertex}, {gl::kShading, gl::kMeshFragment, gl::kLitFragment}, error);
   body.id = gl::link({gl::kMeshVertex, gl::kBodyVertex}, {gl::kShading, gl::kMeshFragment, gl::kBodyFragment}, error);
   sky.id = gl::link({gl::kSkyVertex}, {gl::kSkyFragment}, error);
-  water.id = gl::link({gl::kMeshVertex, gl::kWaterVertex}, {gl::kShading, gl::kMeshFragment, gl::kWaterFragment}, error);
+  water.id = gl::link({gl::kMeshVertex, gl::kLitVertex}, {gl::kShading, gl::kMeshFragment, gl::kWaterFragment}, error);
   ui.id = gl::link({gl::kUiVertex}, {gl::kUiFragment}, error);
   if (!lit.id || !body.id || !sky.id || !ui.id || !water.id) return false;
   if (!create_shadow_resources(error)) return false;
@@ -708,6 +696,8 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   body.wound = at(body.id, "u_wound");
   water.frame = frame_locations(water.id);
   water.model = at(water.id, "u_model");
+  water.normal_matrix = at(water.id, "u_normal_matrix");
+  water.viewport = at(water.id, "u_viewport");
   water.color = at(water.id, "u_color");
   water.reflection_color = at(water.id, "u_reflection_color");
   water.mode = at(water.id, "u_mode");

@@ -336,7 +336,7 @@ void VoskWater::RenderReflection() {
     mirror->invert_culling = true;
     mirror->render();
     mirror->invert_culling = false;
-    m->set_texture(kReflectionTex, m_ReflectionTexture);
+    if (m->texture(kReflectionTex) != m_ReflectionTexture) m->set_texture(kReflectionTex, m_ReflectionTexture);
   }
   quality.pixel_light_count = pixelLights;
   s_InsideWater = false;
