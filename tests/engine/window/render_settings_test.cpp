@@ -499,17 +499,25 @@ TEST(RenderSettings, WaterShowsItsReflectionTextureByShaderLevelAndOnlyFromAbove
     auto m = std::make_shared<Material>("Water");
     m->set_color(Color{0.0f, 0.0f, 1.0f, 1.0f});
     m->set_color("_ReflectionColor", Color{1.0f, 1.0f, 1.0f, 0.5f});
-    auto image = std::make_shared<ImageTexture>(4, 4, Rgba8{255, 0, 0, 255});
+    // Red on the left half of the screen, green on the right.
+    auto image = std::make_shared<ImageTexture>(2, 2, Rgba8{255, 0, 0, 255});
+    for (int y = 0; y < 2; ++y) image->set_pixel(1, y, Rgba8{0, 255, 0, 255});
+    image->wrap_mode = WrapMode::Clamp;
+    image->apply();
     m->set_texture("_ReflectionTex", image);
     m->set_shader_level(c.level);
     water->set_shared_material(m);
     const Image img = shoot(world, fresh, "water.png");
-    const Color mid = sample(img, *cam, {0.0f, 0.0f, 2.0f});
+    const Color left = sample(img, *cam, {-3.0f, 0.0f, 2.0f}), right = sample(img, *cam, {3.0f, 0.0f, 2.0f});
     if (c.mirrored) {
-      EXPECT_GT(mid.r, 0.3f) << mid;
+      EXPECT_GT(left.r, 0.3f) << left;
+      EXPECT_GT(left.r, left.g + 0.2f) << left;
+      EXPECT_GT(right.g, right.r + 0.2f) << right;
     } else {
-      EXPECT_LT(mid.r, 0.05f) << mid;
-      EXPECT_GT(mid.b, 0.3f) << mid << " the surface itself";
+      for (const Color& p : {left, right}) {
+        EXPECT_LT(p.r + p.g, 0.05f) << p;
+        EXPECT_GT(p.b, 0.3f) << p << " the surface itself";
+      }
     }
   }
 }
