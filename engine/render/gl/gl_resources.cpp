@@ -267,7 +267,7 @@ void main() {
   vec3 lit = shade(u_color.rgb, above ? n : -n, v_world, 0.8);
   float alpha = u_color.a;
   if (u_mode >= 1 && above) {
-    vec2 uv = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw + n.xz * 0.25;
+    vec2 uv = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw + n.xz * 0.1;
     vec3 image = texture(u_reflection, clamp(uv, 0.001, 0.999)).rgb * u_reflection_color.rgb;
     vec3 to_eye = normalize(u_camera_pos - v_world);
     float fresnel = mix(0.4, 1.0, pow(1.0 - max(dot(to_eye, n), 0.0), 4.0));

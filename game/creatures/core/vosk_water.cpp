@@ -269,9 +269,8 @@ void VoskWater::EnsureReflectionTexture() {
   m_ReflectionTexture->wrap_mode = engine::WrapMode::Clamp;
   m_OldReflectionTextureSize = ReflectionSize;
   // Cameras drawing into the old texture move to the new one.
-  for (auto& [from, mirror] : m_ReflectionCameras) {
-    (void)from;
-    if (engine::Camera* m = mirror.get()) m->set_target_texture(m_ReflectionTexture);
+  for (auto& entry : m_ReflectionCameras) {
+    if (engine::Camera* m = entry.second.get()) m->set_target_texture(m_ReflectionTexture);
   }
 }
 
@@ -343,9 +342,8 @@ void VoskWater::RenderReflection() {
 }
 
 void VoskWater::ReleaseReflection() {
-  for (auto& [from, mirror] : m_ReflectionCameras) {
-    (void)from;
-    if (engine::Camera* m = mirror.get()) world().destroy(&m->node());
+  for (auto& entry : m_ReflectionCameras) {
+    if (engine::Camera* m = entry.second.get()) world().destroy(&m->node());
   }
   m_ReflectionCameras.clear();
   m_ReflectionTexture.reset();
