@@ -12,6 +12,9 @@
 #include "game/creatures/armoured_quadrupeds/proto.hpp"
 #include "game/creatures/armoured_quadrupeds/styra.hpp"
 #include "game/creatures/armoured_quadrupeds/tric.hpp"
+#include "game/creatures/flyers_swimmers/dimo.hpp"
+#include "game/creatures/flyers_swimmers/ptera.hpp"
+#include "game/creatures/flyers_swimmers/quet.hpp"
 #include "game/creatures/large_bipeds/bary.hpp"
 #include "game/creatures/large_bipeds/carn.hpp"
 #include "game/creatures/large_bipeds/pachy.hpp"
@@ -102,6 +105,8 @@ void register_game_types() {
   add<Troo, TrooMove, Comp, CompMove, Dilo, DiloMove, Ovi, OviMove, Rap, RapMove, Galli, GalliMove, Dryo, DryoMove>();
   // Horned quadrupeds.
   add<Styra, StyraMove, Tric, TricMove, Proto, ProtoMove>();
+  // Flyers.
+  add<FlyerAi, FlyerPlayer, Quet, QuetMove, Ptera, PteraMove, Dimo, DimoMove>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
   // Items and the bag.

@@ -130,7 +130,7 @@ std::string SpeciesFrame::SetUp() {
     for (const species::ChainRow& row : *rows_->chain) {
       ResolvedRow rr{{}, &row};
       for (const species::ChainCase& c : row.cases) {
-        ResolvedCase rc{{}, c.window, c.lo, c.hi, c.flags, {}};
+        ResolvedCase rc{{}, c.window, c.lo, c.hi, c.flags, {}, c.special};
         for_each_word(c.states, [&](std::string_view s) { rc.states.emplace_back(prefix + std::string(s)); });
         for (const species::SoundCall& call : c.sounds) {
           if (call.event.empty()) break;
@@ -253,13 +253,14 @@ void SpeciesFrame::PlaySound(int event, int time) {
   engine::AudioSource* src =
       static_cast<std::size_t>(row.source) < source.size() ? source[static_cast<std::size_t>(row.source)].get() : nullptr;
   const int n = static_cast<int>(rs.clips.size());
+  const int draws = std::max(n, row.draws);
   int pick = -1;
-  if (row.draw_first && row.pick == ClipPick::Random && n > 0) pick = random.range(0, n);
+  if (row.draw_first && row.pick == ClipPick::Random && draws > 0) pick = random.range(0, draws);
   if (src) src->set_pitch(random.range(row.pitch_lo, row.pitch_hi));
 
   switch (row.pick) {
     case ClipPick::Random:
-      if (!row.draw_first) pick = n > 0 ? random.range(0, n) : -1;
+      if (!row.draw_first) pick = draws > 0 ? random.range(0, draws) : -1;
       break;
     case ClipPick::StepMedium:
       pick = IsInWater ? 0 : IsOnWater ? 1 : IsOnGround ? 2 : -1;
@@ -269,6 +270,9 @@ void SpeciesFrame::PlaySound(int event, int time) {
       break;
     case ClipPick::OnWater:
       pick = IsOnWater ? 0 : -1;
+      break;
+    case ClipPick::InWater:
+      pick = IsInWater ? 0 : 1;
       break;
   }
   if (pick >= 0 && pick < n && src) {
@@ -323,6 +327,7 @@ void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
     if (flags & species::kRollUpdate)
       roll = std::clamp(roll + (spineX * rows_->roll_gain - roll) * rows_->roll_rate, -rows_->roll_limit,
                         rows_->roll_limit);
+    if (hit->special != 0) CaseStep(hit->special, CurrAnm);
     if ((rows_->ai_pushes || row.player_pushes) && row.push_when.Contains(t)) {
       if (row.push != Push::None) ChainPush(row.push, row.force);
       for (const species::PushStep& p : row.then)
@@ -468,6 +473,7 @@ void SpeciesFrame::on_fixed_step() {
   const engine::StateInfo CurrAnm = OnAnm;
   MoveStep(CurrAnm);
   RunStateChain(CurrAnm);
+  AfterChain();
   RotateBone(rows_->ik, rows_->head.maxX, rows_->head.maxY, rows_->head.CanMoveHead, rows_->head.t);
   if (rows_->prevent_tunneling) PreventTerrainTunneling();
 }

@@ -101,6 +101,9 @@ struct ChainCase {
   float lo = 0.0f, hi = 0.0f;  // Above: t > lo; Below: t < hi; Between: lo < t < hi
   std::uint8_t flags = kNoFlag;
   std::array<SoundCall, kMaxCallsPerCase> sounds{};  // ends at the first empty event
+  // Above 0: the species' own effect of the case (SpeciesFrame::CaseStep), after the flags and before
+  // the row's pushes.
+  std::uint8_t special = 0;
 };
 
 // A row acts when one of its cases matches; the rows are tested in order and the first match wins.
@@ -126,6 +129,7 @@ enum class ClipPick : std::uint8_t {
   StepMedium,   // clip 0 in water, else 1 on water, else 2 on the ground, else none
   WaterOrLand,  // clip 0 on or in water, else clip 1
   OnWater,      // clip 0 at the surface, else none (the slot is used up all the same)
+  InWater,      // clip 0 submerged, else clip 1
 };
 
 struct ClipChoice {
@@ -143,6 +147,8 @@ struct SoundRow {
   std::array<ClipChoice, kMaxClipsPerSound> clips{};  // ends at the first empty field
   bool sets_dead = false;
   bool draw_first = false;  // the random clip is drawn before the pitch
+  // Above the clip count: the random draw's range, the draws past the clips playing nothing.
+  int draws = 0;
 };
 
 // A species' own clips for one event of a shared sound table.
@@ -310,8 +316,8 @@ class SpeciesFrame : public Creature {
   // The state chain on one state (OnAnm in the physics step).
   void RunStateChain(const engine::StateInfo& CurrAnm);
   // The medium handling of one physics step: damping, gravity, altitude drive and, for swimmers, the
-  // pitch after "Pitch" and the AI's swim push.
-  void MediumStep();
+  // pitch after "Pitch" and the AI's swim push. A species with a medium of its own replaces it.
+  virtual void MediumStep();
   // Spine, tail, hip and head turns on the posed skeleton.
   void ApplyBends();
 
@@ -337,6 +343,10 @@ class SpeciesFrame : public Creature {
   // Called for a case flagged kLastSoundHook after its other sound calls: true when the species
   // acted in place of the case's last sound.
   virtual bool ReplacesLastSound(const engine::StateInfo& /*CurrAnm*/) { return false; }
+  // A matched case's own effect (ChainCase::special), after its flags and before the row's pushes.
+  virtual void CaseStep(std::uint8_t /*special*/, const engine::StateInfo& /*CurrAnm*/) {}
+  // After the state chain, before the head turn.
+  virtual void AfterChain() {}
   // What the species' own fields lack (comma separated), beyond what its rows use; empty: nothing.
   virtual std::string MissingFields() const { return {}; }
   // The animator, with the parameters the frame writes resolved once per controller.
@@ -358,6 +368,7 @@ class SpeciesFrame : public Creature {
     float lo, hi;
     std::uint8_t flags;
     std::vector<std::pair<int, int>> calls;  // (event id, slot)
+    std::uint8_t special = 0;
   };
   struct ResolvedRow {
     std::vector<ResolvedCase> cases;
