@@ -81,13 +81,13 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
   EXPECT_GT(a.deaths, 0) << "animals die";
   EXPECT_EQ(a.deaths, run.recorded_deaths) << "every death counted once, respawned bodies included";
   EXPECT_GT(a.spawns_after_death, 0) << "the population is refilled";
-  EXPECT_GE(a.peak_alive, 37);
-  EXPECT_LE(a.peak_alive, 50) << "the population keeps to its targets";
+  EXPECT_GE(a.peak_alive, 43);
+  EXPECT_LE(a.peak_alive, 56) << "the population keeps to its targets";
   EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
   EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
   EXPECT_EQ(a.bad_poses, 0);
-  // The horned quadrupeds, two to three of each, are among the living at the end.
-  for (const char* species : {"Styra", "Tric", "Proto"}) {
+  // The horned quadrupeds and the flyers, two to three of each, are among the living at the end.
+  for (const char* species : {"Styra", "Tric", "Proto", "Quet", "Ptera", "Dimo"}) {
     const auto it = a.alive.find(species);
     EXPECT_TRUE(it != a.alive.end() && it->second > 0) << species;
   }

@@ -102,7 +102,8 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   for (const char* species : {"Carn", "CarnMove", "Pachy", "PachyMove", "Spino_NoSwim", "SpinoMove_NoSwim", "Troo",
                               "TrooMove", "Comp", "CompMove", "Dilo", "DiloMove", "Ovi", "OviMove", "Rap", "RapMove",
                               "Galli", "GalliMove", "Dryo", "DryoMove", "Styra", "StyraMove", "Tric",
-                              "TricMove", "Proto", "ProtoMove"})
+                              "TricMove", "Proto", "ProtoMove", "Quet", "QuetMove", "Ptera", "PteraMove", "Dimo",
+                              "DimoMove"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
@@ -150,7 +151,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 20u);
+  ASSERT_EQ(spawner.Dinos.size(), 23u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -168,7 +169,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     EXPECT_EQ(v->Manager.get(), &spawner);
     volumes.insert(v->SpawnIndex);
   }
-  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}));
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
   // Combat director, heads-up display, health-bar factory and the shared effect pool.

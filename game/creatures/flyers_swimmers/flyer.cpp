@@ -163,30 +163,25 @@ species::HarnessRow species::FlyerHarness(float fast) {
   return h;
 }
 
+species::FlyerSpecies::FlyerSpecies(std::string_view prefix, float ai_maxX, float player_maxX,
+                                    std::array<float, 4> pushes, const FlyerEvents& events, const FlyerVoice& voice,
+                                    FlyerMember m, FlyerPlayerMember p, float fast)
+    : ai_chain(FlyerChain(pushes[0], pushes[1], pushes[2], pushes[3], events, false)),
+      player_chain(FlyerChain(pushes[0], pushes[1], pushes[2], pushes[3], events, true)),
+      ai_sounds(FlyerSounds(voice, false)),
+      player_sounds(FlyerSounds(voice, true)),
+      member(std::move(m)),
+      player_member(p),
+      ai(FlyerRows(prefix, ai_maxX, &ai_chain, &ai_sounds, voice)),
+      player(FlyerMoveRows(ai, player_maxX, &player_chain, &player_sounds)),
+      harness(FlyerHarness(fast)) {}
+
 // ---- steps ----
 
 std::string species::FlyerSteps::SetUp(Creature& c) {
-  const engine::TypeInfo& info = c.type();
   std::vector<std::string> missing;
-  auto bone = [&](std::string_view name) -> engine::Handle<engine::Node>* {
-    engine::FieldSlot slot = info.locate(&c, name);
-    if (!slot || slot.field->type.kind != engine::FieldKind::NodeRef) {
-      missing.push_back("bone field " + std::string(name) + " (not declared)");
-      return nullptr;
-    }
-    auto* h = static_cast<engine::Handle<engine::Node>*>(slot.address);
-    if (!*h) missing.push_back("bone " + std::string(name));
-    return h;
-  };
-  auto clip = [&](std::string_view name) -> const engine::AssetRef<engine::AudioClip>* {
-    engine::FieldSlot slot = info.locate(&c, name);
-    if (!slot || slot.field->type.kind != engine::FieldKind::AssetRef ||
-        slot.field->type.type != &engine::type_of<engine::AudioClip>()) {
-      missing.push_back("clip field " + std::string(name) + " (not declared)");
-      return nullptr;
-    }
-    return static_cast<const engine::AssetRef<engine::AudioClip>*>(slot.address);
-  };
+  auto bone = [&](std::string_view name) { return BoneField(c, name, missing); };
+  auto clip = [&](std::string_view name) { return ClipField(c, name, missing); };
   resolved_for_ = nullptr;
   neck_.clear();
   tail_.clear();

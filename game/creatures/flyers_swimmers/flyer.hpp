@@ -120,6 +120,28 @@ struct FlyerClassRows {
   const FlyerPlayerMember* player = nullptr;
 };
 
+// Everything a member's two classes run on: its chains and sound tables (AI and player), the rows
+// that point into them, its member values and the player's harness row. Built once per member; the
+// rows point into the object, so it stays where it was built.
+struct FlyerSpecies {
+  std::vector<ChainRow> ai_chain, player_chain;
+  std::vector<SoundRow> ai_sounds, player_sounds;
+  FlyerMember member;
+  FlyerPlayerMember player_member;
+  SpeciesRows ai, player;
+  HarnessRow harness;
+
+  // pushes: walk, run group, backward, sideways; maxX: the head turn of the AI and player classes;
+  // fast: the harness's fast factor F.
+  FlyerSpecies(std::string_view prefix, float ai_maxX, float player_maxX, std::array<float, 4> pushes,
+               const FlyerEvents& events, const FlyerVoice& voice, FlyerMember m, FlyerPlayerMember p, float fast);
+  FlyerSpecies(const FlyerSpecies&) = delete;
+  FlyerSpecies& operator=(const FlyerSpecies&) = delete;
+
+  FlyerClassRows AiClass() const { return {&ai, &member}; }
+  FlyerClassRows PlayerClass() const { return {&player, &member, &player_member}; }
+};
+
 // The steps both classes of a member run beside the frame. Bones and clips are found by field name on
 // the class at set-up.
 class FlyerSteps {

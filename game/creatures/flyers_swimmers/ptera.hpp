@@ -9,10 +9,8 @@
   BONE(Root) BONE(Neck0) BONE(Neck1) BONE(Neck2) BONE(Neck3) BONE(Neck4) BONE(Neck5) BONE(Neck6) ZEVO_FLYER_LIMB_BONES(BONE) ZEVO_FLYER_COMMON_CLIPS(CLIP) \
       CLIP(Smallstep) CLIP(Smallsplash) CLIP(Swallow) CLIP(Idlecarn) CLIP(Bite) CLIP(Sniff2) CLIP(Bigstep) CLIP(Largesplash) CLIP(Ptera1) CLIP(Ptera2) CLIP(Ptera3)
 
-const species::FlyerVoice& PteraVoice();
-const species::FlyerMember& PteraMember();
-const species::SpeciesRows& PteraRows();
-const species::SpeciesRows& PteraMoveRows();
+// The member's tables, rows and harness row.
+const species::FlyerSpecies& PteraSpecies();
 species::FlyerClassRows PteraClassRows();
 species::FlyerClassRows PteraMoveClassRows();
 const species::HarnessRow& PteraMoveHarness();

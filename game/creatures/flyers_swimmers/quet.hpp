@@ -9,10 +9,8 @@
   BONE(Root) BONE(Neck0) BONE(Neck1) BONE(Neck2) BONE(Neck3) BONE(Neck4) BONE(Neck5) BONE(Neck6) ZEVO_FLYER_LIMB_BONES(BONE) ZEVO_FLYER_COMMON_CLIPS(CLIP) \
       CLIP(Medstep) CLIP(Medsplash) CLIP(Swallow) CLIP(Idlecarn) CLIP(Sniff2) CLIP(Bigstep) CLIP(Largesplash) CLIP(Quet1) CLIP(Quet2) CLIP(Quet3)
 
-const species::FlyerVoice& QuetVoice();
-const species::FlyerMember& QuetMember();
-const species::SpeciesRows& QuetRows();
-const species::SpeciesRows& QuetMoveRows();
+// The member's tables, rows and harness row.
+const species::FlyerSpecies& QuetSpecies();
 species::FlyerClassRows QuetClassRows();
 species::FlyerClassRows QuetMoveClassRows();
 const species::HarnessRow& QuetMoveHarness();

@@ -36,6 +36,29 @@ std::vector<species::SoundRow> species::WithClips(const std::vector<SoundRow>& b
   return rows;
 }
 
+engine::Handle<engine::Node>* species::BoneField(Creature& c, std::string_view name,
+                                                std::vector<std::string>& missing) {
+  engine::FieldSlot slot = c.type().locate(&c, name);
+  if (!slot || slot.field->type.kind != engine::FieldKind::NodeRef) {
+    missing.push_back("bone field " + std::string(name) + " (not declared)");
+    return nullptr;
+  }
+  auto* h = static_cast<engine::Handle<engine::Node>*>(slot.address);
+  if (!*h) missing.push_back("bone " + std::string(name));
+  return h;
+}
+
+const engine::AssetRef<engine::AudioClip>* species::ClipField(Creature& c, std::string_view name,
+                                                              std::vector<std::string>& missing) {
+  engine::FieldSlot slot = c.type().locate(&c, name);
+  if (!slot || slot.field->type.kind != engine::FieldKind::AssetRef ||
+      slot.field->type.type != &engine::type_of<engine::AudioClip>()) {
+    missing.push_back("clip field " + std::string(name) + " (not declared)");
+    return nullptr;
+  }
+  return static_cast<const engine::AssetRef<engine::AudioClip>*>(slot.address);
+}
+
 species::SpeciesRows species::PlayerRowsOf(const SpeciesRows& ai) {
   SpeciesRows r = ai;
   r.ai_pushes = false;
@@ -89,28 +112,9 @@ std::string SpeciesFrame::SetUp() {
   setup_ok_ = false;
   if (!rows_) return "no species rows";
 
-  const engine::TypeInfo& info = type();
   std::vector<std::string> missing;
-  auto bone_field = [&](std::string_view name) -> engine::Handle<engine::Node>* {
-    engine::FieldSlot slot = info.locate(this, name);
-    if (!slot || slot.field->type.kind != engine::FieldKind::NodeRef) {
-      missing.push_back("bone field " + std::string(name) + " (not declared)");
-      return nullptr;
-    }
-    auto* h = static_cast<engine::Handle<engine::Node>*>(slot.address);
-    if (!*h) missing.push_back("bone " + std::string(name));
-    return h;
-  };
-  // An empty clip plays nothing, so only an undeclared clip field is a fault of the species.
-  auto clip_field = [&](std::string_view name) -> const engine::AssetRef<engine::AudioClip>* {
-    engine::FieldSlot slot = info.locate(this, name);
-    if (!slot || slot.field->type.kind != engine::FieldKind::AssetRef ||
-        slot.field->type.type != &engine::type_of<engine::AudioClip>()) {
-      missing.push_back("clip field " + std::string(name) + " (not declared)");
-      return nullptr;
-    }
-    return static_cast<const engine::AssetRef<engine::AudioClip>*>(slot.address);
-  };
+  auto bone_field = [&](std::string_view name) { return species::BoneField(*this, name, missing); };
+  auto clip_field = [&](std::string_view name) { return species::ClipField(*this, name, missing); };
 
   if (rows_->sounds) {
     for (const species::SoundRow& row : *rows_->sounds) {

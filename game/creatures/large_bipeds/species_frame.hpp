@@ -262,6 +262,13 @@ struct SpeciesRows {
   std::vector<int> withers;
 };
 
+// A bone or clip field of a species class by name, for its set-up: the field, or null when the class
+// does not declare it. What is missing goes to `missing`: an undeclared field, or an unset bone (an
+// unset clip plays nothing, so only an undeclared clip field counts).
+engine::Handle<engine::Node>* BoneField(Creature& c, std::string_view name, std::vector<std::string>& missing);
+const engine::AssetRef<engine::AudioClip>* ClipField(Creature& c, std::string_view name,
+                                                     std::vector<std::string>& missing);
+
 // The player class's row from its AI class's: pushed by the harness, not the chain, and kept out of
 // the terrain.
 SpeciesRows PlayerRowsOf(const SpeciesRows& ai);

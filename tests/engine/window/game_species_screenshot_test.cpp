@@ -81,7 +81,10 @@ constexpr Species kSpecies[] = {{"Carn", "Dinos/Carn"},
                                 {"Spino", "Dinos/Spino_NoSwim"},
                                 {"Styra", "Dinos/Styra"},
                                 {"Tric", "Dinos/Tric"},
-                                {"Proto", "Dinos/Proto"}};
+                                {"Proto", "Dinos/Proto"},
+                                {"Quet", "Dinos/Quet"},
+                                {"Ptera", "Dinos/Ptera"},
+                                {"Dimo", "Dinos/Dimo"}};
 constexpr std::size_t kCount = std::size(kSpecies);
 
 // The deepest node below `n` named `prefix` and a number (or nothing): the tip of a chain, or null.

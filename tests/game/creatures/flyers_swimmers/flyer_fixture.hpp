@@ -132,12 +132,7 @@ struct FlyerRig {
 
   engine::StateInfo state(std::string_view name, float t) const { return state_in(*controller, prefix, name, t); }
 
-  std::vector<PlayedClip> played() {
-    std::vector<PlayedClip> out;
-    for (const auto& p : world.system<engine::AudioSystem>()->recording()->plays())
-      out.push_back({std::string(p.clip_name()), p.volume});
-    return out;
-  }
+  std::vector<PlayedClip> played() { return played_in(world); }
   void clear() { world.system<engine::AudioSystem>()->recording()->clear(); }
 
   // The velocity that one chain step on (state, nt) gives the body at v0 facing +z: the pushes are
