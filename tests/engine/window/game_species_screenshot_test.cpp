@@ -81,10 +81,7 @@ constexpr Species kSpecies[] = {{"Carn", "Dinos/Carn"},
                                 {"Spino", "Dinos/Spino_NoSwim"},
                                 {"Styra", "Dinos/Styra"},
                                 {"Tric", "Dinos/Tric"},
-                                {"Proto", "Dinos/Proto"},
-                                {"Quet", "Dinos/Quet"},
-                                {"Ptera", "Dinos/Ptera"},
-                                {"Dimo", "Dinos/Dimo"}};
+                                {"Proto", "Dinos/Proto"}};
 constexpr std::size_t kCount = std::size(kSpecies);
 
 // The deepest node below `n` named `prefix` and a number (or nothing): the tip of a chain, or null.
