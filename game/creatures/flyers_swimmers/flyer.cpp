@@ -136,6 +136,9 @@ species::SpeciesRows species::FlyerRows(std::string_view prefix, float maxX, con
   r.root_bone = "Root";
   r.chain = chain;
   r.sounds = sounds;
+  // A flyer diving at speed covers a metre a step: without the guard it would end a dive below the
+  // ground before its sensing finds it there.
+  r.prevent_tunneling = true;
   r.pain.assign(v.voice.begin(), v.voice.end());
   r.hits = {"Hit_jaw", "Hit_head", "Hit_tail"};
   return r;
