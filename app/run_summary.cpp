@@ -17,6 +17,7 @@ namespace {
 
 constexpr float kBelowTerrainLimit = 0.5f;
 constexpr double kSunkSeconds = 0.1;
+constexpr float kFarBelow = 1000.0f;
 
 bool finite(engine::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool finite(engine::Quat q) {
@@ -108,11 +109,15 @@ void RunMonitor::sample(double frame_ms) {
           // Against the lowest ground under its footprint: on a slope a tilted trunk's lowest point
           // lies over the lower ground, not over its centre.
           const engine::Vec3 lo = trunkBox.min(), hi = trunkBox.max();
+          // The trunk's own lowest point, not its box's: the box of a long trunk tilted on a slope or
+          // by a lowered head reaches well below the shape inside it. The shape's nearest point to a
+          // point far below is its lowest point.
+          const float bottom = trunk->closest_point(trunkBox.center - engine::Vec3::up() * kFarBelow).y;
           float ground = terrain->world_height(trunkBox.center);
           for (const engine::Vec3 corner : {engine::Vec3{lo.x, 0.0f, lo.z}, engine::Vec3{lo.x, 0.0f, hi.z},
                                             engine::Vec3{hi.x, 0.0f, lo.z}, engine::Vec3{hi.x, 0.0f, hi.z}})
             ground = std::min(ground, terrain->world_height(corner));
-          const float clearance = lo.y - ground;
+          const float clearance = bottom - ground;
           if (!any_clearance_ || clearance < s_.lowest_clearance) s_.lowest_clearance = clearance;
           any_clearance_ = true;
           // A trunk pressed into the ground by an animal bearing down on it comes back out within a

@@ -3,13 +3,21 @@
 #include "engine/scene/type.hpp"
 #include "game/creatures/core/blood_bar_follow.hpp"
 #include "game/creatures/core/blood_progress_control.hpp"
+#include "game/creatures/core/camera_utils.hpp"
 #include "game/creatures/core/combat_state_manager.hpp"
 #include "game/creatures/core/creature.hpp"
+#include "game/creatures/core/elongata.hpp"
 #include "game/creatures/core/get_follow_blood.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
+#include "game/creatures/core/steps_manager.hpp"
+#include "game/creatures/core/vosk_water.hpp"
 #include "game/creatures/core/zevo_spawn_manager.hpp"
+#include "game/creatures/armoured_quadrupeds/anky.hpp"
+#include "game/creatures/armoured_quadrupeds/kent.hpp"
+#include "game/creatures/core/zevo_idle.hpp"
 #include "game/creatures/armoured_quadrupeds/proto.hpp"
+#include "game/creatures/armoured_quadrupeds/steg.hpp"
 #include "game/creatures/armoured_quadrupeds/styra.hpp"
 #include "game/creatures/armoured_quadrupeds/tric.hpp"
 #include "game/creatures/flyers_swimmers/dimo.hpp"
@@ -28,6 +36,12 @@
 #include "game/creatures/large_bipeds/cera.hpp"
 #include "game/creatures/large_bipeds/gigano.hpp"
 #include "game/creatures/large_bipeds/spino_no_swim.hpp"
+#include "game/creatures/rearing_quadrupeds/arge.hpp"
+#include "game/creatures/rearing_quadrupeds/brach.hpp"
+#include "game/creatures/rearing_quadrupeds/igua.hpp"
+#include "game/creatures/rearing_quadrupeds/olorotitan.hpp"
+#include "game/creatures/rearing_quadrupeds/oura.hpp"
+#include "game/creatures/rearing_quadrupeds/para.hpp"
 #include "game/creatures/small_bipeds/comp.hpp"
 #include "game/creatures/small_bipeds/dilo.hpp"
 #include "game/creatures/small_bipeds/dryo.hpp"
@@ -41,6 +55,8 @@
 #include "game/foundation/cloud_behav.hpp"
 #include "game/foundation/cloud_self.hpp"
 #include "game/foundation/data_assets.hpp"
+#include "game/foundation/kill_tracker.hpp"
+#include "game/foundation/quality_set.hpp"
 #include "game/foundation/effect_auto_trigger.hpp"
 #include "game/foundation/effect_move.hpp"
 #include "game/foundation/fade_in_pixel_lights.hpp"
@@ -60,11 +76,13 @@
 #include "game/rpg/player_inventory.hpp"
 #include "game/rpg/quest_inventory.hpp"
 #include "game/rpg/quest_item_ui.hpp"
+#include "game/rpg/combat.hpp"
 #include "game/rpg/rotate_player.hpp"
 #include "game/rpg/rotate_ui_player.hpp"
 #include "game/rpg/rotate_zevo.hpp"
 #include "game/rpg/save_quest.hpp"
 #include "game/rpg/scriptable_skill.hpp"
+#include "game/rpg/pickups.hpp"
 #include "game/rpg/skill_effects.hpp"
 #include "game/rpg/skills.hpp"
 #include "game/services/analytics_manager.hpp"
@@ -105,6 +123,11 @@ void register_game_types() {
   add<Troo, TrooMove, Comp, CompMove, Dilo, DiloMove, Ovi, OviMove, Rap, RapMove, Galli, GalliMove, Dryo, DryoMove>();
   // Horned quadrupeds.
   add<Styra, StyraMove, Tric, TricMove, Proto, ProtoMove>();
+  // Tail-swinging quadrupeds.
+  add<Kent, KentMove, Anky, AnkyMove, Steg, StegMove>();
+  // Rearing quadrupeds: the long-necked and the ornithopod rearers.
+  add<Arge, ArgeMove, Brach, BrachMove, Igua, IguaMove, Para, ParaMove, Oura, OuraMove, Olorotitan,
+      OlorotitanMove>();
   // Flyers.
   add<FlyerAi, FlyerPlayer, Quet, QuetMove, Ptera, PteraMove, Dimo, DimoMove>();
   // Player character.
@@ -112,6 +135,8 @@ void register_game_types() {
   // Items and the bag.
   RegisterItemTypes();
   add<Item, ItemSlot, LevelBasedInt, LevelBasedFloat, Inventory, PlayerInventory>();
+  // Equipment slots and the world pickups and props.
+  add<EquipmentInfo, ItemDrop, ItemCoins, ItemBox, Props>();
   // Skills: the definitions, the records and the bar, and what casts spawn.
   RegisterSkillTypes();
   add<Skill, Buff, SkillbarEntry, Skills, PlayerSkills, Skillbar, SkillDamage, ParticleCollisionInstance, EnergyExplo,
@@ -123,4 +148,14 @@ void register_game_types() {
       AnalyticsManager>();
   // Home base: the family and building-category data, the partner's recruiting trigger.
   add<Home::FamilyData, Home::ChildData, Home::GroupData, Home::Follower>();
+  // Combat events and the kill statistics.
+  add<Combat, DamageArea, KillTracker>();
+  // Graphics quality and the water surface it tunes.
+  add<QualitySet, VoskWater>();
+  // Footprints and dust.
+  add<StepsManager, StepTrigger>();
+  // The stationary hazard and the display animal's idle sounds.
+  add<Elongata, ZevoIdle>();
+  // Camera helpers: the pinch zoom, the home base's views, the turntable.
+  add<CameraFov, CameraStateManager, AutoRotate, ScreenCopy>();
 }

@@ -683,7 +683,9 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
 }
 
 // A controller family on a base family: the base's parameters and states with the description's
-// appended, and its extra transitions appended to the named states of the base.
+// appended, and its extra transitions appended to the named states of the base. States the family
+// `drop`s leave the base first, with every transition into them (a family that replaces a branch of
+// the base's layout, not only adds to it).
 bool generate_families(const fs::path& content, std::vector<GeneratedFile>& out, std::string& error) {
   const fs::path dir = content / "bodies" / "families";
   std::vector<fs::path> files;
@@ -696,10 +698,39 @@ bool generate_families(const fs::path& content, std::vector<GeneratedFile>& out,
     const auto desc = read_json(file, error);
     if (!desc) return false;
     try {
-      only_keys(*desc, {"about", "base", "file", "parameters", "states", "transitions"}, where);
+      only_keys(*desc, {"about", "base", "file", "drop", "parameters", "states", "transitions"}, where);
       const auto base = read_json(content / "assets" / (string_member(*desc, "base", where) + ".json"), error);
       if (!base) return false;
       Json family = *base;
+      if (desc->contains("drop")) {
+        std::vector<std::string> drop;
+        for (const Json& d : desc->at("drop")) drop.push_back(d.get<std::string>());
+        const auto dropped = [&](const Json& v, const char* key) {
+          return std::find(drop.begin(), drop.end(), v.value(key, "")) != drop.end();
+        };
+        Json& states = family["states"];
+        for (const std::string& d : drop)
+          if (std::none_of(states.begin(), states.end(), [&](const Json& st) { return st.value("name", "") == d; }))
+            fail(fmt::format("{}: /drop: no state '{}' in the base", where, d));
+        Json kept = Json::array();
+        for (Json& st : states) {
+          if (dropped(st, "name")) continue;
+          if (st.contains("transitions")) {
+            Json ts = Json::array();
+            for (const Json& t : st["transitions"])
+              if (!dropped(t, "to")) ts.push_back(t);
+            st["transitions"] = ts;
+          }
+          kept.push_back(st);
+        }
+        states = kept;
+        if (family.contains("any_state_transitions")) {
+          Json ts = Json::array();
+          for (const Json& t : family["any_state_transitions"])
+            if (!dropped(t, "to")) ts.push_back(t);
+          family["any_state_transitions"] = ts;
+        }
+      }
       for (const char* list : {"parameters", "states"})
         if (desc->contains(list))
           for (const Json& v : desc->at(list)) family[list].push_back(v);

@@ -225,7 +225,7 @@ struct Creature {
     if (block.contains("player")) {
       const Json& own = block.at("player");
       for (auto it = own.begin(); it != own.end(); ++it)
-        if (it.key() != "fields" && it.key() != "components")
+        if (it.key() != "fields" && it.key() != "components" && it.key() != "feet")
           refuse(fmt::format("/creature/player: unknown key '{}'", it.key()));
       if (own.contains("fields")) {
         for (const auto& [key, value] : own.at("fields").items()) {
@@ -247,11 +247,54 @@ struct Creature {
       const Json& layer = need(player, "collider_layer", "plan creature player");
       for (const std::string& p : paths) overrides[p] = Json{{"layer", layer}};
     }
+    if (block.contains("player") && block.at("player").contains("feet")) {
+      extra_components.push_back(feet(block.at("player").at("feet"), overrides));
+    }
     t["name"] = cls;
     t["components"] = Json::array({c});
     for (const Json& extra : extra_components) t["components"].push_back(extra);
     if (!overrides.empty()) t["overrides"] = std::move(overrides);
     return t;
+  }
+
+  // Footprints: the animal's footprint settings on the player's root, and on each named foot bone a
+  // trigger sphere that reports its touches to them. Returns the settings component; the triggers go
+  // into `overrides` (added children of the bones).
+  Json feet(const Json& feet, Json& overrides) const {
+    const std::string where = "/creature/player/feet";
+    if (!feet.is_object()) refuse(where + ": expected an object");
+    for (auto it = feet.begin(); it != feet.end(); ++it) {
+      if (it.key() != "steps" && it.key() != "bones" && it.key() != "radius" && it.key() != "layer")
+        refuse(fmt::format("{}: unknown key '{}'", where, it.key()));
+    }
+    Json manager = Json::object({{"type", "StepsManager"}});
+    if (feet.contains("steps")) {
+      const Json& steps = feet.at("steps");
+      if (!steps.is_object()) refuse(where + "/steps: expected an object of footprint fields");
+      for (const auto& [key, value] : steps.items()) manager[key] = value;
+    }
+    const Json& bones = need(feet, "bones", where);
+    if (!bones.is_object() || bones.empty()) refuse(where + "/bones: expected an object of foot bones and step indices");
+    const Json& radius = need(feet, "radius", where);
+    if (!radius.is_number() || radius.get<double>() <= 0.0) refuse(where + "/radius: expected a positive number");
+    std::map<std::string, std::vector<std::string>> nodes;
+    index_nodes(body->at("template"), "", nodes);
+    for (const auto& [bone, index] : bones.items()) {
+      const auto it = nodes.find(bone);
+      if (it == nodes.end() || it->second.size() != 1)
+        refuse(fmt::format("{}/bones: '{}' is not one bone of this species", where, bone));
+      if (!index.is_number_integer()) refuse(fmt::format("{}/bones/{}: expected a step index", where, bone));
+      const std::string& path = it->second.front();
+      Json trigger = Json::object();
+      trigger["name"] = "StepTrigger";
+      if (feet.contains("layer")) trigger["layer"] = feet.at("layer");
+      trigger["components"] = Json::array({
+          Json{{"type", "SphereCollider"}, {"is_trigger", true}, {"radius", radius}},
+          Json{{"type", "StepTrigger"}, {"StepsManager", "."}, {"StepTrans", path}, {"StepIndex", index}},
+      });
+      overrides[path]["children"].push_back(std::move(trigger));
+    }
+    return manager;
   }
 
   // The family with each bone curve moved onto the node of this body that plays that bone: the

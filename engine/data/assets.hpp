@@ -28,7 +28,7 @@
 //                "position": ..., "rotation": ..., "scale": ..., "components": [added],
 //                "children": [added], "overrides": {"<key>": {...}, ...}}
 //                Override keys are paths inside the instance: "Jaw" (a node: name, tag, layer, active,
-//                position, rotation, scale), "Jaw/Collider" or "Jaw:Collider" (the first component of
+//                position, rotation, scale, and "components" and "children" added to it), "Jaw/Collider" or "Jaw:Collider" (the first component of
 //                that type on "Jaw": enabled and fields), "Collider" for the instance root's component.
 //                Later writes win: the nested template's values, then the instance's overrides, then
 //                those of instances further out.

@@ -18,7 +18,8 @@ constexpr std::string_view kNodeKeys[] = {"name", "tag", "layer", "active", "pos
                                           "components", "children"};
 constexpr std::string_view kInstanceKeys[] = {"instance", "name", "tag", "layer", "active", "position",
                                               "rotation", "scale", "components", "children", "overrides"};
-constexpr std::string_view kNodeOverrideKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale"};
+constexpr std::string_view kNodeOverrideKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                                  "components", "children"};
 constexpr std::string_view kComponentKeys[] = {"type", "enabled", "fields"};
 constexpr std::string_view kComponentOverrideKeys[] = {"enabled", "fields"};
 
@@ -310,6 +311,10 @@ class TreeCompiler {
       } else {
         check_keys(*t.value, t.at, kNodeOverrideKeys, "node override");
         read_node_properties(node_at(t.node), *t.value, t.at);
+        // Added to that node of the instance, after what it has; their references are paths from
+        // this file's root like any other.
+        compile_components(t.node, *t.value, t.at);
+        compile_children(t.node, *t.value, t.at);
       }
     }
   }

@@ -41,54 +41,87 @@ class HeldRigidBody : public btRigidBody {
     const bool fx = free.x() != 0, fy = free.y() != 0, fz = free.z() != 0;
     if (fx && fy && fz) return;
     const btVector3 inv = getInvInertiaDiagLocal();
-    btMatrix3x3 out(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The inverse of the free block, as principal values along principal axes (world axes unless said).
+    btMatrix3x3 axes = btMatrix3x3::getIdentity();
+    btVector3 values(0, 0, 0);
     if (inv.x() > 0 && inv.y() > 0 && inv.z() > 0) {
       const btMatrix3x3& r = getWorldTransform().getBasis();
       const btMatrix3x3 inertia =
           r.scaled(btVector3(1 / inv.x(), 1 / inv.y(), 1 / inv.z())) * r.transpose();
-      int axes[3];
+      int free_axes[3];
       int n = 0;
-      if (fx) axes[n++] = 0;
-      if (fy) axes[n++] = 1;
-      if (fz) axes[n++] = 2;
+      if (fx) free_axes[n++] = 0;
+      if (fy) free_axes[n++] = 1;
+      if (fz) free_axes[n++] = 2;
       if (n == 1) {
-        const int a = axes[0];
-        out[a][a] = 1 / inertia[a][a];
+        const int a = free_axes[0];
+        values[a] = 1 / inertia[a][a];
       } else if (n == 2) {
-        const int a = axes[0], b = axes[1];
+        const int a = free_axes[0], b = free_axes[1];
         const btScalar det = inertia[a][a] * inertia[b][b] - inertia[a][b] * inertia[b][a];
         if (det > 0) {
-          out[a][a] = inertia[b][b] / det;
-          out[b][b] = inertia[a][a] / det;
-          out[a][b] = out[b][a] = -inertia[a][b] / det;
+          principal_2x2(a, b, inertia[b][b] / det, inertia[a][a] / det, -inertia[a][b] / det, axes, values);
         }
       }
     } else {
       // Infinite inertia about a body axis: project the (finite) inverse instead, still symmetric.
       const btMatrix3x3& w = getInvInertiaTensorWorld();
       const btScalar f[3] = {btScalar(fx), btScalar(fy), btScalar(fz)};
+      btMatrix3x3 m;
       for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i][j] = w[i][j] * f[i] * f[j];
+        for (int j = 0; j < 3; ++j) m[i][j] = w[i][j] * f[i] * f[j];
+      m.diagonalize(axes, btScalar(kJacobiThreshold), 32);
+      values = btVector3(m[0][0], m[1][1], m[2][2]);
     }
-    set_world_inverse_inertia(out);
+    set_world_inverse_inertia(axes, values);
+  }
+
+  // The principal axes and values of the symmetric matrix that is zero outside the block of axes a < b
+  // (diagonal entries da, db, off-diagonal o): one plane rotation, in the same floats as the general
+  // Jacobi sweep takes for it, which needs exactly that one rotation.
+  static void principal_2x2(int a, int b, btScalar da, btScalar db, btScalar o, btMatrix3x3& axes,
+                            btVector3& values) {
+    values.setZero();
+    values[a] = da;
+    values[b] = db;
+    axes.setIdentity();
+    const btScalar t_stop = btScalar(kJacobiThreshold) * (btFabs(da) + btFabs(db));
+    if (btFabs(o) <= SIMD_EPSILON * t_stop) return;  // diagonal already
+    const btScalar theta = (db - da) / (2 * o);
+    const btScalar theta2 = theta * theta;
+    btScalar t, c, s;
+    if (theta2 * theta2 < btScalar(10 / SIMD_EPSILON)) {
+      t = (theta >= 0) ? 1 / (theta + btSqrt(1 + theta2)) : 1 / (theta - btSqrt(1 + theta2));
+      c = 1 / btSqrt(1 + t * t);
+      s = c * t;
+    } else {
+      t = 1 / (theta * (2 + btScalar(0.5) / theta2));
+      c = 1 - btScalar(0.5) * t * t;
+      s = c * t;
+    }
+    values[a] = da - t * o;
+    values[b] = db + t * o;
+    axes[a][a] = c;
+    axes[a][b] = s;
+    axes[b][a] = -s;
+    axes[b][b] = c;
   }
 
  private:
-  // Bullet computes the world inverse inertia only as basis * diag(local) * basis^T; a symmetric
-  // matrix is written through that by its eigen-decomposition, then the placement and the local
+  static constexpr double kJacobiThreshold = 1e-9;
+
+  // Bullet computes the world inverse inertia only as basis * diag(local) * basis^T; the symmetric
+  // matrix is written through that as its principal axes and values, then the placement and the local
   // values are put back (neither write recomputes the inertia).
-  void set_world_inverse_inertia(const btMatrix3x3& m) {
-    btMatrix3x3 values = m;
-    btMatrix3x3 axes;
-    values.diagonalize(axes, btScalar(1e-9), 32);
+  void set_world_inverse_inertia(btMatrix3x3 axes, const btVector3& values) {
     if (axes.determinant() < 0) {
       for (int i = 0; i < 3; ++i) axes[i][2] = -axes[i][2];
     }
     const btTransform placement = getWorldTransform();
     const btVector3 local = getInvInertiaDiagLocal();
     getWorldTransform().setBasis(axes);
-    setInvInertiaDiagLocal(btVector3(std::max(values[0][0], btScalar(0)), std::max(values[1][1], btScalar(0)),
-                                     std::max(values[2][2], btScalar(0))));
+    setInvInertiaDiagLocal(btVector3(std::max(values[0], btScalar(0)), std::max(values[1], btScalar(0)),
+                                     std::max(values[2], btScalar(0))));
     updateInertiaTensor();
     getWorldTransform() = placement;
     setInvInertiaDiagLocal(local);

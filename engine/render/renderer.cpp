@@ -17,7 +17,24 @@ void Renderer::describe(TypeBuilder<Renderer>& t) {
       .field("materials", &Renderer::materials);
 }
 
-Bounds Renderer::bounds() const { return transform_bounds(transform().local_to_world(), local_bounds()); }
+Bounds Renderer::bounds() const { return world_bounds(transform()); }
+
+Bounds Renderer::world_bounds(const Transform& placement) const {
+  const Bounds local = local_bounds();
+  const std::uint64_t version = placement.version();
+  BoundsCache& c = bounds_cache_;
+  // Versions are stamps never handed out twice, so one names a placement even where a freed node's
+  // memory went to a new one; 0 (never placed) names none and is not kept.
+  if (version != 0 && c.placement == &placement && c.version == version && c.local.center == local.center &&
+      c.local.extents == local.extents) {
+    return c.world;
+  }
+  c.placement = &placement;
+  c.version = version;
+  c.local = local;
+  c.world = transform_bounds(placement.local_to_world(), local);
+  return c.world;
+}
 
 void Renderer::on_create() {
   // Materials named by content are shared assets: the renderer draws them (and writes to a shared
@@ -183,8 +200,7 @@ Bounds SkinnedMeshDrawer::local_bounds() const { return {bounds_center, bounds_e
 
 Bounds SkinnedMeshDrawer::bounds() const {
   const Node* bone = root_bone_.get();
-  const Transform& t = bone ? bone->transform() : transform();
-  return transform_bounds(t.local_to_world(), local_bounds());
+  return world_bounds(bone ? bone->transform() : transform());
 }
 
 }  // namespace engine

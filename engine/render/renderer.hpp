@@ -6,6 +6,7 @@
 // for material(slot), a copy owned by this renderer. Writes through material() touch only this
 // renderer; writes to shared_material() reach every renderer sharing it that has no copy of its own.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -73,8 +74,19 @@ class Renderer : public Component {
   void on_enable() override;
   void on_disable() override;
 
+ protected:
+  // The world box of local_bounds() placed by `placement`. Every render phase asks each renderer for
+  // it, and most have neither moved nor changed their box since the last phase: their last box is
+  // returned as it was (the same floats a new computation would give).
+  Bounds world_bounds(const Transform& placement) const;
+
  private:
   friend class RenderSystem;
+  struct BoundsCache {
+    const Transform* placement = nullptr;  // null: nothing cached
+    std::uint64_t version = 0;
+    Bounds local, world;
+  };
   struct Slot {
     std::shared_ptr<Material> shared;
     std::shared_ptr<Material> own;
@@ -83,6 +95,7 @@ class Renderer : public Component {
   bool visible_ = false;
   bool seen_ = false;  // seen by a render since the last visibility update
   int registry_index_ = -1;
+  mutable BoundsCache bounds_cache_;
 };
 
 enum class PrimitiveShape { None, Box, Sphere, Capsule, Plane };

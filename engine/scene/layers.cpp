@@ -26,10 +26,15 @@ void LayerTable::reset_to_defaults() {
   names_[kLayerTrees] = "Trees";
   names_[kLayerPlayer] = "Player";
   names_[kLayerAudioDetect] = "AudioDetect";
+  names_[kLayerFootprint] = "Footprint";
   ignored_.clear();
   for (int other : {kLayerDefault, kLayerTransparentFx, kLayerWater, kLayerUi, kLayerWalk, kLayerTrees, kLayerPlayer,
                     kLayerAudioDetect}) {
     ignored_.emplace_back(kLayerAudioDetect, other);
+  }
+  for (int other : {kLayerTransparentFx, kLayerIgnoreRaycast, kLayerWater, kLayerUi, kLayerTrees, kLayerPlayer,
+                    kLayerAudioDetect, kLayerFootprint}) {
+    ignored_.emplace_back(kLayerFootprint, other);
   }
 }
 

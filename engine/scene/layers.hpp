@@ -28,6 +28,8 @@ inline constexpr int kLayerTrees = 9;
 inline constexpr int kLayerPlayer = 10;
 // Detectors that only trigger volumes on "Ignore Raycast" meet (the music zones' "AudioDetect").
 inline constexpr int kLayerAudioDetect = 11;
+// Foot triggers that only meet the ground ("Footprint").
+inline constexpr int kLayerFootprint = 12;
 
 inline constexpr LayerMask kNoLayers = 0u;
 inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;

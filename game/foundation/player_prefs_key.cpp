@@ -15,6 +15,7 @@
 #include "game/foundation/text_format.hpp"
 #include "game/rpg/item.hpp"
 #include "game/rpg/player.hpp"
+#include "game/rpg/player_equipment.hpp"
 #include "game/rpg/player_inventory.hpp"
 #include "game/rpg/player_prefs_quest.hpp"
 #include "game/rpg/skills.hpp"
@@ -188,6 +189,15 @@ void PlayerPrefsKey::LoadInventory(PlayerInventory& inventory) {
   const std::string& owner = inventory.node().name();
   LoadItemSlots("PlayerInventory", inventory.slots, [&owner](std::string_view itemName) {
     engine::log_warning("LoadInventory: skipped item {} for {} because it doesn't exist anymore.", itemName, owner);
+  });
+}
+
+void PlayerPrefsKey::SaveEquipment(const PlayerEquipment& equipment) { SaveItemSlots("PlayerEquipment", equipment.slots); }
+
+void PlayerPrefsKey::LoadEquipment(PlayerEquipment& equipment) {
+  const std::string& owner = equipment.node().name();
+  LoadItemSlots("PlayerEquipment", equipment.slots, [&owner](std::string_view itemName) {
+    engine::log_warning("LoadEquipment: skipped item {} for {} because it doesn't exist anymore.", itemName, owner);
   });
 }
 

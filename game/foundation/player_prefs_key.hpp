@@ -15,6 +15,7 @@ namespace engine {
 class KeyValueStore;
 }
 class PlayerInventory;
+class PlayerEquipment;
 class PlayerSkills;
 struct ItemSlot;
 
@@ -88,6 +89,9 @@ class PlayerPrefsKey {
   // no longer exists leaves its slot as it was, with a warning.
   static void SaveInventory(const PlayerInventory& inventory);
   static void LoadInventory(PlayerInventory& inventory);
+  // The equipment's slots the same way under "PlayerEquipment" + index.
+  static void SaveEquipment(const PlayerEquipment& equipment);
+  static void LoadEquipment(PlayerEquipment& equipment);
   // The slot-record codec the bag and the equipment share, under `keyPrefix` + index. Records that
   // are not index_item_amount or whose amount is not a number are passed over with a warning;
   // `unknownItem` hears each item name the definition table does not have. While the table cannot

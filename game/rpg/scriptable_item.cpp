@@ -10,7 +10,12 @@
 #include "engine/core/log.hpp"
 #include "engine/data/assets.hpp"
 #include "engine/kits/localization.hpp"
+#include "engine/scene/node.hpp"
+#include "game/foundation/audio_manager.hpp"
 #include "game/foundation/text_format.hpp"
+#include "game/rpg/inventory.hpp"
+#include "game/rpg/player.hpp"
+#include "game/rpg/player_equipment.hpp"
 #include "game/rpg/extensions.hpp"
 #include "game/rpg/item_text.hpp"
 #include "game/rpg/level_based.hpp"
@@ -164,11 +169,30 @@ std::string EquipmentItem::ToolTip() const {
   return text;
 }
 
-// TODO(R3): equipping comes with the equipment's slots. Until the equipment has slots there is none
-// to put the item in, which is the rule's own answer: never usable from the bag.
-Usability EquipmentItem::CanUse(const Inventory&, int) const { return Usability::Never; }
+// A bag item goes on by use whenever the player has equipment slots; from a slot it is never used.
+Usability EquipmentItem::CanUse(const Inventory& inventory, int) const {
+  const auto* equipment = inventory.node().get_component<PlayerEquipment>();
+  return equipment && !equipment->slots.empty() ? Usability::Usable : Usability::Never;
+}
 Usability EquipmentItem::CanUse(const Equipment&, int, engine::Vec3) const { return Usability::Never; }
-void EquipmentItem::Use(Inventory&, int) const {}
+
+void EquipmentItem::Use(Inventory& inventory, int inventoryIndex) const {
+  auto* equipment = inventory.node().get_component<PlayerEquipment>();
+  if (!equipment || equipment->slots.empty() || !inventory.IsValidIndex(inventoryIndex)) return;
+  // Every slot accepts equipment, so the first one ("LeftHand") is where it goes.
+  constexpr int kTarget = 0;
+  ItemSlot& from = inventory.slots[static_cast<std::size_t>(inventoryIndex)];
+  ItemSlot& to = equipment->slots[static_cast<std::size_t>(kTarget)];
+  if (from.amount > 0 && to.amount > 0 && from.item == to.item) {
+    const int took = to.IncreaseAmount(from.amount);
+    if (took > 0) from.DecreaseAmount(took);
+    if (AudioManager* audio = AudioManager::Instance.get()) audio->PlaySound("DropEquip");
+  } else {
+    equipment->SwapInventoryEquip(inventoryIndex, kTarget);
+  }
+  // The bonuses follow the worn items at once, not only at the next drag or scene.
+  if (Player* p = Player::Instance.get()) p->RefreshEquip();
+}
 void EquipmentItem::Use(Equipment&, int, engine::Vec3) const {}
 bool EquipmentItem::CanEquip(const Equipment&, int, int) const { return true; }
 
@@ -187,12 +211,7 @@ std::string PotionItem::ToolTip() const {
   return text;
 }
 
-// TODO(R3): the scene rule and the effects. A potion is never usable until then, so none is
-// consumed without its effect.
-Usability PotionItem::CanUse(const Inventory&, int) const { return Usability::Never; }
-Usability PotionItem::CanUse(const Equipment&, int, engine::Vec3) const { return Usability::Never; }
-void PotionItem::Use(Inventory&, int) const {}
-void PotionItem::Use(Equipment&, int, engine::Vec3) const {}
+// The scene rule and the effects live in potion_item.cpp.
 
 // ---------------------------------------------------------------- ScriptableItemAndAmount
 

@@ -24,6 +24,9 @@
 
 class Inventory;
 class Equipment;
+namespace engine {
+class Node;
+}
 
 // The result of a use test; only Usable lets an item be used.
 enum class Usability : std::uint8_t { Usable = 0, Cooldown = 1, Empty = 2, Never = 3 };
@@ -152,10 +155,19 @@ class PotionItem : public UsableItem {
   // Adds {USAGEVALUE}.
   std::string ToolTip() const override;
 
+  // Whether the active scene allows this potion; a game-scene potion elsewhere says so in a tip.
+  bool CanUseInCurrentScene() const;
   Usability CanUse(const Inventory& inventory, int inventoryIndex) const override;
   Usability CanUse(const Equipment& equipment, int equipmentIndex, engine::Vec3 lookAt) const override;
+  // Applies the effect and takes one unit from the slot; a use from the player's bag stores the bag.
   void Use(Inventory& inventory, int inventoryIndex) const override;
   void Use(Equipment& equipment, int equipmentIndex, engine::Vec3 lookAt) const override;
+  // The effect by kind, always on the scene's player (the argument is the user's object).
+  void ApplyEffects(engine::Node* user) const;
+
+ private:
+  void ShowBuffPrompt() const;
+  void FrostBomb() const;
 };
 
 ZEVO_ENUM(PotionItem::UsageType, {"Health", 0}, {"Mana", 1}, {"Revival", 2}, {"SkillExperience", 3},

@@ -339,8 +339,11 @@ void Skillbar::OnDragAndDrop_InventorySlot_SkillbarSlot(int from, int to) {
   slots[static_cast<std::size_t>(to)].reference = bag->slots[static_cast<std::size_t>(from)].item.name;
 }
 
-// TODO(R3): the equipment's item goes onto the bar once the equipment has slots to drag from.
-void Skillbar::OnDragAndDrop_EquipmentSlot_SkillbarSlot(int, int) {}
+void Skillbar::OnDragAndDrop_EquipmentSlot_SkillbarSlot(int from, int to) {
+  const PlayerEquipment* worn = equipment.get();
+  if (!worn || !ValidSlot(to) || !worn->IsValidIndex(from)) return;
+  slots[static_cast<std::size_t>(to)].reference = worn->slots[static_cast<std::size_t>(from)].item.name;
+}
 
 void Skillbar::OnDragAndDrop_SkillsSlot_SkillbarSlot(int from, int to) {
   const PlayerSkills* owner = skills.get();

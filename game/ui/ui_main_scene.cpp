@@ -93,3 +93,6 @@ void UIMainScene::UIAnimation(std::string_view type) {
 }
 
 void UIMainScene::SetQuestPoint(bool) {}
+
+// TODO(U5): the panels of the game scene's screen; until they exist there is none to close.
+void UIMainScene::HidePanel(std::string_view, bool) {}

@@ -61,4 +61,6 @@ class UIMainScene : public GameUI::UISceneBase {
   void ChangeGlideState() { SetGlideState(!isGliding); }
   // The quest marker: the screen keeps no marker, so this does nothing.
   void SetQuestPoint(bool state);
+  // Closes the named panel at once with the hide sound "PanelHide"; showAds may follow it with an ad.
+  void HidePanel(std::string_view panelName, bool showAds);
 };

@@ -19,6 +19,7 @@
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
+#include "game/foundation/kill_tracker.hpp"
 #include "game/rpg/player.hpp"
 #include "game/rpg/player_prefs_quest.hpp"
 #include "tests/app/game_scene_fixture.hpp"
@@ -81,13 +82,15 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
   EXPECT_GT(a.deaths, 0) << "animals die";
   EXPECT_EQ(a.deaths, run.recorded_deaths) << "every death counted once, respawned bodies included";
   EXPECT_GT(a.spawns_after_death, 0) << "the population is refilled";
-  EXPECT_GE(a.peak_alive, 43);
-  EXPECT_LE(a.peak_alive, 56) << "the population keeps to its targets";
+  EXPECT_GE(a.peak_alive, 55);
+  EXPECT_LE(a.peak_alive, 78) << "the population keeps to its targets";
   EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
   EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
   EXPECT_EQ(a.bad_poses, 0);
-  // The horned quadrupeds and the flyers, two to three of each, are among the living at the end.
-  for (const char* species : {"Styra", "Tric", "Proto", "Quet", "Ptera", "Dimo"}) {
+  // The horned, tail-swinging and rearing quadrupeds and the flyers, one to three of each, are among the living at
+  // the end.
+  for (const char* species : {"Styra", "Tric", "Proto", "Kent", "Anky", "Steg", "Arge", "Brach", "Igua", "Para", "Oura",
+                              "Olorotitan", "Quet", "Ptera", "Dimo"}) {
     const auto it = a.alive.find(species);
     EXPECT_TRUE(it != a.alive.end() && it->second > 0) << species;
   }
@@ -132,29 +135,30 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
   ASSERT_TRUE(g.loaded) << g.error;
   engine::World& w = *g.world;
   engine::ControllerLayer& stick = engine::InputSystem::of(w).controller();
-  // The volumes fire and the population comes in, 0.5 s apart.
-  int wanted = 0;
-  for (const DinosState& d : SpawnManager::Instance->Dinos) wanted += d.MinNumber;
-  g.Seconds(0.5 * wanted + 5.0);
+  g.AwaitPopulation();
 
   Player* player = Player::Instance.get();
   ASSERT_NE(player, nullptr);
   Creature* me = player->PlayerCreature.get();
   ASSERT_NE(me, nullptr);
-  // Only the prey's kind stays near: a bite that lands on a passer-by would pay for that animal too.
+  // Only the prey's kind stays near, through the whole chase: a bite that lands on a passer-by (or on
+  // a hunter that wandered in after the same prey) would pay for that animal too.
   const engine::Terrain* ground = engine::Terrain::active();
   ASSERT_NE(ground, nullptr);
-  for (const auto& h : g.manager()->creaturesList) {
-    engine::Node* n = h.get();
-    const Creature* c = n ? n->get_component<Creature>() : nullptr;
-    if (!c || c->IsPlayer || !n->active_in_hierarchy() || n->name().find("Pachy") != std::string::npos) continue;
-    const engine::Vec3 at = n->transform().position();
-    const engine::Vec3 mine = me->transform().position();
-    if (engine::distance(at, mine) > 150.0f) continue;
-    engine::Vec3 away{mine.x < 1024.0f ? mine.x + 400.0f : mine.x - 400.0f, 0.0f, at.z};
-    away.y = ground->world_height(away) + 2.0f;
-    n->transform().set_position(away);
-  }
+  auto keep_others_away = [&] {
+    for (const auto& h : g.manager()->creaturesList) {
+      engine::Node* n = h.get();
+      const Creature* c = n ? n->get_component<Creature>() : nullptr;
+      if (!c || c->IsPlayer || !n->active_in_hierarchy() || n->name().find("Pachy") != std::string::npos) continue;
+      const engine::Vec3 at = n->transform().position();
+      const engine::Vec3 mine = me->transform().position();
+      if (engine::distance(at, mine) > 150.0f) continue;
+      engine::Vec3 away{mine.x < 1024.0f ? mine.x + 400.0f : mine.x - 400.0f, 0.0f, at.z};
+      away.y = ground->world_height(away) + 2.0f;
+      n->transform().set_position(away);
+    }
+  };
+  keep_others_away();
   auto* orbit = w.find_first<engine::OrbitCamera>();
   ASSERT_NE(orbit, nullptr);
   const int coins0 = PlayerPrefsKey::GameCoins();
@@ -165,8 +169,10 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
   float closest = 1e9f;
   bool killed = false;
   for (int frame = 0; frame < 60 * 240 && !killed; ++frame) {
-    // The nearest live Pachycephalosaurus, kept until it dies.
-    if (!prey || prey->behavior == Behavior::Dead || !prey->node().active_in_hierarchy()) {
+    if (frame % 60 == 59) keep_others_away();
+    // The nearest live Pachycephalosaurus, looked for again each second: one that flees is let go
+    // for a nearer one of the herd.
+    if (!prey || prey->behavior == Behavior::Dead || !prey->node().active_in_hierarchy() || frame % 60 == 0) {
       prey.reset();
       float best = 1e9f;
       for (const auto& h : g.manager()->creaturesList) {
@@ -193,7 +199,9 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
     }
     w.step_frame(1.0 / 60.0);
     toasts.Sample();
-    killed = prey && prey->behavior == Behavior::Dead && prey->IsPlayerAttack;
+    // In the herd a bite may fell a neighbour of the one chased: the first kill paid ends the chase,
+    // whichever Pachycephalosaurus it was.
+    killed = engine::app().store().get_int("Game_Kill_" + preyName) > 0;
   }
   stick.set_stick({0.0f, 0.0f});
   stick.release_action(1);
@@ -208,6 +216,12 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
       << ", and the first kill quest 1.2 times its 20 coins";
   EXPECT_EQ(engine::app().store().get_int("Game_Kill_" + preyName), 1);
   EXPECT_EQ(toasts.kills, 1);
+  // The paid kill is the player's one kill in the statistics, both counts on disk already.
+  ASSERT_NE(KillTracker::instance.get(), nullptr);
+  EXPECT_EQ(KillTracker::instance->SessionKills, 1);
+  engine::KeyValueStore onDisk(engine::app().data_folder());
+  EXPECT_EQ(onDisk.get_int("TotalKillCount"), 1);
+  EXPECT_EQ(onDisk.get_int("BestSessionKillCount"), 1);
   // The kill reached the quest over the bus: it is completed and stored, and the next one came.
   EXPECT_EQ(engine::app().store().get_int("Game_Quest_Kill_First"), 2);
   EXPECT_EQ(PlayerPrefsQuest::QuestKeys(), (std::vector<std::string>{"Eat_Food", "Drink_Water", "Kill_Hunter"}));

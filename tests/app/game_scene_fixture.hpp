@@ -13,6 +13,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/scene/world.hpp"
 #include "game/creatures/core/manager.hpp"
+#include "game/creatures/core/spawn_manager.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "tests/support/fresh_app.hpp"
 
@@ -39,6 +40,15 @@ struct GameScene {
     return cam ? cam->node().get_component<Manager>() : nullptr;
   }
   void Seconds(double s) { world->run_for(s, 1.0 / 60.0); }
+  // Runs until the volumes around the start have had time to bring every species' least number in:
+  // spawns started together come half a second apart, so the wait grows with the population.
+  void AwaitPopulation() {
+    int wanted = 0;
+    if (SpawnManager::Instance) {
+      for (const DinosState& d : SpawnManager::Instance->Dinos) wanted += d.MinNumber;
+    }
+    Seconds(0.5 * wanted + 5.0);
+  }
 
   FreshApp app;
   std::unique_ptr<engine::World> world;

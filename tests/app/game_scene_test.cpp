@@ -33,6 +33,7 @@
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/creatures/core/zevo_spawn_manager.hpp"
+#include "game/creatures/armoured_quadrupeds/kent.hpp"
 #include "game/creatures/large_bipeds/carn.hpp"
 #include "game/foundation/audio_manager.hpp"
 #include "game/foundation/data_assets.hpp"
@@ -43,6 +44,7 @@
 #include "game/rpg/skills.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "tests/app/game_scene_fixture.hpp"
+#include "tests/game/creatures/large_bipeds/species_fixture.hpp"
 
 namespace {
 
@@ -102,8 +104,10 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   for (const char* species : {"Carn", "CarnMove", "Pachy", "PachyMove", "Spino_NoSwim", "SpinoMove_NoSwim", "Troo",
                               "TrooMove", "Comp", "CompMove", "Dilo", "DiloMove", "Ovi", "OviMove", "Rap", "RapMove",
                               "Galli", "GalliMove", "Dryo", "DryoMove", "Styra", "StyraMove", "Tric",
-                              "TricMove", "Proto", "ProtoMove", "Quet", "QuetMove", "Ptera", "PteraMove", "Dimo",
-                              "DimoMove"})
+                              "TricMove", "Proto", "ProtoMove", "Kent", "KentMove", "Anky", "AnkyMove", "Steg",
+                              "StegMove", "Arge", "ArgeMove", "Brach", "BrachMove", "Igua",
+                              "IguaMove", "Para", "ParaMove", "Oura", "OuraMove", "Olorotitan", "OlorotitanMove",
+                              "Quet", "QuetMove", "Ptera", "PteraMove", "Dimo", "DimoMove"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
@@ -136,6 +140,11 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   for (const engine::Collider* c : player.get_components_in_children<engine::Collider>()) {
     // The music zones' detector is on a layer of its own that meets only the zones.
     if (c->node().name() == "AudioDetect") continue;
+    // So are the foot triggers, which meet only the ground.
+    if (c->node().name() == "StepTrigger") {
+      EXPECT_EQ(c->node().layer(), engine::kLayerFootprint);
+      continue;
+    }
     ++colliders;
     EXPECT_EQ(c->node().layer(), engine::kLayerPlayer) << c->node().name();
   }
@@ -151,7 +160,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 23u);
+  ASSERT_EQ(spawner.Dinos.size(), 32u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -161,15 +170,17 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     total += d.MinNumber;
     if (d.MinNumber > most) most = d.MinNumber, mostNumerous = d.ZevoName;
   }
-  EXPECT_GE(total, 40);
-  EXPECT_LE(total, 55);
+  EXPECT_GE(total, 60);
+  EXPECT_LE(total, 78);
   EXPECT_EQ(mostNumerous, "Pachy");
   std::set<int> volumes;
   for (ZevoSpawnManager* v : w.find_all<ZevoSpawnManager>(true)) {
     EXPECT_EQ(v->Manager.get(), &spawner);
     volumes.insert(v->SpawnIndex);
   }
-  EXPECT_EQ(volumes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}));
+  std::set<int> every;
+  for (int i = 0; i < 32; ++i) every.insert(i);
+  EXPECT_EQ(volumes, every);
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
   // Combat director, heads-up display, health-bar factory and the shared effect pool.
@@ -258,10 +269,7 @@ TEST(GameSceneContent, TheDefaultPopulationComesIn) {
   GameScene g;
   ASSERT_TRUE(g.loaded) << g.error;
   const SpawnManager& spawner = *SpawnManager::Instance;
-  // Spawns started together are half a second apart, so the wait grows with the population.
-  int wanted = 0;
-  for (const DinosState& d : spawner.Dinos) wanted += d.MinNumber;
-  g.Seconds(0.5 * wanted + 5.0);
+  g.AwaitPopulation();
   int spawned = 0, target = 0;
   for (const DinosState& d : spawner.Dinos) {
     SCOPED_TRACE(d.ZevoName);
@@ -415,3 +423,64 @@ TEST(GameSceneContent, ThePlayerLearnsCastsAndStoresItsSkills) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trunk as the run's monitor takes it: the body's largest part.
+const engine::Collider* largest_part(const engine::Body& b) {
+  const engine::Collider* trunk = nullptr;
+  float largest = -1.0f;
+  for (const engine::Collider* part : b.parts()) {
+    const engine::Bounds box = part->bounds();
+    const float volume = box.extents.x * box.extents.y * box.extents.z;
+    if (part->registered() && volume > largest) largest = volume, trunk = part;
+  }
+  return trunk;
+}
+
+}  // namespace
+
+// How deep an animal's trunk is in the ground is measured by the trunk's own lowest point: the box
+// of a long trunk tilted over flat ground reaches far below the shape inside it.
+TEST(RunMonitorClearance, TakesTheTrunksOwnLowestPointNotItsBox) {
+  struct Case {
+    const char* what;
+    engine::Quat tilt;
+    float bottom;  // the trunk's lowest point against the ground
+    bool sunk;
+  };
+  const Case cases[] = {
+      {"rolled and pitched, resting on the ground", engine::Quat::euler(10.0f, 0.0f, -30.0f), -0.2f, false},
+      {"level, sunk", engine::Quat::identity(), -0.7f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zevo_test::ContentWorld w;
+    Kent* a = w.Spawn<Kent>("Dinos/Kent", {0.0f, 0.0f, 0.0f}, false);
+    ASSERT_NE(a, nullptr);
+    w.Seconds(0.1);
+    a->set_enabled(false);
+    a->anm->set_enabled(false);
+    engine::Body* body = a->body.get();
+    ASSERT_NE(body, nullptr);
+    body->set_kinematic(true);
+    a->transform().set_rotation(c.tilt);
+    const engine::Collider* trunk = largest_part(*body);
+    ASSERT_NE(trunk, nullptr);
+    const engine::Vec3 centre = trunk->bounds().center;
+    const float lowest = trunk->closest_point(centre - engine::Vec3::up() * 1000.0f).y;
+    a->transform().set_position(a->transform().position() + engine::Vec3::up() * (c.bottom - lowest));
+    w.world.step_frame(0.0);
+    if (!c.sunk) {
+      ASSERT_LT(trunk->bounds().min().y, -0.5f) << "the box alone would call it sunk";
+    }
+    RunMonitor monitor(w.world);
+    for (int i = 0; i < 20; ++i) {
+      w.world.step_frame(0.02);
+      monitor.sample();
+    }
+    const RunSummary s = monitor.summary();
+    EXPECT_NEAR(s.lowest_clearance, c.bottom, 0.05f);
+    EXPECT_EQ(s.below_terrain > 0, c.sunk) << s.below_terrain;
+  }
+}

@@ -218,6 +218,9 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
        [](ordered_json& s) { s["creature"]["animation"]["family_bones"] = {{"Jaw", "Beak"}}; },
        "/creature/animation/family_bones: state '{prefix}|Idle1B' turns 'Model/Root/Spine0/Spine1/Spine2/Neck0/Neck1/"
        "Neck2/Head/Jaw', and 'Beak' is not one bone of this species"},
+      {"a foot trigger on a bone the body lacks",
+       [](ordered_json& s) { s["creature"]["player"]["feet"]["bones"]["Left_Paw"] = 1; },
+       "/creature/player/feet/bones: 'Left_Paw' is not one bone of this species"},
   };
   for (const Edit& c : cases) {
     std::string error;
@@ -308,7 +311,18 @@ TEST(BodyContent, CreatureTemplatesFollowTheBody) {
   EXPECT_EQ(player["components"][0]["type"], "CarnMove");
   EXPECT_EQ(player["components"][0]["IsPlayer"], true);
   ordered_json& overrides = player["overrides"];
-  EXPECT_EQ(overrides.size(), 6u);
+  EXPECT_EQ(overrides.size(), 8u) << "six colliders on the player's layer and the two feet";
+  // Each foot bone gets a trigger reporting to the footprints on the player's root.
+  ordered_json& foot = overrides["Model/Root/Left_Hips/Left_Leg/Left_Foot0/Left_Foot1"]["children"][0];
+  EXPECT_EQ(foot["layer"], "Footprint");
+  EXPECT_EQ(foot["components"][0]["is_trigger"], true);
+  EXPECT_EQ(foot["components"][1]["type"], "StepTrigger");
+  EXPECT_EQ(foot["components"][1]["StepIndex"], 1);
+  EXPECT_EQ(foot["components"][1]["StepsManager"], ".");
+  EXPECT_EQ(foot["components"][1]["StepTrans"], "Model/Root/Left_Hips/Left_Leg/Left_Foot0/Left_Foot1");
+  EXPECT_EQ(overrides["Model/Root/Right_Hips/Right_Leg/Right_Foot0/Right_Foot1"]["children"][0]["components"][1]["StepIndex"], 2);
+  EXPECT_EQ(player["components"].back()["type"], "StepsManager");
+  for (const ordered_json& c : ai["components"]) EXPECT_NE(c["type"], "StepsManager") << "the AI animals print nothing";
   EXPECT_EQ(overrides["Model/Root/Tail2/Tail3/Tail4/Tail5/Tail6/Tail7/Tail8/tail"]["layer"], "Player")
       << overrides.dump();
   EXPECT_EQ(overrides.begin().key(), "Model/Root/root");
@@ -389,6 +403,43 @@ TEST(BodyContent, FamiliesExtendTheirBaseAndRefuseStatesItLacks) {
   const auto [none, refused] = family("{prefix}|C");
   EXPECT_TRUE(none.empty());
   EXPECT_NE(refused.find("bodies/families/f.json: /transitions: no state '{prefix}|C' in the base"), std::string::npos)
+      << refused;
+}
+
+// A family that drops states of its base loses them and every transition into them; a name the base
+// lacks is refused.
+TEST(BodyContent, FamiliesDropStatesOfTheirBase) {
+  TempContent temp;
+  fs::create_directories(temp.root() / "bodies" / "families");
+  fs::create_directories(temp.root() / "assets" / "Controllers");
+  std::ofstream(temp.root() / "assets" / "Controllers" / "Base.json")
+      << R"({"parameters": [], "any_state_transitions": [{"to": "{prefix}|B", "duration": 0}],
+             "states": [{"name": "{prefix}|A", "length": 1,
+                         "transitions": [{"to": "{prefix}|B", "duration": 0}, {"to": "{prefix}|A", "duration": 0}]},
+                        {"name": "{prefix}|B", "length": 1}]})";
+  auto family = [&](const char* drop) {
+    std::ofstream(temp.root() / "bodies" / "families" / "f.json")
+        << R"({"base": "Controllers/Base", "file": "Controllers/F", "drop": [")" << drop << R"("],
+               "states": [{"name": "{prefix}|C", "length": 1}],
+               "transitions": {"{prefix}|A": [{"to": "{prefix}|C", "duration": 0}]}})";
+    std::vector<body_tool::GeneratedFile> files;
+    std::string error;
+    const bool ok = body_tool::generate_bodies(temp.root(), files, error);
+    return std::make_pair(ok ? files : std::vector<body_tool::GeneratedFile>{}, error);
+  };
+  const auto [files, error] = family("{prefix}|B");
+  ASSERT_EQ(files.size(), 1u) << error;
+  const ordered_json f = ordered_json::parse(files[0].text);
+  ASSERT_EQ(f["states"].size(), 2u);
+  EXPECT_EQ(f["states"][0]["name"], "{prefix}|A");
+  EXPECT_EQ(f["states"][1]["name"], "{prefix}|C");
+  ASSERT_EQ(f["states"][0]["transitions"].size(), 2u);
+  EXPECT_EQ(f["states"][0]["transitions"][0]["to"], "{prefix}|A");
+  EXPECT_EQ(f["states"][0]["transitions"][1]["to"], "{prefix}|C");
+  EXPECT_TRUE(f["any_state_transitions"].empty());
+  const auto [none, refused] = family("{prefix}|Z");
+  EXPECT_TRUE(none.empty());
+  EXPECT_NE(refused.find("bodies/families/f.json: /drop: no state '{prefix}|Z' in the base"), std::string::npos)
       << refused;
 }
 

@@ -26,7 +26,8 @@ namespace {
 using engine::Mat4;
 using engine::Vec3;
 
-const char* const kSpecies[] = {"Carn", "Rex", "Bary", "Pachy", "Spino", "Styra", "Tric", "Proto"};
+const char* const kSpecies[] = {"Carn", "Rex", "Bary", "Pachy", "Spino", "Styra", "Tric", "Proto",
+                                "Kent", "Anky", "Steg"};
 
 // One species' body, instantiated from its committed template with its mesh.
 struct Body {

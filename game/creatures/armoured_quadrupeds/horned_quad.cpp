@@ -11,27 +11,11 @@ namespace sp = species;
 
 namespace {
 
-// The eating, sitting and sleeping rows both layouts share (their states are in no other row, so
-// where they stand in a chain does not matter).
-const std::vector<ChainRow>& eating_and_resting() {
-  static const std::vector<ChainRow> rows = {
-      {{{"EatA", Window::Any, 0, 0, sp::kNoFlag, {{{"Chew", 10}}}}}},
-      {{{"EatB", Window::Any, 0, 0, sp::kNoFlag, {{{"Chew", 1}, {"Chew", 4}, {"Chew", 8}, {"Chew", 12}}}}}},
-      {{{"EatC"}}, Push::None, 0.0f, sp::kOnReset},
-      {{{"ToSit SitIdle"}}, Push::None, 0.0f, sp::kIsConstrained},
-      {{{"Sleep", Window::Any, 0, 0, sp::kNoFlag, {{{"Repose", 2}}}}},
-       Push::None,
-       0.0f,
-       sp::kOnReset | sp::kIsConstrained},
-      {{{"SitGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}}}}}, Push::None, 0.0f, sp::kIsConstrained},
-  };
-  return rows;
-}
-
-std::vector<ChainRow> joined(std::initializer_list<std::vector<ChainRow>> parts) {
-  std::vector<ChainRow> out;
-  for (const std::vector<ChainRow>& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
+// The shared eating and resting rows with the horned quadrupeds' growl sitting.
+std::vector<ChainRow> eating_and_resting() {
+  return sp::JoinedChain(
+      {sp::FourLeggedEatingRows(),
+       {{{{"SitGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}}}}}, Push::None, 0.0f, sp::kIsConstrained}}});
 }
 
 }  // namespace
@@ -56,19 +40,9 @@ std::vector<SoundRow> species::HornedQuadSounds(const HornedVoice& v) {
 }
 
 std::vector<ChainRow> species::HornedTwoSetChain(float walkForce) {
-  return joined(
-      {{
-           {{{"Idle1A Idle2A"}}, Push::Zero, 0.0f},
-           {{{"Die1", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Die", 12}}}}},
-            Push::Zero,
-            0.0f,
-            sp::kOnReset,
-            sp::kSoundsUnlessDead},
-           {{{"Die2", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Die", 10}}}}},
-            Push::Zero,
-            0.0f,
-            sp::kOnReset,
-            sp::kSoundsUnlessDead},
+  return sp::JoinedChain(
+      {sp::TwoSetStandingAndDeathRows(),
+       {
            // The walking row: its pushed states, Step2 pushed only up to and with nt 0.8, Step1 never.
            {{{"WalkGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 1}, {"Step", 6}, {"Step", 13}}}},
              {"Walk", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
@@ -116,16 +90,12 @@ std::vector<ChainRow> species::HornedTwoSetChain(float walkForce) {
             Push::None,
             0.0f,
             sp::kOnAttack},
-           {{{"Die1- Die2-", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 3}}}}},
-            Push::None,
-            0.0f,
-            sp::kNoFlag,
-            sp::kClearDeadAfter},
-       }});
+       },
+       sp::TwoSetGettingUpRows()});
 }
 
 const std::vector<ChainRow>& species::HornedOneSetChain() {
-  static const std::vector<ChainRow> rows = joined(
+  static const std::vector<ChainRow> rows = sp::JoinedChain(
       {{
            {{{"IdleA"}}, Push::Zero, 0.0f},
            {{{"Die", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Die", 12}}}}},
@@ -175,20 +145,16 @@ const std::vector<ChainRow>& species::HornedOneSetChain() {
 }
 
 const std::vector<BendTurn>& species::HornedQuadBends() {
-  static const std::vector<BendTurn> turns = [] {
-    std::vector<BendTurn> v;
-    for (std::string_view b : {"Spine0", "Spine1", "Spine2", "Spine3", "Spine4"})
-      v.push_back({b, 0, true, {}, {}, {}, {Angle::SpineX, 1.0f}});
-    for (std::string_view b : {"Neck0", "Neck1", "Neck2", "Neck3", "Head"})
-      v.push_back({b, 0, true, {}, {Angle::HeadY, 1.0f}, {Angle::NeckTwist, -1.0f}, {Angle::HeadX, 1.0f}});
-    for (std::string_view b : {"Tail0", "Tail1", "Tail2", "Tail3", "Tail4", "Tail5", "Tail6", "Tail7", "Tail8"})
-      v.push_back({b, 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}});
-    for (std::string_view b : {"Right_Hips", "Left_Hips", "Right_Arm0"})
-      v.push_back({b, 0, true, {}, {Angle::Roll, -1.0f}});
-    v.push_back({"Left_Arm1", 0, true, {}, {}, {Angle::Roll, 1.0f}});
-    v.push_back({"Head", 1, true, {}, {Angle::LastHit, -1.0f}, {}, {}, true});
-    return v;
-  }();
+  static const std::vector<BendTurn> turns =
+      FourLeggedWalkerBends({{"Tail0", 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}},
+                             {"Tail1", 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}},
+                             {"Tail2", 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}},
+                             {"Tail3", 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}},
+                             {"Tail4", 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}},
+                             {"Tail5", 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}},
+                             {"Tail6", 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}},
+                             {"Tail7", 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}},
+                             {"Tail8", 0, true, {}, {}, {}, {Angle::SpineX, -1.0f}}});
   return turns;
 }
 
@@ -215,5 +181,5 @@ species::SpeciesRows species::HornedQuadMoveRows(const SpeciesRows& ai, float ma
 }
 
 species::HarnessRow species::HornedHarness(std::string_view locomotion, CameraGate gate, float slow) {
-  return {locomotion, kHornedRunStates, 0.2f, gate, slow, slow, 0.5f, slow, true};
+  return FourLeggedHarness(locomotion, kHornedRunStates, gate, slow, true);
 }

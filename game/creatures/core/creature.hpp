@@ -329,6 +329,8 @@ class Creature : public engine::Component {
   // ---- body locomotion (every active physics step) ----
   // Turns the body toward normAng and pushes it along dir (a zero dir only turns it).
   void Move(engine::Vec3 dir, float force = 0.0f, bool jump = false);
+  // Move without its follower rule: the turn toward normAng (faster while attacking) and the push.
+  void TurnAndPush(engine::Vec3 dir, float force, bool jump);
   void ApplyGravity(float multiplier = 1.0f);
   // Drives the body toward posY and slides it off slopes steeper than the scene allows.
   void ApplyYPos();

@@ -11,6 +11,7 @@
 #include "engine/scene/world.hpp"
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/creature_rewards.hpp"
+#include "game/creatures/core/elongata.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/rpg/player.hpp"
 #include "game/rpg/skill_effects.hpp"
@@ -21,6 +22,8 @@ namespace {
 constexpr float kFightSteps = 500.0f;
 constexpr float kHitPause = 50.0f;     // steps before the next hit may land
 constexpr float kCorpsePause = 25.0f;  // after a corpse was pushed
+constexpr float kHazardPause = 50.0f;  // after the stationary hazard struck
+constexpr float kHazardStrike = 10.0f;
 constexpr float kMinDamage = 5.0f;
 constexpr float kMaxDamage = 100.0f;
 constexpr float kMaxSkillDamage = 100.0f;
@@ -179,8 +182,16 @@ void Creature::ManageCollision(const engine::Contact& col, float /*pitch_max*/, 
   engine::Node& root = touched->transform().root().node();
 
   if (!IsAnimalRoot(root)) {
-    // TODO(G-hazard): the stationary hazard strikes what touches it while it attacks (lastHit 50,
-    // blood at the contact, Health -10, SetBlood), once the hazard creature exists.
+    // The stationary hazard hurts what it touches while it strikes.
+    if (const Elongata* hazard = touched->get_component_in_parent<Elongata>()) {
+      if (!IsDead && lastHit == 0.0f && hazard->IsAttacking()) {
+        lastHit = kHazardPause;
+        SpawnBlood(col.point);
+        Health -= kHazardStrike;
+        SetBlood();
+      }
+      return;
+    }
     if (objTGT != touched) {
       objCOL = touched;
       posCOL = col.point;

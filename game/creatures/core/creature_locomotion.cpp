@@ -34,6 +34,12 @@ void Creature::Move(Vec3 dir, float force, bool jump) {
     const Creature* leader = player ? player->PlayerCreature.get() : nullptr;
     if (leader && size > 0.0f) force = force * (leader->size / size) * kFollowerForceFactor;
   }
+  TurnAndPush(dir, force, jump);
+}
+
+void Creature::TurnAndPush(Vec3 dir, float force, bool jump) {
+  engine::Body* b = body.get();
+  if (!b) return;
 
   // 2. Turn toward the orientation that fits the ground; faster while attacking.
   static const engine::Name kAttack("Attack");

@@ -10,6 +10,7 @@
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/foundation/player_prefs_key.hpp"
+#include "game/rpg/combat.hpp"
 #include "game/rpg/player.hpp"
 #include "game/services/analytics_manager.hpp"
 
@@ -69,6 +70,11 @@ void PayCreatureReward(Creature& animal, CreatureReward reward) {
   if (kill) {
     if (AnalyticsManager* analytics = AnalyticsManager::Instance.get()) {
       analytics->TrackEventDesign("Kill:" + animal.CreatureName, -1);
+    }
+    // The player's combatant is what the kill statistics listen to; the animals' own blows never go
+    // through its damage operation, so the paid kill is where it learns of one.
+    if (engine::Node* player = Player::player.get()) {
+      if (Combat* combat = player->get_component<Combat>()) combat->onKilledEnemy.invoke(&animal.node());
     }
   }
 }

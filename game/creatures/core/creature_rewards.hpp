@@ -8,5 +8,6 @@ class Creature;
 enum class CreatureReward { Kill, CloseEncounter };
 
 // Experience, coins, toast, loot, the animal's configured message, the per-species kill counter
-// with the first-kill icon flight; for a kill also the quest message and the analytics event.
+// with the first-kill icon flight; for a kill also the quest message, the analytics event and the
+// kill event of the player's combatant (which the kill statistics count).
 void PayCreatureReward(Creature& animal, CreatureReward reward);

@@ -1,6 +1,7 @@
 #include "game/creatures/large_bipeds/species_frame.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/core/log.hpp"
@@ -123,9 +124,12 @@ std::string SpeciesFrame::SetUp() {
         if (c.field.empty()) break;
         rs.clips.emplace_back(clip_field(c.field), &c);
       }
-      if (row.source < 0 || static_cast<std::size_t>(row.source) >= source.size() ||
-          !source[static_cast<std::size_t>(row.source)])
-        missing.push_back("audio source " + std::to_string(row.source) + " (for \"" + std::string(row.event) + "\")");
+      auto need_source = [&](int s) {
+        if (s < 0 || static_cast<std::size_t>(s) >= source.size() || !source[static_cast<std::size_t>(s)])
+          missing.push_back("audio source " + std::to_string(s) + " (for \"" + std::string(row.event) + "\")");
+      };
+      need_source(row.source);
+      if (row.pitch_source != -1) need_source(row.pitch_source);
       sounds_.push_back(std::move(rs));
     }
   }
@@ -150,8 +154,8 @@ std::string SpeciesFrame::SetUp() {
   bool twist = false;
   if (rows_->bends) {
     for (const species::BendTurn& turn : *rows_->bends) {
-      bends_.push_back({&turn, bone_field(turn.bone)});
-      for (const species::AngleTerm* a : {&turn.a, &turn.y, &turn.z}) twist = twist || a->angle == Angle::NeckTwist;
+      bends_.push_back({&turn, turn.relaxes_roll ? nullptr : bone_field(turn.bone)});
+      for (const species::AngleTerm* a : {&turn.a, &turn.y, &turn.z}) twist = twist || a->angle == Angle::NeckTwist || a->angle == Angle::TailTwist;
     }
   }
   // A neck twist divides by Yaw_Max: a zero there would turn the neck by NaN every frame.
@@ -260,7 +264,12 @@ void SpeciesFrame::PlaySound(int event, int time) {
   const int draws = std::max(n, row.draws);
   int pick = -1;
   if (row.draw_first && row.pick == ClipPick::Random && draws > 0) pick = random.range(0, draws);
-  if (src) src->set_pitch(random.range(row.pitch_lo, row.pitch_hi));
+  engine::AudioSource* tuned = src;
+  if (row.pitch_source >= 0)
+    tuned = static_cast<std::size_t>(row.pitch_source) < source.size()
+                ? source[static_cast<std::size_t>(row.pitch_source)].get()
+                : nullptr;
+  if (tuned) tuned->set_pitch(random.range(row.pitch_lo, row.pitch_hi));
 
   switch (row.pick) {
     case ClipPick::Random:
@@ -321,21 +330,34 @@ void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
     if (!hit) continue;
     const species::ChainRow& row = *rr.row;
     const float t = CurrAnm.normalized_time;
-    const std::uint8_t flags = (row.flags_when.Contains(t) ? row.flags : std::uint8_t{0}) | hit->flags;
-    if (flags & species::kZeroTurn) Move(engine::Vec3{}, 0.0f, false);
+    const bool row_flags = row.flags_when.Contains(t);
+    const species::Flags flags = static_cast<species::Flags>((row_flags ? row.flags : species::Flags{0}) | hit->flags);
+    if (flags & species::kZeroTurn) ChainMove(engine::Vec3{}, 0.0f, false);
     if (flags & species::kOnReset) OnReset = true;
     if (flags & species::kOnAttack) OnAttack = true;
+    if (flags & species::kOnTailAttack) OnTailAttack = true;
     if (flags & species::kIsConstrained) IsConstrained = true;
     if (flags & species::kOnJump) OnJump = true;
     if (flags & species::kClearJump) OnJump = false;
-    if (flags & species::kRollUpdate)
-      roll = std::clamp(roll + (spineX * rows_->roll_gain - roll) * rows_->roll_rate, -rows_->roll_limit,
-                        rows_->roll_limit);
+    if (flags & species::kRollUpdate) {
+      const float rate = rows_->roll_rate_turn ? std::clamp(Ang_T, 0.0f, 1.0f) : rows_->roll_rate;
+      roll = std::clamp(roll + (spineX * rows_->roll_gain - roll) * rate, -rows_->roll_limit, rows_->roll_limit);
+    }
     if (hit->special != 0) CaseStep(hit->special, CurrAnm);
     if ((rows_->ai_pushes || row.player_pushes) && row.push_when.Contains(t)) {
       if (row.push != Push::None) ChainPush(row.push, row.force);
       for (const species::PushStep& p : row.then)
         if (p.push != Push::None && MoveAllows(p.when)) ChainPush(p.push, p.force);
+    }
+    // After the hold: the hold turns the body toward the heading "Turn" gave the ground's orientation,
+    // and the swing then carries it on from there.
+    if (row.body_turn != 0.0f && row_flags) {
+      engine::Transform& tr = transform();
+      tr.set_rotation(tr.rotation() * engine::Quat::euler(0.0f, row.body_turn, 0.0f));
+      if (engine::Animator* a = anm.get(); a && turn_.valid()) {
+        float yaw = std::fmod(tr.euler_angles().y, 360.0f);
+        a->set_float(turn_, yaw < 0.0f ? yaw + 360.0f : yaw);
+      }
     }
     if (row.stop != species::VerticalStop::None)
       if (engine::Body* b = body.get()) {
@@ -368,7 +390,7 @@ void SpeciesFrame::ChainPush(Push push, float force) {
     case Push::None:
     case Push::Zero: break;
   }
-  Move(d, force, push == Push::Up);
+  ChainMove(d, force, push == Push::Up);
 }
 
 engine::Animator* SpeciesFrame::Params() {
@@ -381,6 +403,8 @@ engine::Animator* SpeciesFrame::Params() {
     idle_ = a->parameter("Idle");
     on_ground_ = a->parameter("OnGround");
     pitch_ = a->parameter("Pitch");
+    delta_ = a->parameter("Delta");
+    turn_ = a->parameter("Turn");
   }
   return a;
 }
@@ -425,6 +449,7 @@ float SpeciesFrame::AngleOf(const species::AngleTerm& a) const {
     case Angle::Pitch: v = pitch; break;
     case Angle::LastHit: v = lastHit; break;
     case Angle::NeckTwist: v = -(headY * headX) / Yaw_Max; break;
+    case Angle::TailTwist: v = spineY * spineX / Yaw_Max; break;
   }
   return v * a.scale;
 }
@@ -432,6 +457,10 @@ float SpeciesFrame::AngleOf(const species::AngleTerm& a) const {
 void SpeciesFrame::ApplyBends() {
   for (const ResolvedTurn& rt : bends_) {
     const species::BendTurn& turn = *rt.turn;
+    if (turn.relaxes_roll) {
+      roll -= roll * std::clamp(Ang_T, 0.0f, 1.0f);
+      continue;
+    }
     if (turn.alive_only && IsDead) continue;
     engine::Transform* bone = Bone(rt.bone, turn.first_child_depth);
     if (!bone) continue;
@@ -455,8 +484,11 @@ void SpeciesFrame::on_fixed_step() {
     return;
   }
   AnimatorStep();
+  if (rows_->writes_delta)
+    if (engine::Animator* a = Params(); a && delta_.valid()) a->set_int(delta_, static_cast<int>(std::trunc(delta)));
   OnReset = false;
   if (rows_->clears_attack) OnAttack = false;
+  if (rows_->clears_tail_attack) OnTailAttack = false;
   IsConstrained = false;
   engine::Animator* params = Params();
 

@@ -46,6 +46,7 @@ struct NtWindow {
 constexpr NtWindow AnyNt() { return {}; }
 constexpr NtWindow NtAbove(float lo) { return {{{{lo}}}, 1, false}; }
 constexpr NtWindow NtAtMost(float hi) { return {{{{-std::numeric_limits<float>::infinity(), hi}}}, 1, true}; }
+constexpr NtWindow NtBelow(float hi) { return {{{{-std::numeric_limits<float>::infinity(), hi}}}, 1, false}; }
 constexpr NtWindow NtBetween(float lo, float hi) { return {{{{lo, hi}}}, 1, false}; }
 constexpr NtWindow NtEither(NtSpan a, NtSpan b) { return {{{a, b}}, 2, false}; }
 
@@ -62,7 +63,8 @@ struct PushStep {
 enum class VerticalStop : std::uint8_t { None, Downward, All };
 
 // Flags a row sets for the step.
-enum Flag : std::uint8_t {
+using Flags = std::uint16_t;
+enum Flag : Flags {
   kNoFlag = 0,
   kOnReset = 1 << 0,
   kOnAttack = 1 << 1,
@@ -76,6 +78,9 @@ enum Flag : std::uint8_t {
   // A case flag: the case's last sound call is requested only when the species' hook
   // (SpeciesFrame::ReplacesLastSound) does not act in its place.
   kLastSoundHook = 1 << 7,
+  // A tail strike: the look-at straightens the spine as for a standing animal (cleared with the
+  // step's other flags by the species that set it, SpeciesRows::clears_tail_attack).
+  kOnTailAttack = 1 << 8,
 };
 
 // What a row does around its sounds.
@@ -99,7 +104,7 @@ struct ChainCase {
   std::string_view states;
   Window window = Window::Any;
   float lo = 0.0f, hi = 0.0f;  // Above: t > lo; Below: t < hi; Between: lo < t < hi
-  std::uint8_t flags = kNoFlag;
+  Flags flags = kNoFlag;
   std::array<SoundCall, kMaxCallsPerCase> sounds{};  // ends at the first empty event
   // Above 0: the species' own effect of the case (SpeciesFrame::CaseStep), after the flags and before
   // the row's pushes.
@@ -111,7 +116,7 @@ struct ChainRow {
   std::vector<ChainCase> cases;
   Push push = Push::None;  // AI classes only; player classes are pushed by their harness
   float force = 0.0f;
-  std::uint8_t flags = kNoFlag;
+  Flags flags = kNoFlag;
   std::uint8_t guard = kNoGuard;
   // The row's pushes act only inside push_when and its own flags only inside flags_when (a case's
   // flags, and the match window, hold at any nt the case matches).
@@ -120,6 +125,10 @@ struct ChainRow {
   std::array<PushStep, 2> then{};  // pushes after `push`, each on its "Move" condition
   VerticalStop stop = VerticalStop::None;
   bool player_pushes = false;  // player classes make this row's pushes too (the jumps)
+  // Degrees the body turns about its own up axis in every physics step the row's flags act
+  // (flags_when), in AI and player classes alike; the animator's "Turn" then gets the body's yaw
+  // (0..360). A swing of the whole animal, so it is per step, not per second.
+  float body_turn = 0.0f;
 };
 
 // ---- sound rows ----
@@ -149,6 +158,7 @@ struct SoundRow {
   bool draw_first = false;  // the random clip is drawn before the pitch
   // Above the clip count: the random draw's range, the draws past the clips playing nothing.
   int draws = 0;
+  int pitch_source = -1;    // the source whose pitch is set; -1: `source`, the one that plays
 };
 
 // A species' own clips for one event of a shared sound table.
@@ -164,9 +174,10 @@ std::vector<SoundRow> WithClips(const std::vector<SoundRow>& base, std::initiali
 // ---- bend rows ----
 
 // The angle a turn takes, from the look-at's results.
-// NeckTwist: -(headY x headX) / Yaw_Max, the neck's twist while it turns (templates of species that
-// use it must give a non-zero Yaw_Max).
-enum class Angle : std::uint8_t { None, HeadX, HeadY, SpineX, SpineY, Roll, Pitch, LastHit, NeckTwist };
+// NeckTwist: -(headY x headX) / Yaw_Max, the neck's twist while it turns; TailTwist: spineY x spineX
+// / Yaw_Max, the tail's while the spine bends (templates of species that use either must give a
+// non-zero Yaw_Max).
+enum class Angle : std::uint8_t { None, HeadX, HeadY, SpineX, SpineY, Roll, Pitch, LastHit, NeckTwist, TailTwist };
 
 struct AngleTerm {
   Angle angle = Angle::None;
@@ -184,7 +195,13 @@ struct BendTurn {
   AngleTerm y, z;                     // Euler form only
   bool alive_only = false;
   float limit = 0.0f;  // above 0: the angle is clamped to +-limit before the turn
+  // No turn but a step between the turns: `roll` eases toward 0 by clamp(Ang_T, 0, 1) of the way,
+  // so the bends after it see the relaxed lean (`bone` stays empty).
+  bool relaxes_roll = false;
 };
+
+// The roll relaxation as a bend row.
+inline constexpr BendTurn kRelaxRoll{.relaxes_roll = true};
 
 // ---- the species row ----
 
@@ -248,7 +265,11 @@ struct SpeciesRows {
   float roll_gain = 5.0f;   // the roll update of the running rows
   float roll_limit = 20.0f;
   float roll_rate = 0.05f;    // the share of the way the roll moves per step
+  bool roll_rate_turn = false;  // the share is the body's turn rate Ang_T (within 0..1) instead
   bool clears_attack = true;  // the step's start clears OnAttack with OnReset and IsConstrained
+  bool clears_tail_attack = false;  // ... and OnTailAttack (the species whose rows set kOnTailAttack)
+  // Before the flags are cleared, the animator's int "Delta" gets `delta` truncated toward zero.
+  bool writes_delta = false;
   bool dead_attack = true;    // a dead animal's "Attack" is written false
   SourceFill source_fill = SourceFill::None;
   // On ground or water "OnGround" true and `dir` the flat forward heading; in the air "OnGround"
@@ -347,6 +368,9 @@ class SpeciesFrame : public Creature {
   // the animal is active).
   virtual void AnimatorStep() {}
   virtual bool HandlesTriggers() const { return true; }
+  // The chain's pushes (and zero turns) go through here: Creature::Move, unless a species pushes
+  // its own way.
+  virtual void ChainMove(engine::Vec3 d, float force, bool jump) { Move(d, force, jump); }
   // Called for a case flagged kLastSoundHook after its other sound calls: true when the species
   // acted in place of the case's last sound.
   virtual bool ReplacesLastSound(const engine::StateInfo& /*CurrAnm*/) { return false; }
@@ -373,7 +397,7 @@ class SpeciesFrame : public Creature {
     std::vector<engine::Name> states;
     species::Window window;
     float lo, hi;
-    std::uint8_t flags;
+    species::Flags flags;
     std::vector<std::pair<int, int>> calls;  // (event id, slot)
     std::uint8_t special = 0;
   };
@@ -410,7 +434,7 @@ class SpeciesFrame : public Creature {
   std::vector<const engine::AssetRef<engine::AudioClip>*> pain_;
   std::array<const engine::AssetRef<engine::AudioClip>*, 3> hits_{};
   Clip Hit(int i) const { return hits_[static_cast<std::size_t>(i)] ? hits_[static_cast<std::size_t>(i)]->asset : nullptr; }
-  engine::AnimatorParam attack_, move_, idle_, on_ground_;  // resolved by Params(), with pitch_
+  engine::AnimatorParam attack_, move_, idle_, on_ground_, delta_, turn_;  // resolved by Params(), with pitch_
   const engine::AnimationGraph* resolved_for_ = nullptr;
   bool setup_ok_ = false;
 };

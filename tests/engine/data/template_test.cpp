@@ -101,6 +101,30 @@ TEST_F(Templates, NestedInstancesAndReferencesStayInsideEachCopy) {
   EXPECT_EQ(b->find("Head")->get_component<Watcher>()->target.get(), b->find("Head/Jaw/Tip"));
 }
 
+TEST_F(Templates, AnOverrideAddsComponentsAndChildrenInsideTheInstance) {
+  engine::World world;
+  Node* horned = engine::instantiate(world, *engine::assets().load<engine::Template>("Dinos/Horned"));
+  ASSERT_NE(horned, nullptr);
+  Node* jaw = horned->find("Head/Jaw");
+  ASSERT_NE(jaw, nullptr);
+  const auto fangs = jaw->get_components<FangBone>();
+  ASSERT_EQ(fangs.size(), 2u) << "added after the jaw's own";
+  EXPECT_FLOAT_EQ(fangs[0]->radius, 0.05f);
+  EXPECT_FLOAT_EQ(fangs[1]->radius, 0.3f);
+  EXPECT_NE(jaw->find("Tip"), nullptr) << "the instance's own children stay";
+  Node* horn = jaw->find("Horn");
+  ASSERT_NE(horn, nullptr);
+  auto* watcher = horn->get_component<Watcher>();
+  ASSERT_NE(watcher, nullptr);
+  // Paths in what an override adds start at the root of the file that writes it.
+  EXPECT_EQ(watcher->target.get(), horned);
+  EXPECT_EQ(watcher->grip.get(), jaw->get_component<JawBone>());
+  // The nested template itself is unchanged.
+  Node* plain = engine::instantiate(world, *engine::assets().load<engine::Template>("Parts/Head"));
+  EXPECT_EQ(plain->find("Jaw/Horn"), nullptr);
+  EXPECT_EQ(plain->find("Jaw")->get_components<FangBone>().size(), 1u);
+}
+
 TEST_F(Templates, PlacementUnderAParentKeepsLocalOrWorldLayout) {
   engine::World world;
   Node* canvas = world.create_node("Canvas");

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/random.hpp"
+#include "engine/physics/bullet_glue.hpp"
 #include "tests/engine/physics/physics_fixtures.hpp"
 
 namespace physics_test {
@@ -68,6 +69,45 @@ TEST(HeldRotation, PackedCrowdOfTurnedLongBodiesStaysCalm) {
     }
   }
   EXPECT_LT(fastest, 30.0f);
+}
+
+// The held-axes inverse inertia of two free axes is decomposed in closed form; it must give the very
+// floats of the general Jacobi sweep (so the physics does not change) on every plane, including
+// blocks that are diagonal already and nearly diagonal ones.
+TEST(HeldRotation, TwoFreeAxesDecomposeAsTheGeneralSweepDoes) {
+  struct Plane {
+    int a, b;
+  };
+  const Plane planes[] = {{0, 1}, {0, 2}, {1, 2}};
+  Random random(11);
+  for (const Plane& plane : planes) {
+    for (int i = 0; i < 300; ++i) {
+      const btScalar da = random.range(1e-4f, 2.0f), db = random.range(1e-4f, 2.0f);
+      // Off-diagonal from zero through tiny to as large as positive-definiteness allows.
+      const int kind = i % 3;
+      btScalar o = kind == 0 ? 0.0f : kind == 1 ? random.range(-1e-12f, 1e-12f) : random.range(-0.99f, 0.99f);
+      o *= kind == 2 ? std::sqrt(da * db) : 1.0f;
+      btMatrix3x3 m(0, 0, 0, 0, 0, 0, 0, 0, 0);
+      m[plane.a][plane.a] = da;
+      m[plane.b][plane.b] = db;
+      m[plane.a][plane.b] = m[plane.b][plane.a] = o;
+      btMatrix3x3 want_axes;
+      btMatrix3x3 want_values = m;
+      want_values.diagonalize(want_axes, btScalar(1e-9), 32);
+
+      btMatrix3x3 axes;
+      btVector3 values;
+      HeldRigidBody::principal_2x2(plane.a, plane.b, da, db, o, axes, values);
+      for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(values[r], want_values[r][r]) << plane.a << plane.b << " case " << i;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(axes[r][c], want_axes[r][c]) << plane.a << plane.b << " case " << i;
+      }
+      // And it is a decomposition: axes * values * axes^T gives the block back.
+      const btMatrix3x3 back = axes.scaled(values) * axes.transpose();
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[r][c], m[r][c], 1e-5f);
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/platform/application.hpp"
 #include "engine/render/material.hpp"
+#include "engine/render/geometry.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/scene_lighting.hpp"
 #include "engine/render/renderer.hpp"
@@ -185,3 +186,65 @@ TEST(Settings, QualityLevelsAndFrameRate) {
 }
 
 }  // namespace
+
+// A renderer's world box is kept between reads while nothing it depends on changes; each change
+// below must show in the very next read, equal to the box computed afresh from the current placement.
+TEST(Renderers, WorldBoxFollowsEveryChangeOfPlacementAndLocalBox) {
+  engine::World world;
+  engine::Node* root = world.create_node("Root");
+  engine::Node* hip = world.create_node("Hip");
+  hip->transform().set_parent(&root->transform());
+  engine::Node* other_bone = world.create_node("Other");
+  other_bone->transform().set_parent(&root->transform());
+  auto* skin = root->add_component<engine::SkinnedMeshDrawer>();
+  skin->set_root_bone(hip);
+  skin->set_local_bounds({{0.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 2.0f}});
+  engine::Node* prop = world.create_node("Prop");
+  prop->transform().set_parent(&root->transform());
+  auto* mesh = prop->add_component<engine::MeshDrawer>();
+  mesh->set_mesh(engine::Mesh::box({1.0f, 2.0f, 3.0f}));
+
+  struct Change {
+    const char* name;
+    void (*apply)(engine::Node& root, engine::Node& hip, engine::Node& other, engine::SkinnedMeshDrawer& skin);
+  };
+  const Change changes[] = {
+      {"nothing", [](engine::Node&, engine::Node&, engine::Node&, engine::SkinnedMeshDrawer&) {}},
+      {"root moves", [](engine::Node& r, engine::Node&, engine::Node&, engine::SkinnedMeshDrawer&) {
+         r.transform().set_position({3.0f, 0.0f, -2.0f});
+       }},
+      {"root turns", [](engine::Node& r, engine::Node&, engine::Node&, engine::SkinnedMeshDrawer&) {
+         r.transform().set_rotation(engine::Quat::euler(0.0f, 40.0f, 0.0f));
+       }},
+      {"bone turns", [](engine::Node&, engine::Node& h, engine::Node&, engine::SkinnedMeshDrawer&) {
+         h.transform().set_local_rotation(engine::Quat::euler(30.0f, 0.0f, 10.0f));
+       }},
+      {"root scales", [](engine::Node& r, engine::Node&, engine::Node&, engine::SkinnedMeshDrawer&) {
+         r.transform().set_local_scale({2.0f, 2.0f, 2.0f});
+       }},
+      {"local box grows", [](engine::Node&, engine::Node&, engine::Node&, engine::SkinnedMeshDrawer& s) {
+         s.set_local_bounds({{0.0f, 2.0f, 0.0f}, {1.0f, 2.0f, 3.0f}});
+       }},
+      {"other root bone", [](engine::Node&, engine::Node&, engine::Node& o, engine::SkinnedMeshDrawer& s) {
+         o.transform().set_local_position({0.0f, 0.0f, 5.0f});
+         s.set_root_bone(&o);
+       }},
+      {"bone re-parented", [](engine::Node&, engine::Node&, engine::Node& o, engine::SkinnedMeshDrawer&) {
+         o.transform().set_parent(nullptr, false);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    (void)skin->bounds();  // cached before the change
+    (void)mesh->bounds();
+    c.apply(*root, *hip, *other_bone, *skin);
+    const engine::Node* bone = skin->root_bone();
+    const engine::Bounds want_skin =
+        engine::transform_bounds(bone->transform().local_to_world(), skin->local_bounds());
+    const engine::Bounds want_mesh = engine::transform_bounds(prop->transform().local_to_world(), mesh->local_bounds());
+    EXPECT_EQ(skin->bounds().center, want_skin.center);
+    EXPECT_EQ(skin->bounds().extents, want_skin.extents);
+    EXPECT_EQ(mesh->bounds().center, want_mesh.center);
+    EXPECT_EQ(mesh->bounds().extents, want_mesh.extents);
+  }
+}

@@ -81,7 +81,10 @@ constexpr Species kSpecies[] = {{"Carn", "Dinos/Carn"},
                                 {"Spino", "Dinos/Spino_NoSwim"},
                                 {"Styra", "Dinos/Styra"},
                                 {"Tric", "Dinos/Tric"},
-                                {"Proto", "Dinos/Proto"}};
+                                {"Proto", "Dinos/Proto"},
+                                {"Kent", "Dinos/Kent"},
+                                {"Anky", "Dinos/Anky"},
+                                {"Steg", "Dinos/Steg"}};
 constexpr std::size_t kCount = std::size(kSpecies);
 
 // The deepest node below `n` named `prefix` and a number (or nothing): the tip of a chain, or null.
@@ -137,7 +140,7 @@ bool background(Color c) {
 struct Silhouette {
   std::vector<std::uint8_t> filled;  // per pixel
   int area = 0;
-  int stray = 0;  // neither background nor in the silhouette
+  int stray = 0;  // not background and apart from the silhouette (no path of drawn pixels to it)
   bool covers(Vec3 s) const {
     if (s.z <= 0.0f) return false;
     // The bone's own pixel or one beside it (a tip a pixel or two wide).
@@ -174,9 +177,29 @@ Silhouette fill_from(const engine::Image& img, Vec3 p, Color body) {
       todo.push_back(j);
     }
   }
+  // What is drawn and joined to the silhouette belongs to the animal, whatever its colour: the blended
+  // edges of a spike a pixel or two wide, an accent. A piece with background all round it does not.
+  std::vector<std::uint8_t> joined = s.filled;
+  for (int i = 0; i < kW * kH; ++i)
+    if (s.filled[static_cast<std::size_t>(i)]) todo.push_back(i);
+  while (!todo.empty()) {
+    const int i = todo.back();
+    todo.pop_back();
+    const int x = i % kW, y = i / kW;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= kW || ny >= kH) continue;
+        const int j = ny * kW + nx;
+        if (joined[static_cast<std::size_t>(j)] || background(pixel(img, nx, ny))) continue;
+        joined[static_cast<std::size_t>(j)] = 1;
+        todo.push_back(j);
+      }
+    }
+  }
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
-      if (!s.filled[static_cast<std::size_t>(y * kW + x)] && !background(pixel(img, x, y))) ++s.stray;
+      if (!joined[static_cast<std::size_t>(y * kW + x)] && !background(pixel(img, x, y))) ++s.stray;
     }
   }
   return s;

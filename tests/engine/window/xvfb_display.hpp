@@ -31,7 +31,6 @@ class XvfbDisplay {
 
  private:
   XvfbDisplay() {
-    rasterise_on_the_calling_thread();
     keep_gl_driver_loaded();
     start();
     if (!ready_) {
@@ -43,19 +42,6 @@ class XvfbDisplay {
     }
   }
   ~XvfbDisplay() { stop(); }
-
-  // The leak checker stops every thread of the process at exit to read their stacks; the software
-  // GL driver's rasteriser threads, busy tearing down at that moment, now and then crash its tracer
-  // and fail a test that passed. Without them the driver draws the same pictures on the GL thread.
-  static void rasterise_on_the_calling_thread() {
-#if defined(__SANITIZE_ADDRESS__)
-    setenv("LP_NUM_THREADS", "0", 0);
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    setenv("LP_NUM_THREADS", "0", 0);
-#endif
-#endif
-  }
 
   // The GL driver is unloaded when SDL closes its X display; what it leaks is then reported from
   // unknown modules, which no suppression can name. Held loaded, its leaks carry its name.

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "engine/audio/audio_types.hpp"
 #include "engine/data/assets.hpp"
 #include "engine/kits/localization.hpp"
 #include "game/game_types.hpp"
@@ -22,6 +23,8 @@ class ItemContent {
  public:
   ItemContent() {
     register_game_types();
+    // The definitions name their sounds, which load as clips as they do in the game.
+    engine::register_audio_types();
     std::random_device rd;
     root_ = std::filesystem::temp_directory_path() / ("zevo-items-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(root_ / "assets");

@@ -288,7 +288,7 @@ TEST(GameItemDefinitions, LoadWithEnglishTextsAndFilledTooltips) {
   ItemContent::LoadEnglish();
   engine::LogCapture log;
   const ScriptableItem::Table& table = ScriptableItem::dict();
-  EXPECT_EQ(log.count(engine::LogLevel::Error), 0u);
+  EXPECT_EQ(log.count(engine::LogLevel::Error), 0u) << (log.lines().empty() ? "" : log.lines()[0].text);
   EXPECT_GE(table.size(), 5u);
   const engine::Localization& texts = engine::Localization::instance();
   for (const auto& [name, item] : table) {

@@ -15,18 +15,12 @@
 
 using engine::Quat;
 using engine::Vec3;
+using zevo_test::Along;
+using zevo_test::bone;
 using zevo_test::Horned;
-
-namespace {
-
-bool same_turn(Quat a, Quat b) { return std::abs(std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) - 1.0f) < 1e-5f; }
-
-engine::Transform& bone(Creature& c, std::string_view field) {
-  engine::FieldSlot slot = c.type().locate(&c, field);
-  return static_cast<engine::Handle<engine::Node>*>(slot.address)->get()->transform();
-}
-
-}  // namespace
+using zevo_test::run_stick;
+using zevo_test::same_turn;
+using zevo_test::StickCase;
 
 // headX 20, headY 10, Yaw_Max 25 (the neck's yaw 10 x 20 / 25 = 8), spineX 5, roll 4, lastHit 10: each
 // bone turns in its own axes by the rotation below (golden quaternions, x y z w).
@@ -125,48 +119,6 @@ TEST(HornedSetUp, RejectsAZeroYawMaxAndAFootWithoutItsToe) {
   EXPECT_NE(why.find("Left_Hand0"), std::string::npos) << why;
 }
 
-namespace {
-
-enum class Along { Body, Camera };
-
-struct StickCase {
-  const char* prefix;
-  int control;  // 0 body-relative, 1 camera-relative
-  float x, y;
-  const char* state;
-  bool ground;
-  Along along;
-  float push;  // x speed, along the heading
-};
-
-template <class T>
-void run_stick(const StickCase& c) {
-  Horned<T> f(c.prefix, true);
-  ASSERT_TRUE(f.a->IsSetUp()) << f.a->SetUp();
-  f.w.camNode->transform().set_rotation(Quat::euler(0.0f, 90.0f, 0.0f));
-  ASSERT_TRUE(f.a->IsControlled());
-  ASSERT_TRUE(Player::Instance);
-  const float speed = Player::Instance->Speed();
-  ASSERT_GT(speed, 0.0f);
-  PlayerPrefsKey::MoveControlType = c.control;
-  f.a->IsOnGround = c.ground;
-  f.a->MoveVec = {9.0f, 9.0f, 9.0f};
-  f.w.input.controller().set_stick({c.x, c.y});
-  f.a->MoveFixedUpdate(f.state(c.state, 0.3f));
-  PlayerPrefsKey::MoveControlType = 0;
-  Vec3 heading = f.a->transform().forward();
-  if (c.along == Along::Camera) {
-    const float yaw = std::atan2(c.x, c.y) + f.w.camNode->transform().euler_angles().y * engine::kDeg2Rad;
-    heading = {std::sin(yaw), 0.0f, std::cos(yaw)};
-  }
-  if (c.push == 0.0f) {
-    EXPECT_EQ(f.a->MoveVec, (Vec3{9.0f, 9.0f, 9.0f})) << "no push: the last vector stays";
-    return;
-  }
-  EXPECT_NEAR((f.a->MoveVec - heading * (c.push * speed)).length(), 0.0f, 1e-3f) << f.a->MoveVec;
-}
-
-}  // namespace
 
 TEST(HornedHarness, PushesByControlGateAndGround) {
   const StickCase cases[] = {

@@ -33,41 +33,10 @@ void check_charge_and_sit(ContentWorld& w, T* a, const std::string& prefix, cons
   EXPECT_TRUE(zevo_test::hold_state(w, *a, prefix, sit, 0.3).second) << "sits";
 }
 
-// Nothing NaN, never half a unit below the terrain.
-void check_sound(ContentWorld& w, const Creature& a) {
-  const Vec3 p = a.transform().position();
-  ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-  EXPECT_GT(p.y, w.terrain->world_height(p) - 0.5f);
-}
-
 template <class Ai, class Move>
 void live(const std::string& prefix, const zevo_test::LifeStates& life, const char* sit) {
-  SCOPED_TRACE(prefix);
-  const auto& states = zevo_test::horned_states(prefix);
-  {
-    ContentWorld w;
-    Ai* a = w.Spawn<Ai>("Dinos/" + prefix, {30.0f, 0.0f, 30.0f}, false);
-    zevo_test::check_ai_life(w, a, prefix, states, life);
-    if (::testing::Test::HasFatalFailure()) return;
-    check_charge_and_sit(w, a, prefix, sit);
-    check_sound(w, *a);
-  }
-  ContentWorld w;
-  Move* p = w.Spawn<Move>("Dinos/" + prefix + "Move", {0.0f, 0.0f, 0.0f}, true);
-  zevo_test::check_player_life(w, p, prefix, states, life);
-  if (::testing::Test::HasFatalFailure()) return;
-  check_charge_and_sit(w, p, prefix, sit);
-  check_sound(w, *p);
-  // Killed, then revived: the animal gets up and is played again.
-  p->Health = 0.0f;
-  w.Seconds(1.0);
-  EXPECT_TRUE(p->IsDead || p->Health <= 0.0f);
-  p->anm->set_controller(zevo_test::plain_controller(prefix, states));
-  p->RevivalPlayer();
-  zevo_test::hold_state(w, *p, prefix, life.up, 1.2);
-  EXPECT_FALSE(p->IsDead) << "gets up after the revival";
-  EXPECT_GT(p->Health, 0.0f);
-  check_sound(w, *p);
+  zevo_test::live_cycle<Ai, Move>(prefix, zevo_test::horned_states(prefix), life,
+                                  [&](ContentWorld& w, auto* a) { check_charge_and_sit(w, a, prefix, sit); });
 }
 
 }  // namespace
@@ -91,19 +60,12 @@ TEST(HornedContent, FourFeetOnASlopeAndAnAnimalAtTheShoreAndInDeepWater) {
   w.Seconds(3.0);
   ASSERT_TRUE(a->IsSetUp()) << a->SetUp();
   ASSERT_TRUE(a->IsOnGround);
-  for (const char* foot : {"Right_Foot", "Left_Foot", "Right_Hand", "Left_Hand"}) {
-    SCOPED_TRACE(foot);
-    engine::FieldSlot slot = a->type().locate(a, foot);
-    const engine::Transform& ankle = static_cast<engine::Handle<engine::Node>*>(slot.address)->get()->transform();
-    const float above = ankle.position().y - w.terrain->world_height(ankle.position());
-    EXPECT_GT(above, 0.0f);
-    EXPECT_LT(above, 0.25f);
-  }
+  zevo_test::check_four_feet_above_ground(w, *a, 0.0f, 0.25f);
   w.Seconds(20.0);
   for (const Creature* c : {static_cast<const Creature*>(a), static_cast<const Creature*>(shore),
                             static_cast<const Creature*>(deep)}) {
     SCOPED_TRACE(c->node().name());
-    check_sound(w, *c);
+    zevo_test::check_sound(w, *c);
   }
   EXPECT_TRUE(deep->IsInWater || deep->IsOnWater) << "the small one is in the deep water";
 }

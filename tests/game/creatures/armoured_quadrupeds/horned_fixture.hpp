@@ -3,6 +3,9 @@
 // with its own steps off so a test runs one part of the frame at a time: the state chain on a
 // transition-free controller (tests pick state and time), a sound event, the harness's push.
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,9 @@
 #include "engine/animation/controller.hpp"
 #include "engine/audio/audio_backend.hpp"
 #include "engine/physics/body.hpp"
+#include "engine/terrain/terrain.hpp"
+#include "game/foundation/player_prefs_key.hpp"
+#include "game/rpg/player.hpp"
 #include "game/creatures/armoured_quadrupeds/proto.hpp"
 #include "game/creatures/armoured_quadrupeds/styra.hpp"
 #include "game/creatures/armoured_quadrupeds/tric.hpp"
@@ -49,9 +55,10 @@ struct Horned {
   engine::Body* body = nullptr;
   std::shared_ptr<const engine::AnimationGraph> controller;
 
-  // The AI template "Dinos/<prefix>" or the player's "Dinos/<prefix>Move", high above the ground.
-  Horned(std::string prefix_, bool player)
-      : prefix(std::move(prefix_)), controller(plain_controller(prefix, horned_states(prefix))) {
+  // The AI template "Dinos/<prefix>" or the player's "Dinos/<prefix>Move", high above the ground, on
+  // the given states (default: the horned layout of the prefix).
+  Horned(std::string prefix_, bool player, const std::vector<std::string>* states = nullptr)
+      : prefix(std::move(prefix_)), controller(plain_controller(prefix, states ? *states : horned_states(prefix))) {
     a = w.Spawn<T>("Dinos/" + prefix + (player ? "Move" : ""), {0.0f, 50.0f, 0.0f}, player);
     if (!a) return;
     w.world.step_frame(0.0);  // start steps (the harness takes the camera and the orbit rig there)
@@ -103,6 +110,23 @@ struct Horned {
   }
 };
 
+// The tail-swinging quadrupeds' states.
+inline const std::vector<std::string>& tail_swing_states() {
+  static const std::vector<std::string> names = {
+      "Idle1A", "Idle1B",  "Idle1C",   "Idle1D",   "Idle2A",  "Idle2B",   "Idle2C",   "ToIdle1C", "ToIdle1D",
+      "ToIdle2C", "Step1", "Step2",    "Step1-",   "Step2-",  "Strafe1+", "Strafe1-", "Strafe2+", "Strafe2-",
+      "Walk",   "WalkGrowl", "Run",    "RunGrowl", "AtkIdle", "AtkA",     "AtkGrowl", "AtkB-",    "AtkB+",
+      "ToEatA", "ToEatC",  "EatA",     "EatB",     "EatC",    "ToSit",    "SitIdle",  "SitGrowl", "Sleep",
+      "ToSit1", "Die1",    "Die2",     "Die1-",    "Die2-"};
+  return names;
+}
+
+// A tail-swinging animal from its content template on the family's states.
+template <class T>
+struct Tail : Horned<T> {
+  Tail(const std::string& prefix, bool player) : Horned<T>(prefix, player, &tail_swing_states()) {}
+};
+
 // Runs `check` on the fixture of the AI class whose prefix is given.
 template <class F>
 void with_ai_class(const std::string& prefix, F check) {
@@ -116,6 +140,95 @@ void with_ai_class(const std::string& prefix, F check) {
     Horned<Styra> f(prefix, false);
     check(f);
   }
+}
+
+// Two turns alike (either sign of the quaternion).
+inline bool same_turn(engine::Quat a, engine::Quat b) { return std::abs(std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) - 1.0f) < 1e-5f; }
+
+inline engine::Transform& bone(Creature& c, std::string_view field) {
+  engine::FieldSlot slot = c.type().locate(&c, field);
+  return static_cast<engine::Handle<engine::Node>*>(slot.address)->get()->transform();
+}
+
+// The player's push for one stick position: along the body or the camera's heading, in units of
+// the player's speed; 0: no push that step (the last vector stays).
+enum class Along { Body, Camera };
+
+struct StickCase {
+  const char* prefix;
+  int control;  // 0 body-relative, 1 camera-relative
+  float x, y;
+  const char* state;
+  bool ground;
+  Along along;
+  float push;  // x speed, along the heading
+};
+
+template <class T>
+void run_stick(const StickCase& c, const std::vector<std::string>* states = nullptr) {
+  Horned<T> f(c.prefix, true, states);
+  ASSERT_TRUE(f.a->IsSetUp()) << f.a->SetUp();
+  f.w.camNode->transform().set_rotation(engine::Quat::euler(0.0f, 90.0f, 0.0f));
+  ASSERT_TRUE(f.a->IsControlled());
+  ASSERT_TRUE(Player::Instance);
+  const float speed = Player::Instance->Speed();
+  ASSERT_GT(speed, 0.0f);
+  PlayerPrefsKey::MoveControlType = c.control;
+  f.a->IsOnGround = c.ground;
+  f.a->MoveVec = {9.0f, 9.0f, 9.0f};
+  f.w.input.controller().set_stick({c.x, c.y});
+  f.a->MoveFixedUpdate(f.state(c.state, 0.3f));
+  PlayerPrefsKey::MoveControlType = 0;
+  engine::Vec3 heading = f.a->transform().forward();
+  if (c.along == Along::Camera) {
+    const float yaw = std::atan2(c.x, c.y) + f.w.camNode->transform().euler_angles().y * engine::kDeg2Rad;
+    heading = {std::sin(yaw), 0.0f, std::cos(yaw)};
+  }
+  if (c.push == 0.0f) {
+    EXPECT_EQ(f.a->MoveVec, (engine::Vec3{9.0f, 9.0f, 9.0f})) << "no push: the last vector stays";
+    return;
+  }
+  EXPECT_NEAR((f.a->MoveVec - heading * (c.push * speed)).length(), 0.0f, 1e-3f) << f.a->MoveVec;
+}
+
+
+// Nothing NaN, never half a unit below the terrain.
+inline void check_sound(ContentWorld& w, const Creature& a) {
+  const engine::Vec3 p = a.transform().position();
+  ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_GT(p.y, w.terrain->world_height(p) - 0.5f);
+}
+
+// A class pair's life from its content templates: the AI class's, then the player's, each followed by
+// the family's own checks (extra(world, animal)); then the player's animal is killed and revived and
+// gets up.
+template <class Ai, class Move, class Extra>
+void live_cycle(const std::string& prefix, const std::vector<std::string>& states, const LifeStates& life,
+                Extra extra) {
+  SCOPED_TRACE(prefix);
+  {
+    ContentWorld w;
+    Ai* a = w.Spawn<Ai>("Dinos/" + prefix, {30.0f, 0.0f, 30.0f}, false);
+    check_ai_life(w, a, prefix, states, life);
+    if (::testing::Test::HasFatalFailure()) return;
+    extra(w, a);
+    check_sound(w, *a);
+  }
+  ContentWorld w;
+  Move* p = w.Spawn<Move>("Dinos/" + prefix + "Move", {0.0f, 0.0f, 0.0f}, true);
+  check_player_life(w, p, prefix, states, life);
+  if (::testing::Test::HasFatalFailure()) return;
+  extra(w, p);
+  check_sound(w, *p);
+  p->Health = 0.0f;
+  w.Seconds(1.0);
+  EXPECT_TRUE(p->IsDead || p->Health <= 0.0f);
+  p->anm->set_controller(plain_controller(prefix, states));
+  p->RevivalPlayer();
+  hold_state(w, *p, prefix, life.up, 1.2);
+  EXPECT_FALSE(p->IsDead) << "gets up after the revival";
+  EXPECT_GT(p->Health, 0.0f);
+  check_sound(w, *p);
 }
 
 }  // namespace zevo_test

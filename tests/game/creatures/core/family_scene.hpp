@@ -30,6 +30,7 @@
 #include "game/home/follower.hpp"
 #include "game/home/ui_home_scene.hpp"
 #include "tests/game/creatures/core/spawner_scene.hpp"
+#include "tests/support/source_path.hpp"
 
 namespace zevo_test {
 
@@ -57,14 +58,13 @@ inline void RegisterContentTypes() {
 }
 
 // The project's own content, whatever root an earlier test left behind; restored afterwards. Tests
-// run from the source root; a compiler cache may leave __FILE__ relative to the build folder.
+// run from the source root; otherwise the content beside this source file is used.
 class ProjectContent {
  public:
   ProjectContent() : previous_(engine::assets().root()) {
     std::filesystem::path root = std::filesystem::current_path() / "content";
     if (!std::filesystem::exists(root / "assets")) {
-      root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() /
-             "content";
+      root = SourcePath(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() / "content";
     }
     engine::assets().set_root(root);
   }

@@ -12,6 +12,8 @@
 #include "engine/platform/application.hpp"
 #include "engine/platform/standins.hpp"
 #include "game/creatures/core/blood_bar_follow.hpp"
+#include "game/creatures/core/creature_rewards.hpp"
+#include "game/rpg/combat.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "game/services/analytics_manager.hpp"
 #include "tests/game/creatures/core/spawner_scene.hpp"
@@ -206,6 +208,21 @@ TEST_F(KillScene, AKillByAnotherAnimalPaysNothingButTheBodyIsStillDead) {
   EXPECT_EQ(s->Spawned("Pickeffect2"), 0);
   EXPECT_TRUE(s->manager->HasDead(&prey->node()));
   EXPECT_FALSE(prey->node().find("HUD Element Pivot")->active_self());
+}
+
+TEST_F(KillScene, OnlyAPaidKillReachesThePlayersCombatant) {
+  Combat* combat = s->player->node().add_component<Combat>();
+  std::vector<std::string> victims;
+  engine::Connection c = combat->onKilledEnemy.connect([&](engine::Node* v) { victims.push_back(v->name()); });
+  TestCreature* prey = Prey("Pachy");
+  TestCreature* spared = Prey("Pachy2");
+  TestCreature* close = Prey("Pachy3");
+  s->Frames(1);
+  Kill(*spared, false);
+  PayCreatureReward(*close, CreatureReward::CloseEncounter);
+  EXPECT_TRUE(victims.empty());
+  Kill(*prey, true);
+  EXPECT_EQ(victims, std::vector<std::string>{"Pachy"});
 }
 
 TEST(CreatureDeath, AVisibleCorpseGoesAtItsCountdownButThePlayersBodyStays) {

@@ -14,6 +14,7 @@
 #include "engine/physics/layers.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/terrain/terrain.hpp"
+#include "game/creatures/core/steps_manager.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "game/rpg/player.hpp"
@@ -41,6 +42,10 @@ struct ContentScene {
     (void)engine::type_of<engine::Material>();
     (void)engine::type_of<engine::Animator>();
     (void)engine::type_of<engine::SkinnedMeshDrawer>();
+    // The player's Carnotaurus prints its steps.
+    (void)engine::type_of<StepsManager>();
+    (void)engine::type_of<StepTrigger>();
+    (void)engine::type_of<engine::ParticleEmitter>();
     (void)engine::type_of<Carn>();
     (void)engine::type_of<CarnMove>();
     engine::Node* t = world.create_node("Terrain");

@@ -122,6 +122,13 @@ TEST(FoodChainContent, TemplatesCarryTheHitCollidersOnTheirBones) {
       const engine::Node& at = col->node();
       const engine::Node* bone = at.parent_node();
       ASSERT_NE(bone, nullptr);
+      // The player's foot triggers take no hits: they meet only the ground.
+      if (at.name() == "StepTrigger") {
+        EXPECT_TRUE(c.player);
+        EXPECT_EQ(at.layer(), engine::kLayerFootprint);
+        EXPECT_TRUE(col->is_trigger());
+        continue;
+      }
       EXPECT_TRUE(allowed.count({at.name(), bone->name()})) << at.name() << " on " << bone->name();
       EXPECT_EQ(at.layer(), c.player ? engine::kLayerPlayer : engine::kLayerDefault) << at.name();
       EXPECT_FALSE(col->is_trigger());

@@ -26,6 +26,7 @@
 #include "engine/render/renderer.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/terrain/terrain.hpp"
+#include "game/creatures/core/steps_manager.hpp"
 #include "game/creatures/core/manager.hpp"
 #include "game/creatures/large_bipeds/species_frame.hpp"
 #include "game/foundation/player_prefs_key.hpp"
@@ -41,6 +42,7 @@ inline std::shared_ptr<const engine::AnimationGraph> plain_controller(const std:
                                              {{"name", "Idle"}, {"type", "int"}},
                                              {{"name", "Attack"}, {"type", "bool"}},
                                              {{"name", "Turn"}, {"type", "float"}},
+                                             {{"name", "Delta"}, {"type", "int"}},
                                              {{"name", "Pitch"}, {"type", "float"}},
                                              {{"name", "OnGround"}, {"type", "bool"}},
                                              {{"name", "Spit"}, {"type", "bool"}}});
@@ -327,6 +329,10 @@ struct ContentWorld {
     (void)engine::type_of<engine::Material>();
     (void)engine::type_of<engine::Animator>();
     (void)engine::type_of<engine::SkinnedMeshDrawer>();
+    // The player's Carnotaurus prints its steps.
+    (void)engine::type_of<StepsManager>();
+    (void)engine::type_of<StepTrigger>();
+    (void)engine::type_of<engine::ParticleEmitter>();
     engine::Node* t = world.create_node("Terrain");
     t->set_layer(engine::kLayerWalk);
     const bool varied = ground == Ground::Varied;
@@ -378,6 +384,23 @@ struct ContentWorld {
   }
   void Seconds(double s) { world.run_for(s, 0.02); }
 };
+
+// How far above the terrain the bone a field of the animal names stands (a wrist or ankle).
+inline float bone_above_ground(const ContentWorld& w, Creature& a, const char* field) {
+  engine::FieldSlot slot = a.type().locate(&a, field);
+  const engine::Transform& bone = static_cast<engine::Handle<engine::Node>*>(slot.address)->get()->transform();
+  return bone.position().y - w.terrain->world_height(bone.position());
+}
+
+// Every wrist and ankle of a four-legged animal stands between `lo` and `hi` above the terrain.
+inline void check_four_feet_above_ground(const ContentWorld& w, Creature& a, float lo, float hi) {
+  for (const char* foot : {"Right_Foot", "Left_Foot", "Right_Hand", "Left_Hand"}) {
+    SCOPED_TRACE(foot);
+    const float above = bone_above_ground(w, a, foot);
+    EXPECT_GT(above, lo);
+    EXPECT_LT(above, hi);
+  }
+}
 
 // The life of an AI animal from its template: it stands, walks and runs forward, attacks, eats and
 // drinks (constrained), sleeps, dies (the death sound sets IsDead) and gets up, in the species' short
