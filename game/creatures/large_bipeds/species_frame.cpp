@@ -511,7 +511,10 @@ void SpeciesFrame::on_fixed_step() {
   RunStateChain(CurrAnm);
   AfterChain();
   RotateBone(rows_->ik, rows_->head.maxX, rows_->head.maxY, rows_->head.CanMoveHead, rows_->head.t);
-  if (rows_->prevent_tunneling) PreventTerrainTunneling();
+  if (rows_->prevent_tunneling)
+    PreventTerrainTunneling();
+  else
+    LiftSunkenTrunk();
 }
 
 void SpeciesFrame::MediumStep() {
