@@ -20,6 +20,9 @@
 #include "game/creatures/armoured_quadrupeds/steg.hpp"
 #include "game/creatures/armoured_quadrupeds/styra.hpp"
 #include "game/creatures/armoured_quadrupeds/tric.hpp"
+#include "game/creatures/flyers_swimmers/dimo.hpp"
+#include "game/creatures/flyers_swimmers/ptera.hpp"
+#include "game/creatures/flyers_swimmers/quet.hpp"
 #include "game/creatures/large_bipeds/bary.hpp"
 #include "game/creatures/large_bipeds/carn.hpp"
 #include "game/creatures/large_bipeds/pachy.hpp"
@@ -127,6 +130,8 @@ void register_game_types() {
   // Rearing quadrupeds: the long-necked and the ornithopod rearers.
   add<Arge, ArgeMove, Brach, BrachMove, Igua, IguaMove, Para, ParaMove, Oura, OuraMove, Olorotitan,
       OlorotitanMove>();
+  // Flyers.
+  add<FlyerAi, FlyerPlayer, Quet, QuetMove, Ptera, PteraMove, Dimo, DimoMove>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
   // Items and the bag.

@@ -93,7 +93,7 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   };
   const std::pair<std::string_view, int> macros[] = {{"ZEVO_COMPONENT(", 1},        {"ZEVO_RECORD(", 1},
                                                      {"ZEVO_SPECIES_AI_CLASS(", 1}, {"ZEVO_SPECIES_PLAYER_CLASS(", 1},
-                                                     {"ZEVO_SPECIES_PAIR(", 2}};
+                                                     {"ZEVO_SPECIES_PAIR(", 2},     {"ZEVO_FLYER_PAIR(", 2}};
   for (const auto& e : std::filesystem::recursive_directory_iterator(game)) {
     if (e.path().extension() != ".hpp") continue;
     const std::string text = without_defines(read_file(e.path()));
@@ -116,7 +116,8 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
                               "Galli", "GalliMove", "Dryo", "DryoMove", "Styra", "StyraMove", "Tric",
                               "TricMove", "Proto", "ProtoMove", "Kent", "KentMove", "Anky", "AnkyMove", "Steg",
                               "StegMove", "Arge", "ArgeMove", "Brach", "BrachMove", "Igua",
-                              "IguaMove", "Para", "ParaMove", "Oura", "OuraMove", "Olorotitan", "OlorotitanMove"})
+                              "IguaMove", "Para", "ParaMove", "Oura", "OuraMove", "Olorotitan", "OlorotitanMove",
+                              "Quet", "QuetMove", "Ptera", "PteraMove", "Dimo", "DimoMove"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
@@ -169,7 +170,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 29u);
+  ASSERT_EQ(spawner.Dinos.size(), 32u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -179,8 +180,8 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     total += d.MinNumber;
     if (d.MinNumber > most) most = d.MinNumber, mostNumerous = d.ZevoName;
   }
-  EXPECT_GE(total, 55);
-  EXPECT_LE(total, 70);
+  EXPECT_GE(total, 60);
+  EXPECT_LE(total, 78);
   EXPECT_EQ(mostNumerous, "Pachy");
   std::set<int> volumes;
   for (ZevoSpawnManager* v : w.find_all<ZevoSpawnManager>(true)) {
@@ -188,7 +189,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     volumes.insert(v->SpawnIndex);
   }
   std::set<int> every;
-  for (int i = 0; i < 29; ++i) every.insert(i);
+  for (int i = 0; i < 32; ++i) every.insert(i);
   EXPECT_EQ(volumes, every);
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
