@@ -83,6 +83,8 @@
 #include "game/rpg/skill_effects.hpp"
 #include "game/rpg/skills.hpp"
 #include "game/services/analytics_manager.hpp"
+#include "game/services/leaderboard_manager.hpp"
+#include "game/services/mobile_ads_manager.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_position_banner.hpp"
@@ -153,4 +155,6 @@ void register_game_types() {
   add<Elongata, ZevoIdle>();
   // Camera helpers: the pinch zoom, the home base's views, the turntable.
   add<CameraFov, CameraStateManager, AutoRotate, ScreenCopy>();
+  // Ads, sign-in and leaderboards.
+  add<MobileAdsSettings, MobileAdsManager, GPGSManager, LeaderboardManager>();
 }

@@ -10,6 +10,29 @@
 #include "engine/platform/analytics.hpp"
 #include "engine/scene/component.hpp"
 
+// What callers pass; the numbers are the analytics service's own, so they convert one to one.
+enum class AdEventAction {
+  Undefined = 0,
+  Clicked = 1,
+  Show = 2,
+  FailedShow = 3,
+  RewardReceived = 4,
+  Request = 5,
+  Loaded = 6
+};
+enum class AdEventKind {
+  Undefined = 0,
+  Video = 1,
+  RewardedVideo = 2,
+  Playable = 3,
+  Interstitial = 4,
+  OfferWall = 5,
+  Banner = 6,
+  AppOpen = 7,
+  Native = 8
+};
+enum class ProgressionStatus { Undefined = 0, Start = 1, Complete = 2, Fail = 3 };
+
 class AnalyticsManager : public engine::Component {
   ZEVO_COMPONENT(AnalyticsManager, engine::Component)
   static void describe(engine::TypeBuilder<AnalyticsManager>& t);
@@ -17,18 +40,35 @@ class AnalyticsManager : public engine::Component {
   // The first manager created; a later copy destroys its own object.
   static inline engine::Handle<AnalyticsManager> Instance;
 
+  // Full-screen ads are counted up to this many per run (the counter then reads one past it).
+  static constexpr int kMaxCountedAds = 100;
+
   bool isInitialized = false;
+  // Full-screen ads shown in this run and counted so far.
+  int adsCount = 0;
 
   void on_create() override;
   void on_start() override;
 
   // A design event with the colon-separated id; -1 sends it without a value.
   void TrackEventDesign(const std::string& eventName, int eventValue);
+  // The service's ad event, the "Ads:" design event and, for a shown full-screen ad, the "AdsCount:"
+  // event valued by the whole seconds of real time since the app started.
+  void TrackEventAds(AdEventAction adAction, AdEventKind adType, std::string_view sdkName,
+                     std::string_view description);
   // A progression event with its status, three names and score.
-  void TrackEventProgression(engine::AnalyticsProgressionStatus status, std::string_view progression01,
+  void TrackEventProgression(ProgressionStatus progressionState, std::string_view progression01,
                              std::string_view progression02, std::string_view progression03, int score);
+  void TrackEventBusiness(std::string_view cartType, std::string_view itemType, std::string_view itemId, int amount,
+                          std::string_view currency);
+
+  // The word an ad kind is written with inside ad ids; kinds without one read "Undefined".
+  static std::string_view KindWord(AdEventKind kind);
 
  private:
   void HandleInitialize(bool success);
   engine::Connection started_;
+  // Reused for the ad ids, so a steady stream of ad events does not allocate.
+  std::string stringBuild;
+  std::string stringBuild2;
 };
