@@ -86,8 +86,7 @@ void AnalyticsManager::TrackEventAds(AdEventAction adAction, AdEventKind adType,
   if (!isInitialized) return;
   engine::AnalyticsService* service = engine::platform_services().analytics;
   if (!service) return;
-  service->send_ad(static_cast<engine::AnalyticsAdAction>(adAction), static_cast<engine::AnalyticsAdKind>(adType),
-                   sdkName, description);
+  service->send_ad(adAction, adType, sdkName, description);
 
   const std::string_view action = adAction == AdEventAction::Show ? "Show" : "Click";
   const std::string_view kind = KindWord(adType);
@@ -116,6 +115,5 @@ void AnalyticsManager::TrackEventProgression(ProgressionStatus status, std::stri
   if (!isInitialized) return;
   engine::AnalyticsService* service = engine::platform_services().analytics;
   if (!service) return;
-  service->send_progression(static_cast<engine::AnalyticsProgressionStatus>(status), progression01, progression02,
-                            progression03, score);
+  service->send_progression(status, progression01, progression02, progression03, score);
 }

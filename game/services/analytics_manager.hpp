@@ -10,28 +10,10 @@
 #include "engine/platform/analytics.hpp"
 #include "engine/scene/component.hpp"
 
-// What callers pass; the numbers are the analytics service's own, so they convert one to one.
-enum class AdEventAction {
-  Undefined = 0,
-  Clicked = 1,
-  Show = 2,
-  FailedShow = 3,
-  RewardReceived = 4,
-  Request = 5,
-  Loaded = 6
-};
-enum class AdEventKind {
-  Undefined = 0,
-  Video = 1,
-  RewardedVideo = 2,
-  Playable = 3,
-  Interstitial = 4,
-  OfferWall = 5,
-  Banner = 6,
-  AppOpen = 7,
-  Native = 8
-};
-enum class ProgressionStatus { Undefined = 0, Start = 1, Complete = 2, Fail = 3 };
+// What callers pass: the service's own enumerations, so the numbers are the service's.
+using AdEventAction = engine::AnalyticsAdAction;
+using AdEventKind = engine::AnalyticsAdKind;
+using ProgressionStatus = engine::AnalyticsProgressionStatus;
 
 class AnalyticsManager : public engine::Component {
   ZEVO_COMPONENT(AnalyticsManager, engine::Component)

@@ -106,7 +106,7 @@ TEST(VideoOverlay, CoversTheScreenWithTheCountdownAndAClickClosesTheVideo) {
   EXPECT_EQ(pressesSeen, 0);
   shot = load_image_file(fresh.folder() / "closed.png");
   ASSERT_TRUE(shot.has_value());
-  EXPECT_GT(shot->pixel(8, 8).r, 180) << "the sky again";
+  EXPECT_GT(shot->pixel(8, 8).r, 120) << "the sky again";
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ TEST(AnalyticsAdEvents, IdsKindWordsAndWhatIsCounted) {
     const auto events = s.sink->events();
     ASSERT_EQ(events.size(), c.countId ? 3u : 2u);
     EXPECT_EQ(events[0].type, engine::AnalyticsEventType::Ad);
-    EXPECT_EQ(static_cast<int>(events[0].ad_action), static_cast<int>(c.action));
-    EXPECT_EQ(static_cast<int>(events[0].ad_kind), static_cast<int>(c.kind));
+    EXPECT_EQ(events[0].ad_action, c.action);
+    EXPECT_EQ(events[0].ad_kind, c.kind);
     EXPECT_EQ(events[0].ad_network, c.network);
     EXPECT_EQ(events[0].ad_placement, c.placement);
     EXPECT_EQ(events[1].id, c.adsId);

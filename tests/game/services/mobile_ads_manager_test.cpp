@@ -211,6 +211,11 @@ TEST(MobileAdsManager, AVideoLoadsShowsPaysAndClosesOnTheMainThread) {
   ASSERT_TRUE(s.ads->ShowRewardedAd());
   ASSERT_TRUE(s.FramesUntil([&] { return closes == 2; }));
   EXPECT_EQ(heard, (std::vector<std::string>{"first", "second", "second"}));
+
+  // The window's focus reaches the manager as the app state, told on the main thread.
+  s.platform->ads().set_app_state(engine::AppState::Background);
+  ASSERT_TRUE(s.FramesUntil([&] { return s.log.count("App State changed to : Background") == 1; }));
+  EXPECT_EQ(s.log.thread_of("App State changed to : Background"), s.mainThread);
 }
 
 TEST(MobileAdsManager, AFailedShowTellsItsCallerAndTheNextClosePaysOnlyItsOwn) {
