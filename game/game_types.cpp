@@ -88,6 +88,8 @@
 #include "game/rpg/init_player.hpp"
 #include "game/rpg/player_skin.hpp"
 #include "game/services/analytics_manager.hpp"
+#include "game/services/leaderboard_manager.hpp"
+#include "game/services/mobile_ads_manager.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_position_banner.hpp"
@@ -162,4 +164,6 @@ void register_game_types() {
   add<CameraFov, CameraStateManager, AutoRotate, ScreenCopy>();
   // The player's set-up per scene, its skin and body colours.
   add<InitPlayer, PlayerSkin, PlayerSpiece>();
+  // Ads, sign-in and leaderboards.
+  add<MobileAdsSettings, MobileAdsManager, GPGSManager, LeaderboardManager>();
 }
