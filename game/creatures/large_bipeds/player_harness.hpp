@@ -46,6 +46,7 @@ struct HarnessRow {
   SwimForm swim = SwimForm::None;
   bool swim_buttons = false;  // shows the swim-up and swim-down buttons (actions 8, 9) while at water
   bool unstuck_guard = false; // GroundUnstuckGuard in the ground and water branch
+  bool drink_button = true;    // the frame step shows the drink button while at water
 };
 
 // The walker states of the theropods' locomotion rows.
@@ -117,6 +118,8 @@ class PlayerHarness : public SpeciesFrame {
 
   void MoveStep(const engine::StateInfo& CurrAnm) override;
   bool HandlesTriggers() const override { return false; }
+  // The factor of the player's speed in a state (a walker's slow swim form walks faster on land).
+  virtual float SpeedFactor(const engine::StateInfo& /*CurrAnm*/) const { return 1.0f; }
   void BeforeYPos() override {
     if (harness_ && harness_->unstuck_guard) GroundUnstuckGuard();
   }

@@ -126,6 +126,7 @@ struct ChainRow {
   // (flags_when), in AI and player classes alike; the animator's "Turn" then gets the body's yaw
   // (0..360). A swing of the whole animal, so it is per step, not per second.
   float body_turn = 0.0f;
+  bool submerged_only = false;  // the row matches only while the body is submerged (IsInWater)
 };
 
 // ---- sound rows ----
@@ -135,6 +136,9 @@ enum class ClipPick : std::uint8_t {
   StepMedium,   // clip 0 in water, else 1 on water, else 2 on the ground, else none
   WaterOrLand,  // clip 0 on or in water, else clip 1
   OnWater,      // clip 0 at the surface, else none (the slot is used up all the same)
+  // Clip 0 at the surface touching the ground, else clip 1 at the surface, else clip 2 on the ground
+  // out of water, else none.
+  Splash,
 };
 
 struct ClipChoice {
@@ -275,6 +279,8 @@ struct SpeciesRows {
   Creature::LegRig leg_rig = Creature::LegRig::LgBiped;
   // The withers bone as child indices from the object; empty: the creature's own path.
   std::vector<int> withers;
+  // Contacts pass zero pitch and crouch limits to ManageCollision instead of Pitch_Max and Crouch_Max.
+  bool zero_contact_limits = false;
 };
 
 // The player class's row from its AI class's: pushed by the harness, not the chain, and kept out of
@@ -331,8 +337,8 @@ class SpeciesFrame : public Creature {
   // The state chain on one state (OnAnm in the physics step).
   void RunStateChain(const engine::StateInfo& CurrAnm);
   // The medium handling of one physics step: damping, gravity, altitude drive and, for swimmers, the
-  // pitch after "Pitch" and the AI's swim push.
-  void MediumStep();
+  // pitch after "Pitch" and the AI's swim push. A species with a medium of its own replaces it.
+  virtual void MediumStep();
   // Spine, tail, hip and head turns on the posed skeleton.
   void ApplyBends();
 
@@ -361,6 +367,9 @@ class SpeciesFrame : public Creature {
   // Called for a case flagged kLastSoundHook after its other sound calls: true when the species
   // acted in place of the case's last sound.
   virtual bool ReplacesLastSound(const engine::StateInfo& /*CurrAnm*/) { return false; }
+  // The input step of a living animal the player drives: GetUserInputs with the row's numbers. False
+  // ends the physics step there (nothing of the medium, the push, the chain or the head turn).
+  virtual bool PlayerInput();
   // What the species' own fields lack (comma separated), beyond what its rows use; empty: nothing.
   virtual std::string MissingFields() const { return {}; }
   // The animator, with the parameters the frame writes resolved once per controller.
