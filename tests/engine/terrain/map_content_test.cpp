@@ -18,6 +18,7 @@
 #include "engine/render/water_plane.hpp"
 #include "engine/terrain/heightmap.hpp"
 #include "engine/terrain/terrain.hpp"
+#include "game/game_types.hpp"
 #include "tools/map_generator.hpp"
 
 namespace {
@@ -31,6 +32,7 @@ class MapContent : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     register_engine_types();
+    register_game_types();  // the lake's water effects are the game's
     ASSERT_TRUE(load_layer_table());
     world_ = std::make_unique<World>();
     ASSERT_TRUE(scenes(*world_).load("MapTest"));
