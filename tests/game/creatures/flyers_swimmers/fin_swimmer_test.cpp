@@ -317,3 +317,35 @@ TEST(FinSwimmers, HidingTurtleUnderWaterKeepsStill) {
     EXPECT_LT(r.pushed().length(), 1e-5f);
   }
 }
+
+namespace {
+
+// The slots at which a state of the chain sounds, over one loop.
+template <class T>
+std::vector<int> sounding_slots(const char* prefix, bool player, const char* state) {
+  FinRig<T> r(prefix, player);
+  auto* rec = r.world.template system<engine::AudioSystem>()->recording();
+  std::vector<int> slots;
+  for (int slot = 0; slot < 16; ++slot) {
+    rec->clear();
+    r.a->currframe = static_cast<float>(slot);
+    r.a->RunStateChain(r.state(state, 0.3f));
+    if (!rec->plays().empty()) slots.push_back(slot);
+  }
+  return slots;
+}
+
+}  // namespace
+
+TEST(FinSwimmers, IdleGrowlsBelongToTheirClasses) {
+  EXPECT_EQ(sounding_slots<Mosa>("Mosa", false, "IdleB"), std::vector<int>{});
+  EXPECT_EQ(sounding_slots<MosaMove>("Mosa", true, "IdleB"), std::vector<int>{2});
+  EXPECT_EQ(sounding_slots<Mega>("Mosa", false, "IdleC"), std::vector<int>{4});
+  EXPECT_EQ(sounding_slots<MegaMove>("Mosa", true, "IdleB"), std::vector<int>{4});
+  EXPECT_EQ(sounding_slots<Heli>("Heli", false, "IdleC"), std::vector<int>{});
+  EXPECT_EQ(sounding_slots<HeliMove>("Heli", true, "IdleC"), std::vector<int>{2});
+  EXPECT_EQ(sounding_slots<LeedMove>("Leed", true, "IdleC"), std::vector<int>{1});
+  EXPECT_EQ(sounding_slots<Arche>("Arche", false, "IdleC"), std::vector<int>{});
+  EXPECT_EQ(sounding_slots<ArcheMove>("Arche", true, "IdleC"), std::vector<int>{4});
+  EXPECT_EQ(sounding_slots<IchthyMove>("Ichthy", true, "IdleB"), std::vector<int>{4});
+}
