@@ -49,6 +49,12 @@
 #include "game/creatures/small_bipeds/ovi.hpp"
 #include "game/creatures/small_bipeds/rap.hpp"
 #include "game/creatures/small_bipeds/troo.hpp"
+#include "game/creatures/flyers_swimmers/anom.hpp"
+#include "game/creatures/flyers_swimmers/arche.hpp"
+#include "game/creatures/flyers_swimmers/heli.hpp"
+#include "game/creatures/flyers_swimmers/ichthy.hpp"
+#include "game/creatures/flyers_swimmers/mosa.hpp"
+#include "game/creatures/flyers_swimmers/plesio.hpp"
 #include "game/foundation/audio_manager.hpp"
 #include "game/foundation/auto_destroy.hpp"
 #include "game/foundation/auto_destroy_particle.hpp"
@@ -166,4 +172,7 @@ void register_game_types() {
   add<InitPlayer, PlayerSkin, PlayerSpiece>();
   // Ads, sign-in and leaderboards.
   add<MobileAdsSettings, MobileAdsManager, GPGSManager, LeaderboardManager>();
+  // Fin swimmers and the sea turtle.
+  add<Mosa, MosaMove, Mega, MegaMove, Plesio, PlesioMove, Ichthy, IchthyMove, Oncho, Heli, HeliMove, Leed, LeedMove,
+      Xena, Dunk, DunkMove, Anom, Arche, ArcheMove>();
 }

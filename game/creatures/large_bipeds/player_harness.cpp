@@ -135,7 +135,7 @@ void PlayerHarness::MoveImpl(const engine::StateInfo& CurrAnm, const Vec3* swimD
   const bool moving = older ? !InList(rest_, CurrAnm) : InList(locomotion_, CurrAnm);
   if (moving && (X != 0.0f || Y != 0.0f)) {
     const species::HarnessRow& h = *harness_;
-    float s = Player::Instance ? Player::Instance->Speed() : 0.0f;
+    float s = (Player::Instance ? Player::Instance->Speed() : 0.0f) * SpeedFactor(CurrAnm);
     if (!IsOnGround) s *= h.off_ground;
     const bool run = !older && InList(run_, CurrAnm);
     // The older form knows no run states: a stick pushed far forward gives the full push anywhere.
@@ -232,7 +232,7 @@ void PlayerHarness::UpdateRotate() {
         if (!swim_buttons_sought_) FindSwimButtons();
         SwimButtons(IsOnWater || IsInWater);
       }
-      UIMainScene::Instance->SetWaterState(IsOnWater || IsInWater);
+      if (!harness_ || harness_->drink_button) UIMainScene::Instance->SetWaterState(IsOnWater || IsInWater);
     }
   }
   CanXValue = true;

@@ -53,6 +53,7 @@ struct HarnessRow {
   // as full until the stick is touched, keeps the body turning toward the camera and lets a horizontal
   // drag orbit it; and while the species' own flight pushes hold (HoldsPush) the stick adds nothing.
   bool glides = false;
+  bool drink_button = true;    // the frame step shows the drink button while at water
 };
 
 // The walker states of the theropods' locomotion rows.
@@ -128,6 +129,8 @@ class PlayerHarness : public SpeciesFrame {
   virtual bool HoldsPush() const { return false; }
   // The flyer form's glide flag as it counts: set, and read in a game scene only.
   bool GlideActive() const;
+  // The factor of the player's speed in a state (a walker's slow swim form walks faster on land).
+  virtual float SpeedFactor(const engine::StateInfo& /*CurrAnm*/) const { return 1.0f; }
   void BeforeYPos() override {
     if (harness_ && harness_->unstuck_guard) GroundUnstuckGuard();
   }

@@ -287,6 +287,9 @@ void SpeciesFrame::PlaySound(int event, int time) {
     case ClipPick::InWater:
       pick = IsInWater ? 0 : 1;
       break;
+    case ClipPick::Splash:
+      pick = IsOnWater ? (IsOnGround ? 0 : 1) : (IsOnGround && !IsInWater) ? 2 : -1;
+      break;
   }
   if (pick >= 0 && pick < n && src) {
     const auto& [ref, choice] = rs.clips[static_cast<std::size_t>(pick)];
@@ -327,7 +330,7 @@ void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
         hit = &c;
         break;
       }
-    if (!hit) continue;
+    if (!hit || (rr.row->submerged_only && !IsInWater)) continue;
     const species::ChainRow& row = *rr.row;
     const float t = CurrAnm.normalized_time;
     const bool row_flags = row.flags_when.Contains(t);
@@ -496,8 +499,8 @@ void SpeciesFrame::on_fixed_step() {
   if (Health > 0.0f) {
     if (UseAI)
       AICore(n[0], n[1], n[2], n[3], n[4], n[5], n[6]);
-    else
-      GetUserInputs(n[0], n[1], n[2], n[3], n[4], n[5], n[6], rows_->rise);
+    else if (!PlayerInput())
+      return;
   } else if (engine::Animator* a = params) {
     if (rows_->dead_attack && attack_.valid()) a->set_bool(attack_, false);
     if (move_.valid()) a->set_int(move_, 0);
@@ -515,6 +518,12 @@ void SpeciesFrame::on_fixed_step() {
     PreventTerrainTunneling();
   else
     LiftSunkenTrunk();
+}
+
+bool SpeciesFrame::PlayerInput() {
+  const auto& n = rows_->behaviour;
+  GetUserInputs(n[0], n[1], n[2], n[3], n[4], n[5], n[6], rows_->rise);
+  return true;
 }
 
 void SpeciesFrame::MediumStep() {
@@ -621,7 +630,8 @@ void SpeciesFrame::PlayPain(Clip& out) {
 void SpeciesFrame::on_contact_stay(const engine::Contact& contact) {
   Clip pain;
   PlayPain(pain);
-  ManageCollision(contact, Pitch_Max, Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
+  const bool zero = rows_ && rows_->zero_contact_limits;
+  ManageCollision(contact, zero ? 0.0f : Pitch_Max, zero ? 0.0f : Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
 }
 
 void SpeciesFrame::on_trigger_enter(engine::Collider& other) {
@@ -629,5 +639,6 @@ void SpeciesFrame::on_trigger_enter(engine::Collider& other) {
   if (other.node().transform().root().node().tag() != "Creature") return;
   Clip pain;
   PlayPain(pain);
-  ManageCollision(other, Pitch_Max, Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
+  const bool zero = rows_ && rows_->zero_contact_limits;
+  ManageCollision(other, zero ? 0.0f : Pitch_Max, zero ? 0.0f : Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
 }

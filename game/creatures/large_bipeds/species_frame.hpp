@@ -129,6 +129,7 @@ struct ChainRow {
   // (flags_when), in AI and player classes alike; the animator's "Turn" then gets the body's yaw
   // (0..360). A swing of the whole animal, so it is per step, not per second.
   float body_turn = 0.0f;
+  bool submerged_only = false;  // the row matches only while the body is submerged (IsInWater)
 };
 
 // ---- sound rows ----
@@ -139,6 +140,9 @@ enum class ClipPick : std::uint8_t {
   WaterOrLand,  // clip 0 on or in water, else clip 1
   OnWater,      // clip 0 at the surface, else none (the slot is used up all the same)
   InWater,      // clip 0 submerged, else clip 1
+  // Clip 0 at the surface touching the ground, else clip 1 at the surface, else clip 2 on the ground
+  // out of water, else none.
+  Splash,
 };
 
 struct ClipChoice {
@@ -281,6 +285,8 @@ struct SpeciesRows {
   Creature::LegRig leg_rig = Creature::LegRig::LgBiped;
   // The withers bone as child indices from the object; empty: the creature's own path.
   std::vector<int> withers;
+  // Contacts pass zero pitch and crouch limits to ManageCollision instead of Pitch_Max and Crouch_Max.
+  bool zero_contact_limits = false;
 };
 
 // A bone or clip field of a species class by name, for its set-up: the field, or null when the class
@@ -378,6 +384,9 @@ class SpeciesFrame : public Creature {
   virtual void CaseStep(std::uint8_t /*special*/, const engine::StateInfo& /*CurrAnm*/) {}
   // After the state chain, before the head turn.
   virtual void AfterChain() {}
+  // The input step of a living animal the player drives: GetUserInputs with the row's numbers. False
+  // ends the physics step there (nothing of the medium, the push, the chain or the head turn).
+  virtual bool PlayerInput();
   // What the species' own fields lack (comma separated), beyond what its rows use; empty: nothing.
   virtual std::string MissingFields() const { return {}; }
   // The animator, with the parameters the frame writes resolved once per controller.
