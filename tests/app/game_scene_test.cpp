@@ -93,9 +93,9 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   };
   const std::pair<std::string_view, int> macros[] = {{"ZEVO_COMPONENT(", 1},        {"ZEVO_RECORD(", 1},
                                                      {"ZEVO_SPECIES_AI_CLASS(", 1}, {"ZEVO_SPECIES_PLAYER_CLASS(", 1},
-                                                     {"ZEVO_SPECIES_PAIR(", 2},     {"ZEVO_FLYER_PAIR(", 2}};
-                                                     {"ZEVO_SPECIES_PAIR(", 2},     {"ZEVO_FIN_AI_CLASS(", 1},
-                                                     {"ZEVO_FIN_PLAYER_CLASS(", 1}, {"ZEVO_FIN_PAIR(", 2}};
+                                                     {"ZEVO_SPECIES_PAIR(", 2},     {"ZEVO_FLYER_PAIR(", 2},
+                                                     {"ZEVO_FIN_AI_CLASS(", 1},     {"ZEVO_FIN_PLAYER_CLASS(", 1},
+                                                     {"ZEVO_FIN_PAIR(", 2}};
   for (const auto& e : std::filesystem::recursive_directory_iterator(game)) {
     if (e.path().extension() != ".hpp") continue;
     const std::string text = without_defines(read_file(e.path()));
