@@ -100,7 +100,10 @@ int main(int argc, char** argv) {
     engine::World world(settings);
     engine::AppSession session(world);
     prepare_game_content();
-    if (!load_game_scene(world, kGameScene, &error)) {
+    // Map 1's game scene is the plain one; every other map has its own under GameAsset.
+    const std::string scene =
+        options->map == 1 ? std::string(kGameScene) : "GameAsset/Scenes/Scene_" + std::to_string(options->map) + "/GameScene";
+    if (!load_game_scene(world, scene, &error)) {
       std::fprintf(stderr, "zevo: %s\n", error.c_str());
       return 1;
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release preset and runs the benchmarks; results go to bench/results/ (not committed).
 #
-#   bench/run.sh            the scenario (10, 50, 200, 500 animals) and every micro-benchmark
+#   bench/run.sh            the scenario (10, 50, 200, 500, 1000 animals) and every micro-benchmark
 #   bench/run.sh --smoke    the scenario with 10 animals for a few seconds (CI: it keeps building and running)
 #
 # ZEVO_BENCH_BUILD_DIR builds somewhere else than the preset's build/release (same release settings).

@@ -1,9 +1,9 @@
-// The scenario benchmark: the map with 10, 50, 200 and 500 AI animals of mixed species, every one
+// The scenario benchmark: the map with 10, 50, 200, 500 and 1000 AI animals of mixed species, every one
 // simulated every step, stepped one physics step per frame. Per step it reports the median and the
 // 99th percentile of the whole frame and of its parts, the simulated-to-real time ratio, and the
 // floor: the physics engine alone stepping the same bodies and shapes on the same map.
 //
-//   zevo_bench_scenario [--animals 10,50,200,500] [--steps 500] [--warmup 100] [--scene MapTest]
+//   zevo_bench_scenario [--animals 10,50,200,500,1000] [--steps 500] [--warmup 100] [--scene MapTest]
 //                       [--out FILE.json] [--smoke]
 //
 // --smoke: 10 animals, a few seconds in all, for the CI; it fails (exit 1) when the scenario does not
@@ -40,7 +40,7 @@ using zevo_bench::Clock;
 using zevo_bench::PhaseTimes;
 
 struct Options {
-  std::vector<int> animals{10, 50, 200, 500};
+  std::vector<int> animals{10, 50, 200, 500, 1000};
   int steps = 500;
   int warmup = 100;
   std::string scene;
@@ -253,7 +253,7 @@ Options parse(int argc, char** argv) {
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--help" || a == "-h") {
-      std::printf("zevo_bench_scenario [--animals 10,50,200,500] [--steps 500] [--warmup 100] [--scene NAME] "
+      std::printf("zevo_bench_scenario [--animals 10,50,200,500,1000] [--steps 500] [--warmup 100] [--scene NAME] "
                   "[--out FILE.json] [--smoke] [--verbose]\n");
       std::exit(0);
     } else {

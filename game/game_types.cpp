@@ -20,6 +20,9 @@
 #include "game/creatures/armoured_quadrupeds/steg.hpp"
 #include "game/creatures/armoured_quadrupeds/styra.hpp"
 #include "game/creatures/armoured_quadrupeds/tric.hpp"
+#include "game/creatures/flyers_swimmers/dimo.hpp"
+#include "game/creatures/flyers_swimmers/ptera.hpp"
+#include "game/creatures/flyers_swimmers/quet.hpp"
 #include "game/creatures/large_bipeds/bary.hpp"
 #include "game/creatures/large_bipeds/carn.hpp"
 #include "game/creatures/large_bipeds/pachy.hpp"
@@ -46,6 +49,12 @@
 #include "game/creatures/small_bipeds/ovi.hpp"
 #include "game/creatures/small_bipeds/rap.hpp"
 #include "game/creatures/small_bipeds/troo.hpp"
+#include "game/creatures/flyers_swimmers/anom.hpp"
+#include "game/creatures/flyers_swimmers/arche.hpp"
+#include "game/creatures/flyers_swimmers/heli.hpp"
+#include "game/creatures/flyers_swimmers/ichthy.hpp"
+#include "game/creatures/flyers_swimmers/mosa.hpp"
+#include "game/creatures/flyers_swimmers/plesio.hpp"
 #include "game/foundation/audio_manager.hpp"
 #include "game/foundation/auto_destroy.hpp"
 #include "game/foundation/auto_destroy_particle.hpp"
@@ -85,6 +94,8 @@
 #include "game/rpg/init_player.hpp"
 #include "game/rpg/player_skin.hpp"
 #include "game/services/analytics_manager.hpp"
+#include "game/services/leaderboard_manager.hpp"
+#include "game/services/mobile_ads_manager.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_position_banner.hpp"
@@ -127,6 +138,8 @@ void register_game_types() {
   // Rearing quadrupeds: the long-necked and the ornithopod rearers.
   add<Arge, ArgeMove, Brach, BrachMove, Igua, IguaMove, Para, ParaMove, Oura, OuraMove, Olorotitan,
       OlorotitanMove>();
+  // Flyers.
+  add<FlyerAi, FlyerPlayer, Quet, QuetMove, Ptera, PteraMove, Dimo, DimoMove>();
   // Player character.
   add<Player, BuffManager, Equipment, PlayerEquipment, RotatePlayer, RotateUIPlayer, RotateZevo>();
   // Items and the bag.
@@ -157,4 +170,9 @@ void register_game_types() {
   add<CameraFov, CameraStateManager, AutoRotate, ScreenCopy>();
   // The player's set-up per scene, its skin and body colours.
   add<InitPlayer, PlayerSkin, PlayerSpiece>();
+  // Ads, sign-in and leaderboards.
+  add<MobileAdsSettings, MobileAdsManager, GPGSManager, LeaderboardManager>();
+  // Fin swimmers and the sea turtle.
+  add<Mosa, MosaMove, Mega, MegaMove, Plesio, PlesioMove, Ichthy, IchthyMove, Oncho, Heli, HeliMove, Leed, LeedMove,
+      Xena, Dunk, DunkMove, Anom, Arche, ArcheMove>();
 }

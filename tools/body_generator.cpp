@@ -408,7 +408,7 @@ class Builder {
   GeneratedFile body_mesh() {
     const Json& mesh = plan_.at("mesh");
     const std::string where = "plan mesh";
-    only_keys(mesh, {"file", "asset", "tail", "spine", "neck", "root", "head", "jaw", "jaw_tip", "legs", "arms", "shape"}, where);
+    only_keys(mesh, {"file", "asset", "tail", "spine", "neck", "root", "head", "jaw", "jaw_tip", "legs", "arms", "wings", "shape"}, where);
     Json shape = member(mesh, "shape", where);
     if (species_.contains("shape")) {
       const Json& own = species_.at("shape");
@@ -442,6 +442,16 @@ class Builder {
         for (const Json& b : member(legs, "bones", where + " legs"))
           leg.push_back(bone_ref(replace_all(b.get<std::string>(), "{side}", side.get<std::string>()), where + " legs"));
         if (leg.size() != 4) fail(where + " legs: a leg is its hip, knee, ankle and foot bones");
+      }
+    }
+    // Wing membranes, per side from the shoulder out along the wing's bones to the finger's tip.
+    if (mesh.contains("wings")) {
+      const Json& wings = mesh.at("wings");
+      for (const Json& side : member(wings, "sides", where + " wings")) {
+        std::vector<int>& wing = roles.wings.emplace_back();
+        for (const Json& b : member(wings, "bones", where + " wings"))
+          wing.push_back(bone_ref(replace_all(b.get<std::string>(), "{side}", side.get<std::string>()), where + " wings"));
+        if (wing.size() < 2) fail(where + " wings: a wing runs along two bones or more");
       }
     }
     // Arms without bones of their own hang from a trunk bone; a plan whose forelegs are legs has none.

@@ -498,6 +498,41 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
     }
   }
 
+  // --- wing membranes ---
+  if (!roles.wings.empty()) {
+    const double chord = number(shape, "wing_chord"), tip_chord = number(shape, "wing_tip_chord");
+    const double thick = number(shape, "wing_thickness");
+    if (!(chord > 0 && tip_chord > 0 && thick > 0))
+      throw std::runtime_error("/shape/wing_chord, wing_tip_chord, wing_thickness: positive numbers");
+    for (const std::vector<int>& wing : roles.wings) {
+      // The span from the flank (beside the shoulder, at the trunk's centre line height) to the tip;
+      // the chord narrows linearly along it and reaches back from the bones, so the leading edge runs
+      // along them.
+      const V3 flank = V3{at(roles.root).x, at(wing.front()).y, at(wing.front()).z};
+      std::vector<V3> along{flank};
+      for (const int b : wing) along.push_back(at(b));
+      double span = 0;
+      for (std::size_t i = 1; i < along.size(); ++i) span += length(along[i] - along[i - 1]);
+      Tube t;
+      t.step = step;
+      t.down = {0, -1, 0};
+      t.v0 = 4;
+      t.v1 = 5;
+      double walked = 0;
+      for (std::size_t i = 0; i < along.size(); ++i) {
+        if (i > 0) walked += length(along[i] - along[i - 1]);
+        const double a = span > 0 ? walked / span : 0;
+        const double c = chord + (tip_chord - chord) * a;
+        t.points.push_back(control(along[i] + V3{0, 0, -c * 0.4}, c, thick));
+        if (i + 1 < along.size()) t.owners.push_back(i == 0 ? wing.front() : wing[i - 1]);
+      }
+      t.before = roles.root;
+      t.start_cap = thick;
+      t.end_cap = tip_chord * 0.3;
+      out.add(t, limb_segments);
+    }
+  }
+
   // --- extras a species puts on a bone ---
   if (const auto it = shape.find("extras"); it != shape.end()) {
     if (!it->is_array()) throw std::runtime_error("/shape/extras: a list");

@@ -10,6 +10,8 @@
 //   arms   from inside the chest, on the bone they hang from (plans whose forelegs have bones of
 //          their own list them with the legs instead)
 //   extras ellipsoids, fins and horns a species adds on a bone (a dome, a sail, a brow horn)
+//   wings  a thin membrane along each wing's bones, from the flank out to the finger's tip, its
+//          chord reaching back from the bones and narrowing to the tip
 // Cross-sections are ellipses sized by the bones' girths and blended between neighbouring joints;
 // each ring is weighted to the bone whose length it lies on, shared with the neighbouring bone near
 // a joint so bends stay smooth.
@@ -17,7 +19,7 @@
 // Texture coordinates: u runs around the cross-section, 0 on the belly (underside) midline and 0.5
 // on the back midline; v runs along the trunk from the tail tip (0) to the snout (1), the jaw
 // taking the head's part of that range; legs and toes have the band 1..2 (hip to toe tips), arms
-// 2..3 (shoulder to claw), extras 3..4.
+// 2..3 (shoulder to claw), extras 3..4, wings 4..5.
 
 #include <array>
 #include <map>
@@ -44,6 +46,8 @@ struct MeshRoles {
   std::vector<std::vector<int>> legs;  // per side: hip, knee, ankle, foot; toe chains hang below the foot
   std::vector<double> arm_sides;       // +1 / -1 in x, one arm each
   int arm_bone = -1;
+  // Per side: the bones a wing membrane runs along, from the shoulder out (flyers only).
+  std::vector<std::vector<int>> wings;
 };
 
 // `shape`: the plan's shape numbers with the species' overrides applied (see walking_biped.json),

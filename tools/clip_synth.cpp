@@ -197,6 +197,73 @@ Clip music(Noise& rnd) {
   return c;
 }
 
+// A body hitting water: a burst of bright noise that darkens as it falls, with a hollow low plop
+// and a few late droplets.
+std::vector<float> splash(Noise& rnd) {
+  const int n = frames(0.9);
+  std::vector<float> s(static_cast<std::size_t>(n));
+  LowPass spray{0.35};
+  LowPass wash{0.9};
+  const double plop = rnd.range(70.0, 90.0);
+  double drops[5];
+  for (double& d : drops) d = rnd.range(0.18, 0.7);
+  for (int i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    spray.a = std::min(0.95, 0.35 + t * 0.8);  // the spray darkens as it settles
+    double v = spray(rnd.white()) * std::exp(-t * 6.0) * std::min(1.0, t / 0.006) * 2.0;
+    v += wash(rnd.white()) * std::exp(-t * 3.0) * 2.5;
+    v += std::sin(kTau * plop * t * (1.0 + 0.8 * t)) * std::exp(-t * 14.0) * 0.7;
+    for (double d : drops) {
+      if (t >= d) v += std::sin(kTau * 1400.0 * (t - d) * (1.0 + 4.0 * (t - d))) * std::exp(-(t - d) * 90.0) * 0.25;
+    }
+    s[static_cast<std::size_t>(i)] = static_cast<float>(v);
+  }
+  return s;
+}
+
+// Under water: a muffled, slowly breathing rumble that loops without a seam (its swell and tone
+// finish whole cycles over the clip, and the noise fades across the seam).
+std::vector<float> underwater(Noise& rnd) {
+  constexpr double kSeconds = 2.0;
+  const int n = frames(kSeconds);
+  std::vector<float> s(static_cast<std::size_t>(n));
+  LowPass deep{0.985};
+  for (int i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double swell = 0.7 + 0.3 * std::sin(kTau * t / kSeconds);
+    const double v = deep(rnd.white()) * 12.0 + 0.25 * std::sin(kTau * 55.0 * t);
+    s[static_cast<std::size_t>(i)] = static_cast<float>(v * swell);
+  }
+  const int seam = frames(0.1);
+  for (int i = 0; i < seam; ++i) {
+    const auto k = static_cast<float>(i) / static_cast<float>(seam);
+    float& head = s[static_cast<std::size_t>(i)];
+    const float tail = s[static_cast<std::size_t>(n - seam + i)];
+    head = head * k + tail * (1.0f - k);
+  }
+  s.resize(static_cast<std::size_t>(n - seam));
+  return s;
+}
+
+// A large animal sniffing: three short breaths of soft, airy noise, the last the longest.
+std::vector<float> sniff(Noise& rnd) {
+  const int n = frames(0.7);
+  std::vector<float> s(static_cast<std::size_t>(n));
+  LowPass air{0.5};
+  const double starts[3] = {0.0, rnd.range(0.14, 0.18), rnd.range(0.3, 0.36)};
+  const double lengths[3] = {0.09, 0.09, 0.25};
+  for (int i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    double env = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double u = (t - starts[k]) / lengths[k];
+      if (u >= 0.0 && u <= 1.0) env = std::max(env, std::sin(3.141592653589793 * u));
+    }
+    s[static_cast<std::size_t>(i)] = static_cast<float>(air(rnd.white()) * env);
+  }
+  return s;
+}
+
 }  // namespace
 
 std::vector<Clip> synthesise(std::uint64_t seed) {
@@ -211,6 +278,19 @@ std::vector<Clip> synthesise(std::uint64_t seed) {
   out.push_back(effect("Audios/Effects/ButtonClick", click(e), 0.6));
   out.push_back(effect("Audios/Effects/Chime", chime(f), 0.7));
   out.push_back(music(g));
+  Noise h = stream(8), u = stream(9);
+  out.push_back(effect("Audios/Effects/Splash", splash(h), 0.85));
+  // The hum loops: no fade at its end.
+  std::vector<float> hum = underwater(u);
+  float top = 0.0f;
+  for (float v : hum) top = std::max(top, std::fabs(v));
+  for (float& v : hum) v *= 0.5f / top;
+  Clip loop;
+  loop.path = "Audios/Effects/Underwater";
+  loop.samples = std::move(hum);
+  out.push_back(std::move(loop));
+  Noise v = stream(10);
+  out.push_back(effect("Audios/Effects/Sniff", sniff(v), 0.6));
   return out;
 }
 

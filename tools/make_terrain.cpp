@@ -1,5 +1,5 @@
-// Writes a map's generated content files: make_terrain [--seed N] [--name Map1] [--content DIR]
-// (DIR defaults to ./content). The same seed always writes the same bytes.
+// Writes a map's generated content files: make_terrain [--map 1|2] [--seed N] [--name Map1]
+// [--content DIR] (DIR defaults to ./content; map 2 is the coast, named Map2). The same seed always writes the same bytes.
 
 #include <fmt/format.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: make_terrain [--seed N] [--name NAME] [--content DIR]\n", stderr);
+  std::fputs("usage: make_terrain [--map 1|2] [--seed N] [--name NAME] [--content DIR]\n", stderr);
   return 2;
 }
 
@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return usage();
     const std::string_view value = argv[++i];
-    if (arg == "--seed") {
+    if (arg == "--map" && (value == "1" || value == "2")) {
+      // The shape first: a seed or name given with it overrides the shape's own.
+      if (value == "2") settings = map_tool::coast_settings();
+    } else if (arg == "--seed") {
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), settings.seed);
       if (ec != std::errc{} || end != value.data() + value.size()) return usage();
     } else if (arg == "--name" && !value.empty() && value.find('/') == std::string_view::npos) {

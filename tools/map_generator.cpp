@@ -87,7 +87,7 @@ i64 fractal(u64 seed, u64 stream, i64 x, i64 z) {
   return sum / weight;
 }
 
-enum Stream : u64 { kHills = 1, kMeadow, kFlowers, kForest, kTreePick, kSpawnPick };
+enum Stream : u64 { kHills = 1, kMeadow, kFlowers, kForest, kTreePick, kSpawnPick, kSeaPick };
 
 struct Grid {
   const MapSettings& s;
@@ -98,11 +98,35 @@ struct Grid {
     const i64 dx = x - s.lake_x_mm, dz = (z - s.lake_z_mm) * s.lake_radius_x_mm / s.lake_radius_z_mm;
     return isqrt(dx * dx + dz * dz);
   }
+  i64 bay_distance(i64 x, i64 z) const {
+    const i64 dx = x - s.bay_x_mm, dz = (z - s.bay_z_mm) * s.bay_radius_x_mm / s.bay_radius_z_mm;
+    return isqrt(dx * dx + dz * dz);
+  }
   i64 fallback_distance(i64 x, i64 z) const {
     const i64 dx = x - s.fallback_x_mm, dz = z - s.fallback_z_mm;
     return isqrt(dx * dx + dz * dz);
   }
 };
+
+// The sea's floor and the shore above it, by the elliptic distance from the bay's centre: a bowl from
+// the deepest at the centre to the shallowest at the shelf, the shelf up to the waterline, then the
+// land rising; on the side facing the fallback the shelf is wide and the land rises gently.
+i64 coast_floor(const Grid& g, i64 x, i64 z) {
+  const MapSettings& s = g.s;
+  // How much a point faces the fallback, seen from the bay's centre (in metres, so the products fit).
+  const i64 ax = (x - s.bay_x_mm) / 1000, az = (z - s.bay_z_mm) / 1000;
+  const i64 bx = (s.fallback_x_mm - s.bay_x_mm) / 1000, bz = (s.fallback_z_mm - s.bay_z_mm) / 1000;
+  const i64 len = isqrt(ax * ax + az * az) * isqrt(bx * bx + bz * bz);
+  const i64 facing = len > 0 ? (ax * bx + az * bz) * kOne / len : kOne;
+  const i64 gentle = fade((facing - kOne / 2) * kOne / (kOne * 35 / 100));
+  const i64 shelf = lerp(s.cliff_shelf_mm, s.gentle_shelf_mm, gentle);
+  const i64 rise = lerp(s.cliff_rise_permille, s.gentle_rise_permille, gentle);
+  const i64 d = g.bay_distance(x, z), r = s.bay_radius_x_mm, inner = r - shelf;
+  if (d > r) return s.water_mm + (d - r) * rise / 1000;
+  if (d > inner) return s.water_mm - s.sea_depth_min_mm * (r - d) / shelf;
+  const i64 bowl = (s.sea_depth_max_mm - s.sea_depth_min_mm) * (inner - d * d / inner) / inner;
+  return s.water_mm - s.sea_depth_min_mm - bowl;
+}
 
 i64 height_at(const Grid& g, int i, int j) {
   const MapSettings& s = g.s;
@@ -111,7 +135,9 @@ i64 height_at(const Grid& g, int i, int j) {
   const i64 n = std::clamp<i64>(32768 + (fractal(s.seed, kHills, i, j) - 32768) * 5 / 2, 0, 65535);
   i64 h = 70000 + n * 180000 / 65535;
   // A level clearing where the player falls back to, easing into the hills.
+  if (s.coast) h += s.water_mm - 55000;
   h = lerp(h, s.fallback_height_mm, falloff(g.fallback_distance(x, z), 40000, 220000));
+  if (s.coast) return std::min(h, coast_floor(g, x, z));
   // The lake: a shallow bowl inside the waterline inside a cone of gentle shores; nothing around it
   // rises above the cone, so every way down to the water is walkable.
   const i64 d = g.lake_distance(x, z), r = s.lake_radius_x_mm;
@@ -209,8 +235,27 @@ void make_spawners(GeneratedMap& m, const MapSettings& s, const Grid& g) {
         const int j = bz * block + 16 + static_cast<int>((h >> 20) % static_cast<u64>(block - 32));
         const i64 x = g.world_mm(i), z = g.world_mm(j), y = sample_height_mm(m, s, i, j);
         if (y < s.water_mm + 5000 || !slope_at(m, s, g, i, j).below(kTan2_20[0], kTan2_20[1])) continue;
-        if (g.fallback_distance(x, z) < 150000 || g.lake_distance(x, z) < s.lake_radius_x_mm + 20000) continue;
+        if (g.fallback_distance(x, z) < 150000) continue;
+        if (!s.coast && g.lake_distance(x, z) < s.lake_radius_x_mm + 20000) continue;
         m.spawners.push_back({i, j, x, y, z, 0, 100});
+        break;
+      }
+    }
+  }
+}
+
+void make_sea_points(GeneratedMap& m, const MapSettings& s, const Grid& g) {
+  // One per 256-unit block of the map where the block holds sea at least 5 deeper than the shelf.
+  constexpr int kBlocks = 8, kTries = 64;
+  const int block = (s.resolution - 1) / kBlocks;
+  for (int bz = 0; bz < kBlocks; ++bz) {
+    for (int bx = 0; bx < kBlocks; ++bx) {
+      for (int t = 0; t < kTries; ++t) {
+        const u64 h = hash(s.seed, bx * kTries + t, bz, kSeaPick);
+        const int i = bx * block + static_cast<int>(h % static_cast<u64>(block));
+        const int j = bz * block + static_cast<int>((h >> 20) % static_cast<u64>(block));
+        if (sample_height_mm(m, s, i, j) > s.water_mm - s.sea_depth_min_mm - 5000) continue;
+        m.sea_points.push_back({i, j, g.world_mm(i), s.water_mm - 10000, g.world_mm(j), 0, 100});
         break;
       }
     }
@@ -249,7 +294,21 @@ GeneratedMap generate_map(const MapSettings& settings) {
   make_grass(m, settings, g);
   make_trees(m, settings, g);
   make_spawners(m, settings, g);
+  if (settings.coast) make_sea_points(m, settings, g);
   return m;
+}
+
+MapSettings coast_settings() {
+  MapSettings s;
+  s.seed = 42;
+  s.name = "Map2";
+  s.coast = true;
+  s.water_mm = 80000;
+  s.fallback_x_mm = 1150000;
+  s.fallback_z_mm = 1024000;
+  // On the gentle shore's slope, so the clearing's edge does not climb steeply toward the hills.
+  s.fallback_height_mm = 139000;
+  return s;
 }
 
 std::string trees_template(const GeneratedMap& map) {
@@ -266,16 +325,25 @@ std::string trees_template(const GeneratedMap& map) {
   return out;
 }
 
-std::string spawn_points_template(const GeneratedMap& map) {
-  std::string out = "{\"template\": {\n  \"name\": \"SpawnPoints\",\n  \"children\": [\n";
-  for (std::size_t k = 0; k < map.spawners.size(); ++k) {
-    const MapPoint& p = map.spawners[k];
-    out += fmt::format("    {{\"name\": \"Spawner_{:02}\", \"position\": [{}, {}, {}]}}{}\n", k, mm(p.x_mm), mm(p.y_mm),
-                       mm(p.z_mm), k + 1 < map.spawners.size() ? "," : "");
+namespace {
+
+// A template of empty nodes "<node>_00", ... at the points, under a node named `name`.
+std::string points_template(const std::vector<MapPoint>& points, const char* name, const char* node) {
+  std::string out = fmt::format("{{\"template\": {{\n  \"name\": \"{}\",\n  \"children\": [\n", name);
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const MapPoint& p = points[k];
+    out += fmt::format("    {{\"name\": \"{}_{:02}\", \"position\": [{}, {}, {}]}}{}\n", node, k, mm(p.x_mm), mm(p.y_mm),
+                       mm(p.z_mm), k + 1 < points.size() ? "," : "");
   }
   out += "  ]\n}}\n";
   return out;
 }
+
+}  // namespace
+
+std::string spawn_points_template(const GeneratedMap& map) { return points_template(map.spawners, "SpawnPoints", "Spawner"); }
+
+std::string sea_points_template(const GeneratedMap& map) { return points_template(map.sea_points, "SeaPoints", "SeaPoint"); }
 
 bool write_map(const GeneratedMap& map, const MapSettings& settings, const std::filesystem::path& content,
                std::string& error) {
@@ -292,6 +360,8 @@ bool write_map(const GeneratedMap& map, const MapSettings& settings, const std::
     if (!engine::write_detail_map(file, {map.detail_resolution, map.grass[static_cast<std::size_t>(k)]}, error))
       return false;
   }
+  if (settings.coast && !write_text(dir / (settings.name + "SeaPoints.json"), sea_points_template(map), error))
+    return false;
   return write_text(dir / (settings.name + "Trees.json"), trees_template(map), error) &&
          write_text(dir / (settings.name + "SpawnPoints.json"), spawn_points_template(map), error);
 }

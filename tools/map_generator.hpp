@@ -27,7 +27,19 @@ struct MapSettings {
   std::int64_t lake_radius_x_mm = 100000, lake_radius_z_mm = 75000;  // the waterline's ellipse
   std::int64_t water_mm = 55000;
   std::int64_t lake_depth_mm = 11000;  // below the water at the centre
+  // A coast in place of the lake: the sea fills a wide bay open to the map's edge, between 25 and 60
+  // deep inside its shelf, reached over a gentle shore on the side that faces the fallback point and
+  // walled by cliffs elsewhere. The land is lifted by the water's height above the lake's.
+  bool coast = false;
+  std::int64_t bay_x_mm = 2048000, bay_z_mm = 1024000;
+  std::int64_t bay_radius_x_mm = 700000, bay_radius_z_mm = 800000;  // the waterline's ellipse
+  std::int64_t sea_depth_min_mm = 25000, sea_depth_max_mm = 60000;
+  std::int64_t gentle_shelf_mm = 150000, cliff_shelf_mm = 30000;  // waterline to the deep floor
+  std::int64_t gentle_rise_permille = 300, cliff_rise_permille = 2500;  // the land above the waterline
 };
+
+// The second map's settings: the coast.
+MapSettings coast_settings();
 
 struct MapPoint {
   int sample_x = 0, sample_z = 0;  // height sample the point stands on
@@ -45,6 +57,7 @@ struct GeneratedMap {
   std::array<std::vector<std::uint8_t>, kGrassLayers> grass;  // detail_resolution^2 each
   std::vector<MapPoint> trees;
   std::vector<MapPoint> spawners;
+  std::vector<MapPoint> sea_points;  // coast only: points in the deep sea, 10 below the surface
 };
 
 GeneratedMap generate_map(const MapSettings& settings);
@@ -53,6 +66,8 @@ GeneratedMap generate_map(const MapSettings& settings);
 // "Terrain/<name>SpawnPoints" (empty nodes "Spawner_00", ...).
 std::string trees_template(const GeneratedMap& map);
 std::string spawn_points_template(const GeneratedMap& map);
+// "Terrain/<name>SeaPoints" (empty nodes "SeaPoint_00", ...), for a coast.
+std::string sea_points_template(const GeneratedMap& map);
 
 // Writes every file of the map under <content>/assets/Terrain/; false with `error` set on failure.
 bool write_map(const GeneratedMap& map, const MapSettings& settings, const std::filesystem::path& content,

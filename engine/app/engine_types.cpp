@@ -1,6 +1,7 @@
 #include "engine/app/engine_types.hpp"
 
 #include "engine/animation/animation_types.hpp"
+#include "engine/animation/animator.hpp"
 #include "engine/data/assets.hpp"
 #include "engine/data/template.hpp"
 #include "engine/audio/audio_types.hpp"
@@ -47,6 +48,11 @@ void register_engine_types() {
   (void)type_of<OrbitCamera>();
   (void)type_of<ShotBlender>();
   (void)type_of<CameraStateSwitch>();
+  // Camera-state switches read the state of the animator on their node.
+  CameraStateSwitch::set_state_query([](const Node& n) {
+    const Animator* a = n.get_component<Animator>();
+    return a ? a->current_state().full_name() : Name();
+  });
   (void)type_of<Pool>();
   // Pools named in content make their instances from templates by path.
   Pool::set_template_factory([](std::string_view path) -> NodeFactory {

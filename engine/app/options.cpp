@@ -25,7 +25,7 @@ bool parse_u64(const std::string& s, std::uint64_t& out) {
 
 std::string app_usage() {
   return "usage: zevo [--headless] [--app com.tarnwick.<species>] [--data-dir DIR] [--seconds N] [--seed N]\n"
-         "            [--screenshot FILE] [--debug-view] [--replay FILE] [--record FILE]\n";
+         "            [--map N] [--screenshot FILE] [--debug-view] [--replay FILE] [--record FILE]\n";
 }
 
 std::optional<AppOptions> parse_app_options(const std::vector<std::string>& args, std::string& error) {
@@ -71,6 +71,14 @@ std::optional<AppOptions> parse_app_options(const std::vector<std::string>& args
         return std::nullopt;
       }
       o.seed_given = true;
+    } else if (a == "--map") {
+      if (!value(v)) return std::nullopt;
+      std::uint64_t m = 0;
+      if (!parse_u64(v, m) || m < 1 || m > 99) {
+        error = "--map needs a map number from 1 to 99, not '" + v + "'";
+        return std::nullopt;
+      }
+      o.map = static_cast<int>(m);
     } else {
       error = "unknown argument '" + a + "'";
       return std::nullopt;

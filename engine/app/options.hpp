@@ -21,6 +21,7 @@ struct AppOptions {
   std::string replay;          // an input log to replay
   std::string record;          // write the run's input log here
   bool help = false;
+  int map = 1;                 // the map whose game scene the run loads
 };
 
 // Parses the arguments (without the program name). On a bad argument returns nothing and sets `error`.

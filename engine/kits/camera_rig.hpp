@@ -11,8 +11,8 @@
 // Over a terrain the orbit camera keeps clear of the ground, see OrbitCamera::terrain_clearance.
 //
 // CameraStateSwitch picks a virtual camera by the animation state a node is in: it raises the
-// chosen camera's priority and lowers the others'. It polls a state query (installed by the
-// animation layer, see set_state_query) once per frame, so the kit knows nothing of animators.
+// chosen camera's priority and lowers the others'. It polls a state query (installed with the
+// engine's types, see set_state_query) once per frame, so the kit knows nothing of animators.
 //
 // The rig runs in the render phase, just before the cameras render, after every step of the frame
 // has moved the targets.
@@ -183,7 +183,8 @@ class CameraStateSwitch : public Component {
   ZEVO_COMPONENT(CameraStateSwitch, Component)
   static void describe(TypeBuilder<CameraStateSwitch>& t);
 
-  // Reads the current state of the animation on a node; the animation layer installs it once.
+  // Reads the current state of the animation on a node; registering the engine's types installs one
+  // that reads the node's animator.
   using StateQuery = std::function<Name(const Node&)>;
   static void set_state_query(StateQuery query);
   // A source for this switch alone (tests, or a state that is not an animator's).

@@ -45,6 +45,57 @@ int depth_of(const Node& n) {
   return d;
 }
 
+// A body's shape. Re-posing its parts goes through one pass that takes each child's box once, for the
+// child tree and for the compound's own box alike; moving children one by one and then recomputing the
+// compound's box takes every moved child's box twice. The boxes and their order of merging are those of
+// the stock recalculation, so collisions see the very same floats.
+class PartCompound final : public btCompoundShape {
+ public:
+  PartCompound() : btCompoundShape(true, 4) {}
+
+  void begin_poses() {
+    box_min_ = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    box_max_ = btVector3(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+    moved_ = false;
+  }
+  // Each child once, in child order, moved or kept.
+  void move_child(int i, const btTransform& t) {
+    btCompoundShapeChild& child = m_children[i];
+    child.m_transform = t;
+    btVector3 lo, hi;
+    child.m_childShape->getAabb(t, lo, hi);
+    if (m_dynamicAabbTree) {
+      ATTRIBUTE_ALIGNED16(btDbvtVolume) bounds = btDbvtVolume::FromMM(lo, hi);
+      m_dynamicAabbTree->update(child.m_node, bounds);
+    }
+    merge(lo, hi);
+    moved_ = true;
+  }
+  void keep_child(int i) {
+    const btCompoundShapeChild& child = m_children[i];
+    btVector3 lo, hi;
+    child.m_childShape->getAabb(child.m_transform, lo, hi);
+    merge(lo, hi);
+  }
+  // The compound's box changes only when a child moved, as with the stock path.
+  bool end_poses() {
+    if (!moved_) return false;
+    m_localAabbMin = box_min_;
+    m_localAabbMax = box_max_;
+    return true;
+  }
+
+ private:
+  void merge(const btVector3& lo, const btVector3& hi) {
+    for (int k = 0; k < 3; ++k) {
+      if (box_min_[k] > lo[k]) box_min_[k] = lo[k];
+      if (box_max_[k] < hi[k]) box_max_[k] = hi[k];
+    }
+  }
+  btVector3 box_min_, box_max_;
+  bool moved_ = false;
+};
+
 }  // namespace
 
 void register_physics_types() {
@@ -468,7 +519,7 @@ void PhysicsWorld::add_body(Body& b) {
     log_warning("body '{}': its node's placement is not finite; it takes no part in physics", b.name());
     return;
   }
-  b.compound_ = std::make_unique<btCompoundShape>(true, 4);
+  b.compound_ = std::make_unique<PartCompound>();
   btRigidBody::btRigidBodyConstructionInfo info(b.kinematic_ ? 0.0f : b.mass_, nullptr, b.compound_.get(),
                                                 to_bt(b.kinematic_ ? Vec3::zero() : b.inertia_));
   info.m_friction = b.friction_;
@@ -622,24 +673,31 @@ void PhysicsWorld::update_mass(Body& b) {
 }
 
 void PhysicsWorld::update_parts(Body& b, bool all) {
-  bool changed = false;
+  auto& compound = static_cast<PartCompound&>(*b.compound_);
+  compound.begin_poses();
   for (std::size_t i = 0; i < b.parts_.size(); ++i) {
     Collider* c = b.parts_[i];
+    const int child = static_cast<int>(i);
     if (!all && abs_scale(c->transform().world_scale()) != c->scale_) {
       impl_->rebuild.push_back(c);  // rebuilt (shape, pose and mass) after the sync pass
+      compound.keep_child(child);
       continue;
     }
-    if (!all && &c->node() == &b.node()) continue;  // fixed in the body's frame
+    if (!all && &c->node() == &b.node()) {  // fixed in the body's frame
+      compound.keep_child(child);
+      continue;
+    }
     Vec3 p;
     Quat q;
     part_pose(b, *c, p, q);
-    if (!is_finite(p) || !is_finite(q)) continue;
-    b.compound_->updateChildTransform(static_cast<int>(i), to_bt(p, q), false);
-    changed = true;
+    if (!is_finite(p) || !is_finite(q)) {
+      compound.keep_child(child);
+      continue;
+    }
+    compound.move_child(child, to_bt(p, q));
   }
-  if (changed) {
-    b.compound_->recalculateLocalAabb();
-    if (b.rigid_->getActivationState() == ISLAND_SLEEPING) impl_->dynamics.updateSingleAabb(b.rigid_.get());
+  if (compound.end_poses() && b.rigid_->getActivationState() == ISLAND_SLEEPING) {
+    impl_->dynamics.updateSingleAabb(b.rigid_.get());
   }
 }
 

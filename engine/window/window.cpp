@@ -23,6 +23,7 @@
 #include "engine/ui/ui_events.hpp"
 #include "engine/window/sdl_audio.hpp"
 #include "engine/window/sdl_input.hpp"
+#include "engine/window/video_overlay.hpp"
 
 namespace engine {
 
@@ -208,6 +209,8 @@ WindowRun run_window(World& world, const WindowOptions& options) {
   RenderSystem::of(world).set_backend(session.renderer);
   world.ensure_system<GlUiPass>().renderer = session.renderer;
   InputSystem& input = InputSystem::of(world);
+  VideoOverlay& video = world.ensure_system<VideoOverlay>();
+  bool video_took_press = false;  // its release is taken too, so the game never sees half a click
   if (auto& marker = world.ensure_system<WindowBindings>(); !marker.keys_bound) {
     SdlInput::bind_action_keys(input.controller());
     marker.keys_bound = true;
@@ -302,6 +305,20 @@ WindowRun run_window(World& world, const WindowOptions& options) {
             last = Clock::now();  // the pause is not a frame
           } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             close = true;
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_FINGERDOWN:
+          if (video.press()) {
+            video_took_press = true;
+            continue;
+          }
+          break;
+        case SDL_MOUSEBUTTONUP:
+        case SDL_FINGERUP:
+          if (video_took_press) {
+            video_took_press = false;
+            continue;
           }
           break;
         case SDL_CONTROLLERDEVICEADDED:

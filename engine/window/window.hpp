@@ -14,7 +14,8 @@
 // Window keys: F3 toggles the renderer's debug view (skeletons and physics colliders instead of the
 // skinned bodies), F11 toggles fullscreen, F12 writes a PNG screenshot into the data folder. Closing
 // the window quits (the loop also ends when the application's quit is requested); the store is
-// flushed when the loop ends. The safe area is the whole window.
+// flushed when the loop ends. The safe area is the whole window. While the registered ads network
+// shows a video, the video overlay (video_overlay.hpp) covers the game and takes the presses.
 
 #include <cstdint>
 #include <filesystem>

@@ -10,6 +10,7 @@
 #include "game/rpg/combat.hpp"
 #include "game/rpg/player.hpp"
 #include "game/services/analytics_manager.hpp"
+#include "game/services/leaderboard_manager.hpp"
 
 void KillTracker::describe(engine::TypeBuilder<KillTracker>&) {}
 
@@ -110,7 +111,7 @@ void KillTracker::ResetSession() {
 void KillTracker::EndSession() {
   engine::log_info("[KillTracker] Session ended. Kills: {}, Best: {}", SessionKills, BestSessionKills());
   if (SessionKills > 0) {
-    // TODO(V1): LeaderboardManager::Instance SubmitKillScore(SessionKills) when the manager exists.
+    if (LeaderboardManager* boards = LeaderboardManager::Instance()) boards->SubmitKillScore(SessionKills);
   }
   if (AnalyticsManager* analytics = AnalyticsManager::Instance.get()) {
     analytics->TrackEventDesign(fmt::format("Kill:SessionEnd:{}", SessionKills), -1);

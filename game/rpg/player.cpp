@@ -213,7 +213,7 @@ void Player::AddLevel() {
   }
 
   if (AnalyticsManager* analytics = AnalyticsManager::Instance.get()) {
-    analytics->TrackEventProgression(engine::AnalyticsProgressionStatus::Complete, "Player",
+    analytics->TrackEventProgression(ProgressionStatus::Complete, "Player",
                                      fmt::format("Level_{}", CurrentLevel), "LevelProgress", 0);
   }
 }

@@ -106,7 +106,7 @@ void QuestInventory::Reward(std::string_view value) {
     if (system.state(id) != engine::QuestState::Successful) continue;
     engine::app().store().set_int(PlayerPrefsQuest::StateKey(id), PlayerPrefsQuest::kCompleted);
     if (AnalyticsManager* analytics = AnalyticsManager::Instance.get()) {
-      analytics->TrackEventProgression(engine::AnalyticsProgressionStatus::Complete, "Player", "Quest_" + id,
+      analytics->TrackEventProgression(ProgressionStatus::Complete, "Player", "Quest_" + id,
                                        "QuestProgress", 0);
     }
     start_routine(FinishAtFrameEnd(id));

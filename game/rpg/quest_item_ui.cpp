@@ -12,27 +12,26 @@
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/rpg/player_prefs_quest.hpp"
 #include "game/rpg/save_quest.hpp"
+#include "game/services/analytics_manager.hpp"
+#include "game/services/mobile_ads_manager.hpp"
 #include "game/ui/ui_quest_list.hpp"
 
 namespace {
 
 // ---- the rewarded video that pays for a skip ----
-// The ads manager and its one-show wrapper come later; until then there is no ads manager, so a skip
-// asks for a video that is never there.
+// The one-show wrapper around the ads manager comes later.
 
-bool AdsManagerExists() {
-  // TODO(V1): MobileAdsManager::Instance.
-  return false;
-}
+bool AdsManagerExists() { return MobileAdsManager::Instance.get() != nullptr; }
 
 bool IsRewardedAdReady() {
-  // TODO(V1): MobileAdsManager::IsRewardedAdReady().
-  return false;
+  MobileAdsManager* ads = MobileAdsManager::Instance.get();
+  return ads && ads->IsRewardedAdReady();
 }
 
 void SendSkipAdEvent() {
-  // TODO(V1): when AnalyticsManager::Instance exists, its ad event (Show, RewardedVideo, "Admob",
-  // placement "SkipWithAds").
+  if (AnalyticsManager* analytics = AnalyticsManager::Instance.get()) {
+    analytics->TrackEventAds(AdEventAction::Show, AdEventKind::RewardedVideo, "Admob", "SkipWithAds");
+  }
 }
 
 void ShowRewardedAdOnce(QuestItemUI& row) {

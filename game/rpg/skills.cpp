@@ -287,7 +287,7 @@ bool PlayerSkills::Upgrade(int skillIndex) {
   PlayerPrefsKey::SaveSkills(*this);
   if (UIMainScene* ui = UIMainScene::Instance.get()) ui->UpdateScripts("UISkillList");
   if (AnalyticsManager* analytics = AnalyticsManager::Instance.get()) {
-    analytics->TrackEventProgression(engine::AnalyticsProgressionStatus::Complete, "Player", "Skill_" + skill.name,
+    analytics->TrackEventProgression(ProgressionStatus::Complete, "Player", "Skill_" + skill.name,
                                      "Level_" + std::to_string(skill.level), 0);
   }
   static const engine::Name kUpgrade("Upgrade"), kSkill("Skill");

@@ -1,5 +1,11 @@
 #include "game/services/analytics_manager.hpp"
 
+#include <fmt/format.h>
+
+#include <cmath>
+#include <iterator>
+
+#include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/standins.hpp"
 #include "engine/scene/node.hpp"
@@ -58,7 +64,52 @@ void AnalyticsManager::TrackEventDesign(const std::string& eventName, int eventV
   }
 }
 
-void AnalyticsManager::TrackEventProgression(engine::AnalyticsProgressionStatus status, std::string_view progression01,
+std::string_view AnalyticsManager::KindWord(AdEventKind kind) {
+  switch (kind) {
+    case AdEventKind::Video:
+      return "Video";
+    case AdEventKind::RewardedVideo:
+      return "RewardedVideo";
+    case AdEventKind::Interstitial:
+      return "Interstitial";
+    case AdEventKind::Banner:
+      return "Banner";
+    case AdEventKind::Native:
+      return "Native";
+    default:
+      return "Undefined";
+  }
+}
+
+void AnalyticsManager::TrackEventAds(AdEventAction adAction, AdEventKind adType, std::string_view sdkName,
+                                     std::string_view description) {
+  if (!isInitialized) return;
+  engine::AnalyticsService* service = engine::platform_services().analytics;
+  if (!service) return;
+  service->send_ad(adAction, adType, sdkName, description);
+
+  const std::string_view action = adAction == AdEventAction::Show ? "Show" : "Click";
+  const std::string_view kind = KindWord(adType);
+  stringBuild.clear();
+  fmt::format_to(std::back_inserter(stringBuild), "Ads:{}:{}:{}:{}", action, kind, sdkName, description);
+  service->send_design(stringBuild);
+
+  if (adAction != AdEventAction::Show || adType == AdEventKind::Banner || adsCount > kMaxCountedAds) return;
+  ++adsCount;
+  stringBuild2.clear();
+  fmt::format_to(std::back_inserter(stringBuild2), "AdsCount:{}:{}:{}:{}", action, kind, adsCount, description);
+  TrackEventDesign(stringBuild2, static_cast<int>(std::trunc(engine::clock().real_seconds())));
+}
+
+void AnalyticsManager::TrackEventBusiness(std::string_view cartType, std::string_view itemType, std::string_view itemId,
+                                          int amount, std::string_view currency) {
+  if (!isInitialized) return;
+  engine::AnalyticsService* service = engine::platform_services().analytics;
+  if (!service) return;
+  service->send_business(currency, amount, itemType, itemId, cartType);
+}
+
+void AnalyticsManager::TrackEventProgression(ProgressionStatus status, std::string_view progression01,
                                              std::string_view progression02, std::string_view progression03,
                                              int score) {
   if (!isInitialized) return;

@@ -82,14 +82,15 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
   EXPECT_GT(a.deaths, 0) << "animals die";
   EXPECT_EQ(a.deaths, run.recorded_deaths) << "every death counted once, respawned bodies included";
   EXPECT_GT(a.spawns_after_death, 0) << "the population is refilled";
-  EXPECT_GE(a.peak_alive, 50);
-  EXPECT_LE(a.peak_alive, 70) << "the population keeps to its targets";
+  EXPECT_GE(a.peak_alive, 55);
+  EXPECT_LE(a.peak_alive, 78) << "the population keeps to its targets";
   EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
   EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
   EXPECT_EQ(a.bad_poses, 0);
-  // The horned, tail-swinging and rearing quadrupeds, one to three of each, are among the living at the end.
+  // The horned, tail-swinging and rearing quadrupeds and the flyers, one to three of each, are among the living at
+  // the end.
   for (const char* species : {"Styra", "Tric", "Proto", "Kent", "Anky", "Steg", "Arge", "Brach", "Igua", "Para", "Oura",
-                              "Olorotitan"}) {
+                              "Olorotitan", "Quet", "Ptera", "Dimo"}) {
     const auto it = a.alive.find(species);
     EXPECT_TRUE(it != a.alive.end() && it->second > 0) << species;
   }

@@ -20,12 +20,12 @@
 namespace zevo_test {
 
 struct GameScene {
-  explicit GameScene(std::uint64_t seed = 1) {
+  explicit GameScene(std::uint64_t seed = 1, const std::string& scene = "GameScene") {
     PlayerPrefsKey::ResetRunState();
     world = std::make_unique<engine::World>(engine::WorldSettings{.seed = seed});
     session = std::make_unique<engine::AppSession>(*world);
     prepare_game_content();
-    loaded = load_game_scene(*world, "GameScene", &error);
+    loaded = load_game_scene(*world, scene, &error);
   }
   ~GameScene() {
     session.reset();

@@ -93,7 +93,9 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   };
   const std::pair<std::string_view, int> macros[] = {{"ZEVO_COMPONENT(", 1},        {"ZEVO_RECORD(", 1},
                                                      {"ZEVO_SPECIES_AI_CLASS(", 1}, {"ZEVO_SPECIES_PLAYER_CLASS(", 1},
-                                                     {"ZEVO_SPECIES_PAIR(", 2}};
+                                                     {"ZEVO_SPECIES_PAIR(", 2},     {"ZEVO_FLYER_PAIR(", 2},
+                                                     {"ZEVO_FIN_AI_CLASS(", 1},     {"ZEVO_FIN_PLAYER_CLASS(", 1},
+                                                     {"ZEVO_FIN_PAIR(", 2}};
   for (const auto& e : std::filesystem::recursive_directory_iterator(game)) {
     if (e.path().extension() != ".hpp") continue;
     const std::string text = without_defines(read_file(e.path()));
@@ -116,7 +118,12 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
                               "Galli", "GalliMove", "Dryo", "DryoMove", "Styra", "StyraMove", "Tric",
                               "TricMove", "Proto", "ProtoMove", "Kent", "KentMove", "Anky", "AnkyMove", "Steg",
                               "StegMove", "Arge", "ArgeMove", "Brach", "BrachMove", "Igua",
-                              "IguaMove", "Para", "ParaMove", "Oura", "OuraMove", "Olorotitan", "OlorotitanMove"})
+                              "IguaMove", "Para", "ParaMove", "Oura", "OuraMove", "Olorotitan", "OlorotitanMove",
+                              "Quet", "QuetMove", "Ptera", "PteraMove", "Dimo", "DimoMove"})
+    EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
+  for (const char* species : {"Mosa", "MosaMove", "Mega", "MegaMove", "Plesio", "PlesioMove", "Ichthy", "IchthyMove",
+                              "Oncho", "Heli", "HeliMove", "Leed", "LeedMove", "Xena", "Dunk", "DunkMove", "Anom",
+                              "Arche", "ArcheMove"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }
@@ -169,7 +176,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 29u);
+  ASSERT_EQ(spawner.Dinos.size(), 32u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -179,8 +186,8 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     total += d.MinNumber;
     if (d.MinNumber > most) most = d.MinNumber, mostNumerous = d.ZevoName;
   }
-  EXPECT_GE(total, 55);
-  EXPECT_LE(total, 70);
+  EXPECT_GE(total, 60);
+  EXPECT_LE(total, 78);
   EXPECT_EQ(mostNumerous, "Pachy");
   std::set<int> volumes;
   for (ZevoSpawnManager* v : w.find_all<ZevoSpawnManager>(true)) {
@@ -188,7 +195,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     volumes.insert(v->SpawnIndex);
   }
   std::set<int> every;
-  for (int i = 0; i < 29; ++i) every.insert(i);
+  for (int i = 0; i < 32; ++i) every.insert(i);
   EXPECT_EQ(volumes, every);
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 
@@ -209,6 +216,47 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   auto placement = engine::assets().load<ZevoSceneData>("SceneData/SceneData1");
   ASSERT_NE(placement, nullptr);
   EXPECT_LT(engine::distance(placement->Postion, kFallbackPosition), 0.01f);
+}
+
+// The second map's game scene: the coast's terrain, the sea's trigger on the water layer over every
+// sample below the water, the scene's water level at its top, and the player on dry ground on the shore.
+TEST(CoastSceneContent, LoadsTheCoastWithItsSeaAndThePlayerOnTheShore) {
+  GameScene g(1, "GameAsset/Scenes/Scene_2/GameScene");
+  ASSERT_TRUE(g.loaded) << g.error;
+  Manager* m = g.manager();
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->T);
+  const engine::Terrain& t = *m->T;
+  EXPECT_FLOAT_EQ(m->WaterAlt, 80.0f);
+  engine::Node* sea = g.world->find_node("Sea");
+  ASSERT_NE(sea, nullptr);
+  EXPECT_EQ(sea->layer(), engine::kLayerWater);
+  auto* box = sea->get_component<engine::BoxCollider>();
+  ASSERT_TRUE(box && box->is_trigger());
+  const engine::Bounds water = box->bounds();
+  EXPECT_NEAR(water.max().y, m->WaterAlt, 1e-3f);
+  int wet = 0;
+  for (int z = 0; z < t.resolution(); ++z)
+    for (int x = 0; x < t.resolution(); ++x) {
+      const float y = t.height(x, z) * t.size().y;
+      if (y >= m->WaterAlt) continue;
+      ++wet;
+      const engine::Vec3 p{static_cast<float>(x) * t.spacing_x(), y, static_cast<float>(z) * t.spacing_z()};
+      EXPECT_TRUE(water.contains(p)) << p;
+    }
+  EXPECT_GT(wet, 20000);
+
+  auto map = engine::assets().load<MapData>("Scene/Map2");
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->SceneId, 2);
+  auto placement = engine::assets().load<ZevoSceneData>("SceneData/SceneData2");
+  ASSERT_NE(placement, nullptr);
+  ASSERT_TRUE(Player::Instance);
+  const engine::Vec3 start = Player::Instance->node().transform().position();
+  EXPECT_LT(engine::distance(start, placement->Postion), 1.0f);
+  EXPECT_NEAR(t.world_height(start), start.y, 1.0f);
+  EXPECT_GT(start.y, m->WaterAlt + 10.0f);
+  EXPECT_TRUE(engine::Localization::instance().lookup("MapName_2").usable());
 }
 
 TEST(GameSceneContent, EveryTextTheGameShowsHasEnglish) {

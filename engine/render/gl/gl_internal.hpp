@@ -28,6 +28,8 @@ class Material;
 class SkinnedMeshDrawer;
 class Camera;
 class ImageEffect;
+class WaterPlane;
+class RenderTarget;
 
 namespace gl {
 
@@ -198,6 +200,15 @@ struct EffectBuffers {
   void release();
 };
 
+// Water surfaces: lit, with the mirror image of the scene from their material's reflection texture
+// (sampled at the fragment's place on screen) and moving wave normals at the higher shader levels.
+struct WaterProgram {
+  GLuint id = 0;
+  FrameLocations frame;
+  GLint model = -1, normal_matrix = -1, viewport = -1, color = -1, reflection_color = -1, mode = -1, time = -1;
+  GLint reflection = -1;
+};
+
 struct SkyProgram {
   GLuint id = 0;
   GLint inv_view_proj = -1, zenith = -1, horizon = -1, ground = -1;
@@ -270,6 +281,7 @@ struct GlRenderer::Impl {
   gl::LitProgram lit;
   gl::BodyProgram body;
   gl::SkyProgram sky;
+  gl::WaterProgram water;
   gl::UiProgram ui;
   GLuint empty_vao = 0;
   GLuint white_texture = 0;
@@ -403,6 +415,9 @@ struct GlRenderer::Impl {
   // Draws a mesh or skinned drawer in the current program state (the skinned body program is
   // switched to and back); water planes and blobs are drawn by the camera pass itself.
   void draw_renderer(const Renderer& r, const Material* m);
+  // Draws a water plane with the water program (the lit program is current again afterwards); no
+  // reflection is sampled from the target being drawn into.
+  void draw_water(const WaterPlane& w, const RenderTarget* target, float time);
 
   // --- skinned bodies (gl_skin.cpp) ---
   // The buffers of the drawer's mesh when it can be drawn skinned, else null (nothing is drawn).

@@ -188,6 +188,52 @@ void GlRenderer::Impl::draw_renderer(const Renderer& r, const Material* m) {
   }
 }
 
+void GlRenderer::Impl::draw_water(const WaterPlane& w, const RenderTarget* target, float time) {
+  static const Name kReflectionTex("_ReflectionTex"), kReflectionColor("_ReflectionColor");
+  static const Name kWaves("WATER_VERTEX_DISPLACEMENT_ON");
+  const Material* m = w.drawn_material(0);
+  // The shader level chooses the look: a plain surface below 301, the mirror image from 301, and
+  // moving waves on it from 501 when the material asks for displacement.
+  int level = m ? m->shader_level() : 0;
+  if (const int cap = ShaderGlobals::instance().maximum_shader_level; cap >= 0) level = std::min(level, cap);
+  GLuint image = 0;
+  Color tint;
+  if (m && level >= 301) {
+    const std::shared_ptr<Texture> t = m->texture(kReflectionTex);
+    if (t && t.get() != target) image = texture_id(t);
+    tint = m->color(kReflectionColor);
+  }
+  const int mode = !image ? 0 : (level >= 501 && m->is_keyword_enabled(kWaves) ? 2 : 1);
+  const Color c = w.surface_color();
+  glUseProgram(water.id);
+  set_frame(water.frame);
+  choose_lights(w.bounds(), w.node().layer(), w.receive_shadows);
+  set_object(water.frame);
+  glUniform4f(water.color, c.r, c.g, c.b, c.a);
+  glUniform4f(water.reflection_color, tint.r, tint.g, tint.b, tint.a);
+  glUniform1i(water.mode, mode);
+  glUniform1f(water.time, time);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, image ? image : white_texture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, white_texture);
+  GLint vp[4] = {0, 0, 1, 1};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glUniform4f(water.viewport, static_cast<float>(vp[0]), static_cast<float>(vp[1]), static_cast<float>(std::max(vp[2], 1)),
+              static_cast<float>(std::max(vp[3], 1)));
+  const Mat4 model = w.transform().local_to_world() * Mat4::scaling({w.size.x, 1.0f, w.size.y});
+  float nm[9];
+  normal_matrix(model, nm);
+  glUniformMatrix4fv(water.model, 1, GL_FALSE, model.m);
+  glUniformMatrix3fv(water.normal_matrix, 1, GL_FALSE, nm);
+  glDisable(GL_CULL_FACE);  // seen from below too (a diving camera)
+  glBindVertexArray(unit_plane.vao);
+  glDrawElements(GL_TRIANGLES, unit_plane.index_count, GL_UNSIGNED_INT, nullptr);
+  ++stats.draw_calls;
+  glEnable(GL_CULL_FACE);
+  glUseProgram(lit.id);
+}
+
 void GlRenderer::Impl::set_frame(const gl::FrameLocations& at) const {
   const gl::FrameValues& f = frame_values;
   glUniformMatrix4fv(at.view_proj, 1, GL_FALSE, f.view_proj.m);
@@ -217,7 +263,13 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   // --- lights and the sun's shadow map (drawn before the camera's target is bound) ---
   Light* sun = s.find_light(world);
   s.gather_lights(world);
-  s.shadow_pass(world, sun, view_proj, eye, target == nullptr);
+  // A mirror view takes no shadows: the one map of the frame is fitted to the views on screen, and
+  // fitting it to the mirrored view first would draw it twice.
+  if (record.invert_culling) {
+    s.frame_values.shadow_mode = 0;
+  } else {
+    s.shadow_pass(world, sun, view_proj, eye, target == nullptr);
+  }
 
   // --- target and viewport ---
   int tw = s.screen_width, th = s.screen_height;
@@ -362,15 +414,7 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
     for (const auto& [d, r] : s.translucent) {
       (void)d;
       if (const auto* w = dynamic_cast<const WaterPlane*>(r)) {
-        gl::SurfaceLook look;
-        look.color1 = w->surface_color();
-        look.specular = 0.8f;
-        glDisable(GL_CULL_FACE);  // seen from below too (a diving camera)
-        s.choose_lights(w->bounds(), w->node().layer(), w->receive_shadows);
-        s.set_object(s.lit.frame);
-        s.set_look(look);
-        s.draw_mesh(s.unit_plane, w->transform().local_to_world() * Mat4::scaling({w->size.x, 1.0f, w->size.y}));
-        glEnable(GL_CULL_FACE);
+        s.draw_water(*w, target, static_cast<float>(world.time().time));
       } else {
         s.draw_renderer(*r, r->drawn_material(0));
       }

@@ -21,8 +21,9 @@
 // quality's shadow_distance (fading out at its edge), 1024 texels square (2048 past 60 m), none at
 // ShadowQuality::Disable (the lowest levels). The light's shadows pick none, hard (one filtered
 // look-up) or soft (four, wider; hard under HardOnly) and shadow_strength how dark they get.
-// Renderers with cast_shadows draw into the map (skinned ones in their current pose, particles and
-// translucent ones never); those with receive_shadows are darkened by it; the terrain receives.
+// Mirror views (invert_culling) take no shadows. Renderers with cast_shadows draw into the map
+// (skinned ones in their current pose, particles and translucent ones never); those with
+// receive_shadows are darkened by it; the terrain receives.
 // Image effects (engine/render/image_effect.hpp): when the camera has enabled effects, or the
 // quality's anti_aliasing asks for 2 or more samples, the scene is drawn into a half-float image of
 // the camera's pixel size (multisampled with that many samples, up to what the GL allows), the
@@ -40,8 +41,8 @@
 // whose main texture is a render target samples what the camera drew last.
 //
 // Settings the renderer ignores, and why:
-// - Light::cookie and cookie_size: nothing projects a texture through a light yet (the water's
-//   caustics are drawn by the water's own material, which is not built).
+// - Light::cookie and cookie_size: nothing projects a texture through a light yet (the caustics a
+//   water sets on the sun under water are not drawn).
 // - Shadows of point and spot lights, and a shadow mode on them: one map for the sun only; a point
 //   light's six faces cost too much on the software renderer the game must run on.
 // - The sun's visible_layers: the sun lights every layer (point and spot lights honour theirs).
@@ -51,7 +52,8 @@
 // - SceneLighting::reflection_intensity: nothing reflects the environment (no reflection probes or
 //   sky maps); the water's reflection comes from its own material through a camera's texture.
 // - AntiAliasingEffect::mode: both modes take the same edge smoothing.
-// - Camera::depth_texture_mode: no effect reads the depth, so none is kept.
+// - Camera::depth_texture_mode: no effect reads the depth, so none is kept (and the water's
+//   "WATER_EDGEBLEND_ON" softens no shore edge).
 // - Pixel lights past the count get no per-vertex fallback: they do not light the object.
 //
 // How things look:
@@ -80,7 +82,12 @@
 // - Terrain: a height-field mesh (at most 257 x 257 vertices, sampled evenly) with interpolated
 //   normals, coloured by height within its own range and by slope (sand low, grass, rock on steep and
 //   high ground, snow on top), greener and darker where detail (grass) layers are dense.
-// - WaterPlane: a translucent plane with a highlight from the light.
+// - WaterPlane: a translucent plane with a highlight from the light. From shader level 301 of its
+//   material (capped by ShaderGlobals::maximum_shader_level) it mirrors the scene: the material's
+//   "_ReflectionTex" (the render target a reflection camera drew, sampled where the fragment lies on
+//   screen) is blended in by the alpha of "_ReflectionColor", times its colour, more strongly at
+//   grazing angles. From 501 with "WATER_VERTEX_DISPLACEMENT_ON" moving wave normals ruffle the light
+//   and the image. Seen from below it shows no image. A target never samples itself.
 // - UI: every graphic of every canvas the world's event system knows, canvases ordered as hit tests
 //   order them (camera and world canvases first by camera depth, then screen overlays; sort order,
 //   then the later canvas; hierarchy order inside one), images as coloured or textured quads with

@@ -243,6 +243,42 @@ void main() {
 }
 )";
 
+// The water: the mirror image is where the fragment lies on screen (the reflection camera shares
+// the viewing camera's projection); wave normals ruffle both the light and the image. It takes the
+// lit vertex stage.
+constexpr const char* kWaterFragment = R"(
+uniform vec4 u_viewport;          // the camera's pixels in the bound target: x, y, width, height
+uniform vec4 u_color;             // the surface, its alpha the opacity
+uniform vec4 u_reflection_color;  // the image's tint, its alpha how strongly the surface mirrors
+uniform int u_mode;               // 0 plain, 1 mirrored, 2 mirrored with waves
+uniform float u_time;
+uniform sampler2D u_reflection;
+void main() {
+  vec3 n = vec3(0.0, 1.0, 0.0);
+  if (u_mode >= 2) {
+    vec2 p = v_world.xz;
+    float t = u_time;
+    vec2 g = vec2(0.6 * cos(p.x * 0.35 + t * 1.3) + 0.4 * cos((p.x + p.y) * 0.21 + t * 0.9),
+                  0.6 * cos(p.y * 0.31 + t * 1.1) + 0.4 * cos((p.x - p.y) * 0.17 + t * 0.7)) * 0.12;
+    n = normalize(vec3(-g.x, 1.0, -g.y));
+  }
+  // Seen from below, the surface shows no mirror image and is lit from its underside.
+  bool above = u_camera_pos.y >= v_world.y;
+  vec3 lit = shade(u_color.rgb, above ? n : -n, v_world, 0.8);
+  float alpha = u_color.a;
+  if (u_mode >= 1 && above) {
+    vec2 uv = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw + n.xz * 0.1;
+    vec3 image = texture(u_reflection, clamp(uv, 0.001, 0.999)).rgb * u_reflection_color.rgb;
+    vec3 to_eye = normalize(u_camera_pos - v_world);
+    float fresnel = mix(0.4, 1.0, pow(1.0 - max(dot(to_eye, n), 0.0), 4.0));
+    float k = clamp(u_reflection_color.a * 2.0 * fresnel, 0.0, 1.0);
+    lit = mix(lit, image, k);
+    alpha = mix(alpha, 1.0, k * 0.75);
+  }
+  o_color = vec4(lit, alpha);
+}
+)";
+
 // Skinning: each vertex is moved by its bones' matrices, read from the frame's bone buffer (four
 // texels, the columns, per matrix) starting at the drawer's own run. The rest-pose normal and
 // place go on to the fragment stage, whose colour regions must not slide as the body bends.
@@ -617,8 +653,9 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   lit.id = gl::link({gl::kMeshVertex, gl::kLitVertex}, {gl::kShading, gl::kMeshFragment, gl::kLitFragment}, error);
   body.id = gl::link({gl::kMeshVertex, gl::kBodyVertex}, {gl::kShading, gl::kMeshFragment, gl::kBodyFragment}, error);
   sky.id = gl::link({gl::kSkyVertex}, {gl::kSkyFragment}, error);
+  water.id = gl::link({gl::kMeshVertex, gl::kLitVertex}, {gl::kShading, gl::kMeshFragment, gl::kWaterFragment}, error);
   ui.id = gl::link({gl::kUiVertex}, {gl::kUiFragment}, error);
-  if (!lit.id || !body.id || !sky.id || !ui.id) return false;
+  if (!lit.id || !body.id || !sky.id || !ui.id || !water.id) return false;
   if (!create_shadow_resources(error)) return false;
   auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
   const std::pair<gl::PostProgram*, const char*> posts[] = {
@@ -657,6 +694,15 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   body.flags = at(body.id, "u_flags");
   body.texture = at(body.id, "u_texture");
   body.wound = at(body.id, "u_wound");
+  water.frame = frame_locations(water.id);
+  water.model = at(water.id, "u_model");
+  water.normal_matrix = at(water.id, "u_normal_matrix");
+  water.viewport = at(water.id, "u_viewport");
+  water.color = at(water.id, "u_color");
+  water.reflection_color = at(water.id, "u_reflection_color");
+  water.mode = at(water.id, "u_mode");
+  water.time = at(water.id, "u_time");
+  water.reflection = at(water.id, "u_reflection");
   sky.inv_view_proj = at(sky.id, "u_inv_view_proj");
   sky.zenith = at(sky.id, "u_zenith");
   sky.horizon = at(sky.id, "u_horizon");
@@ -671,6 +717,9 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   glUniform1i(body.texture, 0);
   glUniform1i(body.bones, 1);
   glUniform1i(body.frame.shadow_map, 2);
+  glUseProgram(water.id);
+  glUniform1i(water.frame.shadow_map, 2);
+  glUniform1i(water.reflection, 3);
   glUseProgram(ui.id);
   glUniform1i(ui.texture, 0);
   glUseProgram(0);
@@ -812,7 +861,7 @@ void GlRenderer::Impl::release_all() {
   ui_vbo_capacity = ui_ibo_capacity = 0;
   release_shadow_resources();
   release_effect_buffers();
-  for (GLuint* p : {&lit.id, &body.id, &sky.id, &ui.id, &post.copy.id, &post.bright.id, &post.blur.id, &post.combine.id,
+  for (GLuint* p : {&lit.id, &body.id, &sky.id, &ui.id, &water.id, &post.copy.id, &post.bright.id, &post.blur.id, &post.combine.id,
                     &post.smooth.id, &post.color.id}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;

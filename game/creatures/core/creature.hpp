@@ -334,8 +334,15 @@ class Creature : public engine::Component {
   void ApplyGravity(float multiplier = 1.0f);
   // Drives the body toward posY and slides it off slopes steeper than the scene allows.
   void ApplyYPos();
-  // Lifts a body that has sunk below the terrain back onto it.
+  // Lifts a body that has sunk below the terrain back onto it: in the air, a root below the surface, and
+  // levitating (a flyer, also near the ground) any solid part below it; standing, a sunken trunk
+  // (LiftSunkenTrunk).
   void PreventTerrainTunneling();
+  // Lifts a body whose centre of mass lies below the terrain under it, past a margin, so that both its
+  // root and its centre of mass are on the surface again. Standing sensing cannot do it: a body under
+  // the height field still reads the surface above it as its ground, and the field's faces it touches
+  // from below hold it down.
+  void LiftSunkenTrunk();
 
   // ---- AI core and behaviour dispatcher (creature_ai.cpp) ----
   // One AI step: a search when the animal has no goal (posTGT zero), else the dispatcher. The

@@ -1,9 +1,12 @@
 // The forces that move an animal's rigid body in its physics steps. They read the ground and water
 // state that ground sensing wrote in the last rendered frame.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/name.hpp"
+#include "engine/physics/body.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/terrain/terrain.hpp"
 #include "game/creatures/core/creature.hpp"
 #include "game/rpg/player.hpp"
@@ -20,6 +23,23 @@ constexpr float kUndampedPushFactor = 0.125f;
 constexpr float kRisingGravity = -20.0f;
 constexpr float kFallingGravity = -50.0f;
 constexpr float kSlopeSlideForce = 64.0f;
+// How far a centre of mass may lie below the terrain under it (times the animal's size) before the
+// body counts as sunk: a lying body's centre is never below the ground it rests on.
+constexpr float kSunkenTrunkMargin = 0.1f;
+// A point far enough below any part that the part's nearest point to it is its lowest.
+constexpr float kFarBelow = 1000.0f;
+
+// Puts the node `lift` higher and stops its fall.
+void LiftBy(engine::Transform& t, engine::Body* b, float lift) {
+  const Vec3 to = t.position() + Vec3::up() * lift;
+  if (b) {
+    b->set_position(to);
+    const Vec3 v = b->velocity();
+    if (v.y < 0.0f) b->set_velocity({v.x, 0.0f, v.z});
+  } else {
+    t.set_position(to);
+  }
+}
 
 }  // namespace
 
@@ -88,20 +108,39 @@ void Creature::ApplyYPos() {
 }
 
 void Creature::PreventTerrainTunneling() {
+  // A levitating flyer near the ground senses the ground under it as a standing animal does, but it
+  // flies: nothing of it belongs in the ground.
+  if (IsOnGround && !IsOnLevitation) {
+    LiftSunkenTrunk();
+    return;
+  }
   const Manager* settings = main.get();
-  if (!settings || IsOnGround || IsInWater) return;
+  if (!settings || IsInWater) return;
   const engine::Terrain* terrain = settings->T.get();
   if (!terrain) return;
-  engine::Body* b = body.get();
+  const float surface = settings->tpos.y;
   const Vec3 pos = transform().position();
-  const float h = terrain->sample_height(pos) + settings->tpos.y;
-  if (pos.y >= h) return;
-  const Vec3 surface{pos.x, h, pos.z};
-  if (b) {
-    b->set_position(surface);
-    const Vec3 v = b->velocity();
-    if (v.y < 0.0f) b->set_velocity({v.x, 0.0f, v.z});
-  } else {
-    transform().set_position(surface);
+  float lift = terrain->sample_height(pos) + surface - pos.y;
+  if (engine::Body* b = body.get(); b && IsOnLevitation) {
+    // The lowest point of each solid part against the ground under it.
+    for (const engine::Collider* part : b->parts()) {
+      const Vec3 low = part->closest_point(part->bounds().center - Vec3::up() * kFarBelow);
+      lift = std::max(lift, terrain->sample_height(low) + surface - low.y);
+    }
   }
+  if (lift > 0.0f) LiftBy(transform(), body.get(), lift);
+}
+
+void Creature::LiftSunkenTrunk() {
+  const Manager* settings = main.get();
+  if (!settings || IsInWater) return;
+  const engine::Terrain* terrain = settings->T.get();
+  engine::Body* b = body.get();
+  if (!terrain || !b) return;
+  const Vec3 com = b->world_centre_of_mass();
+  const float below = terrain->sample_height(com) + settings->tpos.y - com.y;
+  if (below <= kSunkenTrunkMargin * size) return;
+  const Vec3 pos = transform().position();
+  const float rootBelow = terrain->sample_height(pos) + settings->tpos.y - pos.y;
+  LiftBy(transform(), b, std::max(below, rootBelow));
 }

@@ -122,12 +122,20 @@ void PlayerHarness::MoveImpl(const engine::StateInfo& CurrAnm, const Vec3* swimD
   engine::Body* b = body.get();
   if (!b || !harness_ || !controlled_) return;
   const Vec2 stick = Stick();
-  const float X = stick.x, Y = stick.y;
+  float X = stick.x, Y = stick.y;
+  if (harness_->glides) {
+    if (UIMainScene* hud = GameSceneHud()) {
+      // Any touch of the stick ends the glide in the first physics step that sees it.
+      if ((X != 0.0f || Y != 0.0f) && hud->IsGliding()) hud->SetGlideState(false);
+      if (CanFly && hud->IsGliding()) Y = 1.0f;
+    }
+    if (HoldsPush()) return;
+  }
   const bool older = harness_->older;
   const bool moving = older ? !InList(rest_, CurrAnm) : InList(locomotion_, CurrAnm);
   if (moving && (X != 0.0f || Y != 0.0f)) {
     const species::HarnessRow& h = *harness_;
-    float s = Player::Instance ? Player::Instance->Speed() : 0.0f;
+    float s = (Player::Instance ? Player::Instance->Speed() : 0.0f) * SpeedFactor(CurrAnm);
     if (!IsOnGround) s *= h.off_ground;
     const bool run = !older && InList(run_, CurrAnm);
     // The older form knows no run states: a stick pushed far forward gives the full push anywhere.
@@ -142,7 +150,7 @@ void PlayerHarness::MoveImpl(const engine::StateInfo& CurrAnm, const Vec3* swimD
         case species::CameraGate::B: full = run && (std::max(X, Y) > 0.5f || std::min(X, Y) < -0.5f); break;
         case species::CameraGate::C: full = X < -0.5f || X > 0.5f || Y > 0.5f; break;
       }
-      MoveVec = full ? dir * s : dir * (s * h.camera_slow);
+      MoveVec = full ? dir * (s * h.fast) : dir * (s * h.camera_slow);
       // A swimmer that climbs with its root takes the root's climb into the heading's push.
       if (swimDir && h.swim == species::HarnessRow::SwimForm::Climbing)
         MoveVec = Vec3{dir.x, swimDir->y, dir.z} * (full ? s : s * h.camera_slow);
@@ -151,7 +159,7 @@ void PlayerHarness::MoveImpl(const engine::StateInfo& CurrAnm, const Vec3* swimD
       if (Y < 0.0f) {
         MoveVec = f * (Y * s * ((!run || Y > -0.5f) ? h.backward : h.backward_run));
       } else if (Y > 0.0f) {
-        MoveVec = (!full_forward || Y < 0.5f) ? f * (s * h.forward_slow) : f * s;
+        MoveVec = (!full_forward || Y < 0.5f) ? f * (s * h.forward_slow) : f * (s * h.fast);
       } else {
         // Only X is off centre: re-applying the last vector would push with a stale vertical velocity.
         return;
@@ -224,13 +232,14 @@ void PlayerHarness::UpdateRotate() {
         if (!swim_buttons_sought_) FindSwimButtons();
         SwimButtons(IsOnWater || IsInWater);
       }
-      UIMainScene::Instance->SetWaterState(IsOnWater || IsInWater);
+      if (!harness_ || harness_->drink_button) UIMainScene::Instance->SetWaterState(IsOnWater || IsInWater);
     }
   }
   CanXValue = true;
   const Vec3 n = normAng.euler_angles();
   engine::Transform& tr = transform();
-  if (X != 0.0f || Y != 0.0f) {
+  // A glide turns the body toward the camera with the stick centred.
+  if (X != 0.0f || Y != 0.0f || GlideActive()) {
     float yaw = 0.0f;
     engine::Node* cam = CameraTrans.get();
     const float camYaw = cam ? cam->transform().euler_angles().y : 0.0f;
@@ -318,7 +327,7 @@ void PlayerHarness::TouchMove(int touchIndex) {
     o->set_y_axis(o->y_axis() + d.y * -0.002f);
     return;
   }
-  if (CanXValue) {
+  if (CanXValue || GlideActive()) {
     touchDeltaX = d.x * xAxisSpeed2;
     o->add_x_axis(touchDeltaX);
   }
@@ -335,6 +344,18 @@ void PlayerHarness::TouchMove(int touchIndex) {
     if (r < maxZoomDistance) zoom();
     else o->set_y_axis(o->y_axis() - d.y * yAxisSpeed);
   }
+}
+
+UIMainScene* PlayerHarness::GameSceneHud() const {
+  const Manager* m = main.get();
+  if (!m || m->environmentState != Manager::EnvironmentState::GameScene) return nullptr;
+  return UIMainScene::Instance.get();
+}
+
+bool PlayerHarness::GlideActive() const {
+  if (!harness_ || !harness_->glides) return false;
+  const UIMainScene* hud = GameSceneHud();
+  return hud && hud->IsGliding();
 }
 
 bool PlayerHarness::IsCanTouch(int fingerId) const {

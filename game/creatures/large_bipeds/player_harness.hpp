@@ -12,6 +12,8 @@
 #include "game/creatures/large_bipeds/species_frame.hpp"
 #include "game/rpg/touch_info.hpp"
 
+class UIMainScene;
+
 namespace species {
 
 // Which stick positions give a camera-relative run the full push.
@@ -46,6 +48,12 @@ struct HarnessRow {
   SwimForm swim = SwimForm::None;
   bool swim_buttons = false;  // shows the swim-up and swim-down buttons (actions 8, 9) while at water
   bool unstuck_guard = false; // GroundUnstuckGuard in the ground and water branch
+  float fast = 1.0f;  // the factor of the full pushes (a run, or the stick far forward)
+  // The flyer form: in a game scene the heads-up display's glide flag counts the stick's forward axis
+  // as full until the stick is touched, keeps the body turning toward the camera and lets a horizontal
+  // drag orbit it; and while the species' own flight pushes hold (HoldsPush) the stick adds nothing.
+  bool glides = false;
+  bool drink_button = true;    // the frame step shows the drink button while at water
 };
 
 // The walker states of the theropods' locomotion rows.
@@ -117,6 +125,12 @@ class PlayerHarness : public SpeciesFrame {
 
   void MoveStep(const engine::StateInfo& CurrAnm) override;
   bool HandlesTriggers() const override { return false; }
+  // The flyer form: true while the species' flight pushes move the body, so the stick pushes nothing.
+  virtual bool HoldsPush() const { return false; }
+  // The flyer form's glide flag as it counts: set, and read in a game scene only.
+  bool GlideActive() const;
+  // The factor of the player's speed in a state (a walker's slow swim form walks faster on land).
+  virtual float SpeedFactor(const engine::StateInfo& /*CurrAnm*/) const { return 1.0f; }
   void BeforeYPos() override {
     if (harness_ && harness_->unstuck_guard) GroundUnstuckGuard();
   }
@@ -129,6 +143,8 @@ class PlayerHarness : public SpeciesFrame {
   engine::Vec2 Stick();
   void MoveImpl(const engine::StateInfo& CurrAnm, const engine::Vec3* dir);
   void SwimButtons(bool atWater);
+  // The heads-up display in a game scene, else none.
+  UIMainScene* GameSceneHud() const;
   void FindSwimButtons();
   bool swim_buttons_sought_ = false;
 

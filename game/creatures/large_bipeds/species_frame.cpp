@@ -37,6 +37,29 @@ std::vector<species::SoundRow> species::WithClips(const std::vector<SoundRow>& b
   return rows;
 }
 
+engine::Handle<engine::Node>* species::BoneField(Creature& c, std::string_view name,
+                                                std::vector<std::string>& missing) {
+  engine::FieldSlot slot = c.type().locate(&c, name);
+  if (!slot || slot.field->type.kind != engine::FieldKind::NodeRef) {
+    missing.push_back("bone field " + std::string(name) + " (not declared)");
+    return nullptr;
+  }
+  auto* h = static_cast<engine::Handle<engine::Node>*>(slot.address);
+  if (!*h) missing.push_back("bone " + std::string(name));
+  return h;
+}
+
+const engine::AssetRef<engine::AudioClip>* species::ClipField(Creature& c, std::string_view name,
+                                                              std::vector<std::string>& missing) {
+  engine::FieldSlot slot = c.type().locate(&c, name);
+  if (!slot || slot.field->type.kind != engine::FieldKind::AssetRef ||
+      slot.field->type.type != &engine::type_of<engine::AudioClip>()) {
+    missing.push_back("clip field " + std::string(name) + " (not declared)");
+    return nullptr;
+  }
+  return static_cast<const engine::AssetRef<engine::AudioClip>*>(slot.address);
+}
+
 species::SpeciesRows species::PlayerRowsOf(const SpeciesRows& ai) {
   SpeciesRows r = ai;
   r.ai_pushes = false;
@@ -90,28 +113,9 @@ std::string SpeciesFrame::SetUp() {
   setup_ok_ = false;
   if (!rows_) return "no species rows";
 
-  const engine::TypeInfo& info = type();
   std::vector<std::string> missing;
-  auto bone_field = [&](std::string_view name) -> engine::Handle<engine::Node>* {
-    engine::FieldSlot slot = info.locate(this, name);
-    if (!slot || slot.field->type.kind != engine::FieldKind::NodeRef) {
-      missing.push_back("bone field " + std::string(name) + " (not declared)");
-      return nullptr;
-    }
-    auto* h = static_cast<engine::Handle<engine::Node>*>(slot.address);
-    if (!*h) missing.push_back("bone " + std::string(name));
-    return h;
-  };
-  // An empty clip plays nothing, so only an undeclared clip field is a fault of the species.
-  auto clip_field = [&](std::string_view name) -> const engine::AssetRef<engine::AudioClip>* {
-    engine::FieldSlot slot = info.locate(this, name);
-    if (!slot || slot.field->type.kind != engine::FieldKind::AssetRef ||
-        slot.field->type.type != &engine::type_of<engine::AudioClip>()) {
-      missing.push_back("clip field " + std::string(name) + " (not declared)");
-      return nullptr;
-    }
-    return static_cast<const engine::AssetRef<engine::AudioClip>*>(slot.address);
-  };
+  auto bone_field = [&](std::string_view name) { return species::BoneField(*this, name, missing); };
+  auto clip_field = [&](std::string_view name) { return species::ClipField(*this, name, missing); };
 
   if (rows_->sounds) {
     for (const species::SoundRow& row : *rows_->sounds) {
@@ -134,7 +138,7 @@ std::string SpeciesFrame::SetUp() {
     for (const species::ChainRow& row : *rows_->chain) {
       ResolvedRow rr{{}, &row};
       for (const species::ChainCase& c : row.cases) {
-        ResolvedCase rc{{}, c.window, c.lo, c.hi, c.flags, {}};
+        ResolvedCase rc{{}, c.window, c.lo, c.hi, c.flags, {}, c.special};
         for_each_word(c.states, [&](std::string_view s) { rc.states.emplace_back(prefix + std::string(s)); });
         for (const species::SoundCall& call : c.sounds) {
           if (call.event.empty()) break;
@@ -257,8 +261,9 @@ void SpeciesFrame::PlaySound(int event, int time) {
   engine::AudioSource* src =
       static_cast<std::size_t>(row.source) < source.size() ? source[static_cast<std::size_t>(row.source)].get() : nullptr;
   const int n = static_cast<int>(rs.clips.size());
+  const int draws = std::max(n, row.draws);
   int pick = -1;
-  if (row.draw_first && row.pick == ClipPick::Random && n > 0) pick = random.range(0, n);
+  if (row.draw_first && row.pick == ClipPick::Random && draws > 0) pick = random.range(0, draws);
   engine::AudioSource* tuned = src;
   if (row.pitch_source >= 0)
     tuned = static_cast<std::size_t>(row.pitch_source) < source.size()
@@ -268,7 +273,7 @@ void SpeciesFrame::PlaySound(int event, int time) {
 
   switch (row.pick) {
     case ClipPick::Random:
-      if (!row.draw_first) pick = n > 0 ? random.range(0, n) : -1;
+      if (!row.draw_first) pick = draws > 0 ? random.range(0, draws) : -1;
       break;
     case ClipPick::StepMedium:
       pick = IsInWater ? 0 : IsOnWater ? 1 : IsOnGround ? 2 : -1;
@@ -278,6 +283,12 @@ void SpeciesFrame::PlaySound(int event, int time) {
       break;
     case ClipPick::OnWater:
       pick = IsOnWater ? 0 : -1;
+      break;
+    case ClipPick::InWater:
+      pick = IsInWater ? 0 : 1;
+      break;
+    case ClipPick::Splash:
+      pick = IsOnWater ? (IsOnGround ? 0 : 1) : (IsOnGround && !IsInWater) ? 2 : -1;
       break;
   }
   if (pick >= 0 && pick < n && src) {
@@ -319,7 +330,7 @@ void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
         hit = &c;
         break;
       }
-    if (!hit) continue;
+    if (!hit || (rr.row->submerged_only && !IsInWater)) continue;
     const species::ChainRow& row = *rr.row;
     const float t = CurrAnm.normalized_time;
     const bool row_flags = row.flags_when.Contains(t);
@@ -335,6 +346,7 @@ void SpeciesFrame::RunStateChain(const engine::StateInfo& CurrAnm) {
       const float rate = rows_->roll_rate_turn ? std::clamp(Ang_T, 0.0f, 1.0f) : rows_->roll_rate;
       roll = std::clamp(roll + (spineX * rows_->roll_gain - roll) * rate, -rows_->roll_limit, rows_->roll_limit);
     }
+    if (hit->special != 0) CaseStep(hit->special, CurrAnm);
     if ((rows_->ai_pushes || row.player_pushes) && row.push_when.Contains(t)) {
       if (row.push != Push::None) ChainPush(row.push, row.force);
       for (const species::PushStep& p : row.then)
@@ -487,8 +499,8 @@ void SpeciesFrame::on_fixed_step() {
   if (Health > 0.0f) {
     if (UseAI)
       AICore(n[0], n[1], n[2], n[3], n[4], n[5], n[6]);
-    else
-      GetUserInputs(n[0], n[1], n[2], n[3], n[4], n[5], n[6], rows_->rise);
+    else if (!PlayerInput())
+      return;
   } else if (engine::Animator* a = params) {
     if (rows_->dead_attack && attack_.valid()) a->set_bool(attack_, false);
     if (move_.valid()) a->set_int(move_, 0);
@@ -500,8 +512,18 @@ void SpeciesFrame::on_fixed_step() {
   const engine::StateInfo CurrAnm = OnAnm;
   MoveStep(CurrAnm);
   RunStateChain(CurrAnm);
+  AfterChain();
   RotateBone(rows_->ik, rows_->head.maxX, rows_->head.maxY, rows_->head.CanMoveHead, rows_->head.t);
-  if (rows_->prevent_tunneling) PreventTerrainTunneling();
+  if (rows_->prevent_tunneling)
+    PreventTerrainTunneling();
+  else
+    LiftSunkenTrunk();
+}
+
+bool SpeciesFrame::PlayerInput() {
+  const auto& n = rows_->behaviour;
+  GetUserInputs(n[0], n[1], n[2], n[3], n[4], n[5], n[6], rows_->rise);
+  return true;
 }
 
 void SpeciesFrame::MediumStep() {
@@ -608,7 +630,8 @@ void SpeciesFrame::PlayPain(Clip& out) {
 void SpeciesFrame::on_contact_stay(const engine::Contact& contact) {
   Clip pain;
   PlayPain(pain);
-  ManageCollision(contact, Pitch_Max, Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
+  const bool zero = rows_ && rows_->zero_contact_limits;
+  ManageCollision(contact, zero ? 0.0f : Pitch_Max, zero ? 0.0f : Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
 }
 
 void SpeciesFrame::on_trigger_enter(engine::Collider& other) {
@@ -616,5 +639,6 @@ void SpeciesFrame::on_trigger_enter(engine::Collider& other) {
   if (other.node().transform().root().node().tag() != "Creature") return;
   Clip pain;
   PlayPain(pain);
-  ManageCollision(other, Pitch_Max, Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
+  const bool zero = rows_ && rows_->zero_contact_limits;
+  ManageCollision(other, zero ? 0.0f : Pitch_Max, zero ? 0.0f : Crouch_Max, source, pain, Hit(0), Hit(1), Hit(2));
 }

@@ -106,6 +106,9 @@ struct ChainCase {
   float lo = 0.0f, hi = 0.0f;  // Above: t > lo; Below: t < hi; Between: lo < t < hi
   Flags flags = kNoFlag;
   std::array<SoundCall, kMaxCallsPerCase> sounds{};  // ends at the first empty event
+  // Above 0: the species' own effect of the case (SpeciesFrame::CaseStep), after the flags and before
+  // the row's pushes.
+  std::uint8_t special = 0;
 };
 
 // A row acts when one of its cases matches; the rows are tested in order and the first match wins.
@@ -126,6 +129,7 @@ struct ChainRow {
   // (flags_when), in AI and player classes alike; the animator's "Turn" then gets the body's yaw
   // (0..360). A swing of the whole animal, so it is per step, not per second.
   float body_turn = 0.0f;
+  bool submerged_only = false;  // the row matches only while the body is submerged (IsInWater)
 };
 
 // ---- sound rows ----
@@ -135,6 +139,10 @@ enum class ClipPick : std::uint8_t {
   StepMedium,   // clip 0 in water, else 1 on water, else 2 on the ground, else none
   WaterOrLand,  // clip 0 on or in water, else clip 1
   OnWater,      // clip 0 at the surface, else none (the slot is used up all the same)
+  InWater,      // clip 0 submerged, else clip 1
+  // Clip 0 at the surface touching the ground, else clip 1 at the surface, else clip 2 on the ground
+  // out of water, else none.
+  Splash,
 };
 
 struct ClipChoice {
@@ -152,6 +160,8 @@ struct SoundRow {
   std::array<ClipChoice, kMaxClipsPerSound> clips{};  // ends at the first empty field
   bool sets_dead = false;
   bool draw_first = false;  // the random clip is drawn before the pitch
+  // Above the clip count: the random draw's range, the draws past the clips playing nothing.
+  int draws = 0;
   int pitch_source = -1;    // the source whose pitch is set; -1: `source`, the one that plays
 };
 
@@ -275,7 +285,16 @@ struct SpeciesRows {
   Creature::LegRig leg_rig = Creature::LegRig::LgBiped;
   // The withers bone as child indices from the object; empty: the creature's own path.
   std::vector<int> withers;
+  // Contacts pass zero pitch and crouch limits to ManageCollision instead of Pitch_Max and Crouch_Max.
+  bool zero_contact_limits = false;
 };
+
+// A bone or clip field of a species class by name, for its set-up: the field, or null when the class
+// does not declare it. What is missing goes to `missing`: an undeclared field, or an unset bone (an
+// unset clip plays nothing, so only an undeclared clip field counts).
+engine::Handle<engine::Node>* BoneField(Creature& c, std::string_view name, std::vector<std::string>& missing);
+const engine::AssetRef<engine::AudioClip>* ClipField(Creature& c, std::string_view name,
+                                                     std::vector<std::string>& missing);
 
 // The player class's row from its AI class's: pushed by the harness, not the chain, and kept out of
 // the terrain.
@@ -331,8 +350,8 @@ class SpeciesFrame : public Creature {
   // The state chain on one state (OnAnm in the physics step).
   void RunStateChain(const engine::StateInfo& CurrAnm);
   // The medium handling of one physics step: damping, gravity, altitude drive and, for swimmers, the
-  // pitch after "Pitch" and the AI's swim push.
-  void MediumStep();
+  // pitch after "Pitch" and the AI's swim push. A species with a medium of its own replaces it.
+  virtual void MediumStep();
   // Spine, tail, hip and head turns on the posed skeleton.
   void ApplyBends();
 
@@ -361,6 +380,13 @@ class SpeciesFrame : public Creature {
   // Called for a case flagged kLastSoundHook after its other sound calls: true when the species
   // acted in place of the case's last sound.
   virtual bool ReplacesLastSound(const engine::StateInfo& /*CurrAnm*/) { return false; }
+  // A matched case's own effect (ChainCase::special), after its flags and before the row's pushes.
+  virtual void CaseStep(std::uint8_t /*special*/, const engine::StateInfo& /*CurrAnm*/) {}
+  // After the state chain, before the head turn.
+  virtual void AfterChain() {}
+  // The input step of a living animal the player drives: GetUserInputs with the row's numbers. False
+  // ends the physics step there (nothing of the medium, the push, the chain or the head turn).
+  virtual bool PlayerInput();
   // What the species' own fields lack (comma separated), beyond what its rows use; empty: nothing.
   virtual std::string MissingFields() const { return {}; }
   // The animator, with the parameters the frame writes resolved once per controller.
@@ -382,6 +408,7 @@ class SpeciesFrame : public Creature {
     float lo, hi;
     species::Flags flags;
     std::vector<std::pair<int, int>> calls;  // (event id, slot)
+    std::uint8_t special = 0;
   };
   struct ResolvedRow {
     std::vector<ResolvedCase> cases;

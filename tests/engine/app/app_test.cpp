@@ -16,7 +16,7 @@ namespace {
 TEST(AppOptions, ParsesTheGameCommandLine) {
   std::string error;
   auto o = engine::parse_app_options({"--headless", "--app", "com.tarnwick.baryonyx", "--data-dir", "/tmp/x",
-                                      "--seconds", "5.5", "--seed", "42", "--debug-view"},
+                                      "--seconds", "5.5", "--seed", "42", "--debug-view", "--map", "2"},
                                      error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -27,7 +27,9 @@ TEST(AppOptions, ParsesTheGameCommandLine) {
   EXPECT_EQ(o->seed, 42u);
   EXPECT_TRUE(o->seed_given);
   EXPECT_TRUE(o->debug_view);
+  EXPECT_EQ(o->map, 2);
   const std::vector<std::vector<std::string>> bad = {
+      {"--map", "0"}, {"--map", "x"}, {"--map", "100"}, {"--map"},
       {"--seconds"}, {"--seconds", "abc"}, {"--seconds", "-1"}, {"--seed", "1.5"}, {"--what"}, {"--seconds", "inf"},
       {"--seconds", "0x10"}, {"--seconds", "nan"}, {"--seconds", " 5"}, {"--seconds", "5s"}, {"--seconds", "1e999"}};
   for (const auto& args : bad) {
@@ -39,6 +41,7 @@ TEST(AppOptions, ParsesTheGameCommandLine) {
   EXPECT_EQ(d->app_id, "com.tarnwick.carnotaurus");
   EXPECT_DOUBLE_EQ(d->seconds, 60.0);
   EXPECT_FALSE(d->debug_view);
+  EXPECT_EQ(d->map, 1);
 }
 
 TEST(HeadlessRun, CountsFramesAndPhysicsSteps) {

@@ -231,6 +231,44 @@ TEST(PhysicsQueries, BodyPartsAreFilteredOneByOne) {
   EXPECT_FALSE(physics.raycast({0, 0, 10}, {0, 0, -1}, 100.0f, {kAllLayers, TriggerHits::Collide, root}));
 }
 
+// Bone parts follow their bones: a moved bone's part is hit and boxed where the bone went, and never where
+// it was; an unmoved bone's part stays where it is. Awake and sleeping bodies alike.
+TEST(PhysicsQueries, MovedBonePartsAreHitAndBoxedWhereTheyWent) {
+  for (const bool sleeping : {false, true}) {
+    SCOPED_TRACE(sleeping ? "sleeping body" : "awake body");
+    World world;
+    PhysicsWorld& physics = PhysicsWorld::of(world);
+    Node* root = box_node(world, "root", {0, 0, 0}, {2, 2, 2});
+    Node* jaw = sphere_node(world, "jaw", {0, 0, 0}, 0.5f, root);
+    jaw->transform().set_local_position({0, 0, 3});
+    Node* tail = sphere_node(world, "tail", {0, 0, 0}, 0.5f, root);
+    tail->transform().set_local_position({0, 0, -3});
+    Body* body = free_body(root);
+    step(world);
+    if (sleeping) body->sleep();
+    jaw->transform().set_local_position({0, 6, 3});
+    step(world);
+    EXPECT_EQ(body->is_sleeping(), sleeping);
+    RayHit hit;
+    ASSERT_TRUE(physics.raycast({0, 6, 10}, {0, 0, -1}, hit));
+    EXPECT_EQ(hit.collider->name(), "jaw");
+    EXPECT_NEAR(hit.point.z, 3.5f, 1e-4f);
+    ASSERT_TRUE(physics.raycast({0, 0, 10}, {0, 0, -1}, hit));
+    EXPECT_EQ(hit.collider->name(), "root");  // nothing left where the jaw was
+    ASSERT_TRUE(physics.raycast({0, 0, -10}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider->name(), "tail");
+    EXPECT_NEAR(hit.point.z, -3.5f, 1e-4f);
+    // The body's one box holds the jaw up there and no longer reaches out to where it was.
+    std::vector<Bounds> found;
+    ASSERT_EQ(physics.bounds_touching(Bounds::from_min_max({-9, -9, -9}, {9, 9, 9}), found), 1);
+    EXPECT_TRUE(found[0].contains({0, 6.4f, 3.4f}));
+    EXPECT_TRUE(found[0].contains({0, -0.9f, -3.4f}));
+    EXPECT_LT(found[0].max().z, 3.6f);
+    EXPECT_LT(found[0].max().y, 6.6f);
+    EXPECT_FALSE(physics.check_sphere({0, 0, 3}, 0.3f));
+  }
+}
+
 TEST(PhysicsQueries, CollidersReportBoundsAndClosestPoints) {
   World world;
   Node* n = box_node(world, "b", {1, 2, 3}, {2, 4, 6});

@@ -173,6 +173,24 @@ const std::vector<Edit>& edits() {
          r.foot_l->transform().set_rotation(r.foot_l->transform().rotation() * Quat::euler(-5, 0, 0));
        },
        [](Rig& r) { return std::vector<Node*>{r.chain[1]}; }},
+      {"the root moved again and again, a leaf and a foot read between the moves",
+       [](Rig& r) {
+         r.bone(0).set_position({1, 0, 0});
+         (void)r.bone(11).position();
+         r.bone(0).set_rotation(Quat::euler(0, 30, 0));
+         (void)r.foot_l->transform().rotation();
+         r.bone(0).set_position_and_rotation({2, 0, 1}, Quat::euler(0, 60, 0));
+       },
+       [](Rig& r) { return std::vector<Node*>{r.chain[0]}; }},
+      {"re-parented away and back with reads between, then the old parent turned",
+       [](Rig& r) {
+         r.bone(6).set_parent(&r.other_child->transform(), false);
+         (void)r.bone(11).position();
+         r.bone(6).set_parent(&r.bone(5), false);
+         (void)r.bone(11).position();
+         r.bone(5).set_local_rotation(Quat::euler(0, 0, -35));
+       },
+       [](Rig& r) { return std::vector<Node*>{r.chain[5]}; }},
   };
   return table;
 }

@@ -18,6 +18,7 @@
 #include "engine/render/water_plane.hpp"
 #include "engine/terrain/heightmap.hpp"
 #include "engine/terrain/terrain.hpp"
+#include "game/game_types.hpp"
 #include "tools/map_generator.hpp"
 
 namespace {
@@ -31,6 +32,7 @@ class MapContent : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     register_engine_types();
+    register_game_types();  // the lake's water effects are the game's
     ASSERT_TRUE(load_layer_table());
     world_ = std::make_unique<World>();
     ASSERT_TRUE(scenes(*world_).load("MapTest"));
@@ -219,6 +221,76 @@ TEST(MapGenerator, OtherSeedsChangeTheHillsButKeepTheFallbackAndTheLake) {
     EXPECT_GT(m.trees.size(), 200u);
     EXPECT_GE(m.spawners.size(), 8u);
   }
+}
+
+// The coast of the second map, from the generator: a wide bay 25 to 60 deep, a gentle shore toward
+// the fallback where walkers reach the water, cliffs elsewhere, and its deep-sea points.
+TEST(MapGenerator, CoastHasADeepBayAGentleShoreAndCliffs) {
+  const map_tool::MapSettings s = map_tool::coast_settings();
+  const map_tool::GeneratedMap m = map_tool::generate_map(s);
+  const int r = m.resolution;
+  const float spacing = static_cast<float>(s.size_mm) / 1000.0f / static_cast<float>(r - 1);
+  auto h = [&](int x, int z) { return static_cast<float>(map_tool::sample_height_mm(m, s, x, z)) / 1000.0f; };
+  const float water = static_cast<float>(s.water_mm) / 1000.0f;
+  float deepest = water;
+  int wet = 0, deep = 0;
+  for (int z = 0; z < r; ++z)
+    for (int x = 0; x < r; ++x) {
+      if (h(x, z) >= water) continue;
+      ++wet;
+      deep += water - h(x, z) >= 25.0f;
+      deepest = std::min(deepest, h(x, z));
+    }
+  EXPECT_GT(deep, 20000) << "a wide bay";
+  EXPECT_GT(deep, wet * 3 / 4) << "mostly deeper than 25";
+  EXPECT_NEAR(water - deepest, 60.0f, 1.5f);
+  EXPECT_GT(deepest, 0.5f) << "the floor is not cut off at the terrain's base";
+
+  // From the fallback toward the bay's centre: dry at the start, the water within 250 units and 25 deep
+  // within 400, never steep.
+  const int fx = static_cast<int>(s.fallback_x_mm / 4000), fz = static_cast<int>(s.fallback_z_mm / 4000);
+  EXPECT_GT(h(fx, fz), water + 10.0f);
+  int x = fx, shore = -1;
+  float steepest = 0.0f;
+  while (x + 1 < r && water - h(x, fz) < 25.0f) {
+    steepest = std::max(steepest, std::atan(std::fabs(h(x + 1, fz) - h(x, fz)) / spacing) * kRad2Deg);
+    if (shore < 0 && h(x, fz) < water) shore = x;
+    ++x;
+  }
+  EXPECT_GT(shore, fx);
+  EXPECT_LT(static_cast<float>(shore - fx) * spacing, 250.0f);
+  EXPECT_LT(static_cast<float>(x - fx) * spacing, 400.0f);
+  EXPECT_LT(steepest, 30.0f);
+
+  // Away from the gentle side the waterline lies under cliffs: along the bay's north and south ends the
+  // land climbs steeper than 45 degrees within 40 units of the water.
+  for (const int dz : {-1, 1}) {
+    SCOPED_TRACE(dz);
+    const int bx = static_cast<int>(s.bay_x_mm / 4000) - 20;
+    int z = static_cast<int>(s.bay_z_mm / 4000);
+    while (z > 0 && z + 1 < r && h(bx, z) < water) z += dz;
+    float climb = 0.0f;
+    for (int k = 0; k < 10 && z + dz > 0 && z + dz < r; ++k, z += dz)
+      climb = std::max(climb, std::atan(std::fabs(h(bx, z + dz) - h(bx, z)) / spacing) * kRad2Deg);
+    EXPECT_GT(climb, 45.0f);
+  }
+
+  // Deep-sea points: 10 below the surface over water at least 30 deep.
+  ASSERT_GE(m.sea_points.size(), 8u);
+  for (const map_tool::MapPoint& p : m.sea_points) {
+    EXPECT_EQ(p.y_mm, s.water_mm - 10000);
+    EXPECT_GE(water - h(p.sample_x, p.sample_z), 30.0f);
+  }
+
+  // The committed files are this map.
+  std::string error;
+  auto heights = read_heightmap(assets().root() / "assets/Terrain/Map2.r16", error);
+  ASSERT_TRUE(heights) << error;
+  EXPECT_TRUE(heights->samples == m.heights);
+  const std::vector<std::uint8_t> points = file_bytes("Terrain/Map2SeaPoints.json");
+  EXPECT_EQ(std::string(points.begin(), points.end()), map_tool::sea_points_template(m));
+  const std::vector<std::uint8_t> spawners = file_bytes("Terrain/Map2SpawnPoints.json");
+  EXPECT_EQ(std::string(spawners.begin(), spawners.end()), map_tool::spawn_points_template(m));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/render/renderer.hpp"
 #include "engine/render/scene_lighting.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/render/water_plane.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/window/skinned_tube.hpp"
 #include "engine/window/window.hpp"
@@ -475,3 +476,48 @@ TEST(RenderSettings, TextureQualityDrawsALowerMipLevelAndSwitchesAtRunTime) {
 }
 
 }  // namespace
+
+// The water mirrors from shader level 301: its reflection texture, by the tint's alpha, where the
+// fragment lies on screen; a plainer level, or a view from under the surface, shows none of it.
+TEST(RenderSettings, WaterShowsItsReflectionTextureByShaderLevelAndOnlyFromAbove) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  struct Case {
+    int level;
+    float eyeY, pitch;
+    bool mirrored;
+  };
+  for (const Case& c : {Case{501, 4.0f, 25.0f, true}, Case{301, 4.0f, 25.0f, true}, Case{201, 4.0f, 25.0f, false},
+                        Case{501, -4.0f, -25.0f, false}}) {
+    SCOPED_TRACE(testing::Message() << c.level << " from " << c.eyeY);
+    World world;
+    RenderSystem::of(world).settings().ambient_light = Color::white();
+    Camera* cam = add_camera(world, {0.0f, c.eyeY, -6.0f}, Quat::euler(c.pitch, 0.0f, 0.0f));
+    Node* n = world.create_node("Lake");
+    auto* water = n->add_component<WaterPlane>();
+    water->size = {40.0f, 40.0f};
+    auto m = std::make_shared<Material>("Water");
+    m->set_color(Color{0.0f, 0.0f, 1.0f, 1.0f});
+    m->set_color("_ReflectionColor", Color{1.0f, 1.0f, 1.0f, 0.5f});
+    // Red on the left half of the screen, green on the right.
+    auto image = std::make_shared<ImageTexture>(2, 2, Rgba8{255, 0, 0, 255});
+    for (int y = 0; y < 2; ++y) image->set_pixel(1, y, Rgba8{0, 255, 0, 255});
+    image->wrap_mode = WrapMode::Clamp;
+    image->apply();
+    m->set_texture("_ReflectionTex", image);
+    m->set_shader_level(c.level);
+    water->set_shared_material(m);
+    const Image img = shoot(world, fresh, "water.png");
+    const Color left = sample(img, *cam, {-3.0f, 0.0f, 2.0f}), right = sample(img, *cam, {3.0f, 0.0f, 2.0f});
+    if (c.mirrored) {
+      EXPECT_GT(left.r, 0.3f) << left;
+      EXPECT_GT(left.r, left.g + 0.2f) << left;
+      EXPECT_GT(right.g, right.r + 0.2f) << right;
+    } else {
+      for (const Color& p : {left, right}) {
+        EXPECT_LT(p.r + p.g, 0.05f) << p;
+        EXPECT_GT(p.b, 0.3f) << p << " the surface itself";
+      }
+    }
+  }
+}

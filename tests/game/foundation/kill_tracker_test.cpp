@@ -14,6 +14,7 @@
 #include "game/rpg/combat.hpp"
 #include "game/rpg/player.hpp"
 #include "game/services/analytics_manager.hpp"
+#include "game/services/leaderboard_manager.hpp"
 #include "tests/game/creatures/core/creature_scene.hpp"
 #include "tests/support/fresh_app.hpp"
 
@@ -85,11 +86,13 @@ TEST_F(KillStats, OnlyPassingTheStoredBestRaisesANewBest) {
   EXPECT_EQ(engine::app().store().get_int("BestSessionKillCount", -1), 0);
 }
 
-TEST_F(KillStats, TheSessionEndReportsTheRunEvenWithoutKills) {
+TEST_F(KillStats, TheSessionEndReportsTheRunEvenWithoutKillsAndSubmitsOnlyKills) {
   Tracker().EndSession();
+  EXPECT_EQ(LeaderboardManager::PendingScore(LeaderboardManager::LEADERBOARD_KILLS), 0);
   Tracker().RegisterKill();
   Tracker().EndSession();
   EXPECT_EQ(Designs(), (std::vector<std::string>{"Kill:SessionEnd:0", "Kill:SessionEnd:1"}));
+  EXPECT_EQ(LeaderboardManager::PendingScore(LeaderboardManager::LEADERBOARD_KILLS), 1) << "the play's kills";
 }
 
 TEST_F(KillStats, ThePlayersCombatantIsFollowedOnceAFrameAfterEachGameLoad) {

@@ -176,16 +176,21 @@ TEST(ApplyYPos, ChangesTheVerticalSpeedByAtMostTheSizePerStep) {
 }
 
 TEST(PreventTerrainTunneling, LiftsASunkenBodyOntoTheSurfaceAndStopsItsFall) {
+  // The body's centre lies 1 above its root.
   struct Case {
-    float vy;
+    float y, vy;
     bool onGround;
     float expectedY, expectedVy;
   };
-  for (const Case& k : {Case{-8.0f, false, 4.0f, 0.0f}, Case{6.0f, false, 4.0f, 6.0f}, Case{-8.0f, true, 1.0f, -8.0f}}) {
-    SCOPED_TRACE(::testing::Message() << "vy " << k.vy << (k.onGround ? " on ground" : ""));
+  for (const Case& k : {Case{1.0f, -8.0f, false, 4.0f, 0.0f}, Case{1.0f, 6.0f, false, 4.0f, 6.0f},
+                        // Standing: a root below the surface is no fault while the centre is above it...
+                        Case{3.5f, -8.0f, true, 3.5f, -8.0f},
+                        // ...a centre below it is.
+                        Case{2.5f, -8.0f, true, 4.0f, 0.0f}, Case{1.0f, -8.0f, true, 4.0f, 0.0f}}) {
+    SCOPED_TRACE(::testing::Message() << "y " << k.y << " vy " << k.vy << (k.onGround ? " on ground" : ""));
     GroundScene scene(true, true);
     scene.Shape([](float, float) { return 4.0f; });
-    GroundCreature* c = scene.Animal({2, 1, 3});  // 3 below the surface
+    GroundCreature* c = scene.Animal({2, k.y, 3});
     c->body->set_velocity({0.5f, k.vy, 0.0f});
     c->IsOnGround = k.onGround;
     c->PreventTerrainTunneling();
@@ -206,6 +211,28 @@ TEST(PreventTerrainTunneling, ARunningAnimalThatSinksThroughWhileFallingEndsOnTh
   EXPECT_TRUE(c->IsOnGround);
   EXPECT_NEAR(c->transform().position().y, 4.0f, 0.05f);
   EXPECT_NEAR(c->body->velocity().y, 0.0f, 0.05f);
+}
+
+// A flyer skimming the ground reads it as its ground, yet flies: a part of it that dips into the ground
+// is lifted out, which a standing animal's pose may do (a head lowered to eat).
+TEST(PreventTerrainTunneling, ALevitatingBodyKeepsEveryPartOutOfTheGround) {
+  for (bool levitating : {true, false}) {
+    SCOPED_TRACE(levitating ? "levitating" : "standing");
+    GroundScene scene(true, true);
+    scene.Shape([](float, float) { return 4.0f; });
+    GroundCreature* c = scene.Animal({2, 4.3f, 3});
+    auto* low = c->node().add_component<engine::SphereCollider>();  // reaches 0.8 below the root
+    low->set_center({0.0f, -0.5f, 0.0f});
+    low->set_radius(0.3f);
+    scene.Step(1);
+    c->transform().set_position({2, 4.3f, 3});
+    c->body->set_velocity({0.0f, -2.0f, 0.0f});
+    c->IsOnGround = true;
+    c->IsOnLevitation = levitating;
+    c->PreventTerrainTunneling();
+    EXPECT_NEAR(c->transform().position().y, levitating ? 4.8f : 4.3f, 0.02f);
+    EXPECT_NEAR(c->body->velocity().y, levitating ? 0.0f : -2.0f, 1e-5f);
+  }
 }
 
 // Several body plans walking and turning over hills, in and out of a lake, for a long while.

@@ -75,6 +75,14 @@ struct PlayedClip {
   float volume;
 };
 
+// The clips the world's audio has played since its recording was last cleared.
+inline std::vector<PlayedClip> played_in(engine::World& world) {
+  std::vector<PlayedClip> out;
+  for (const auto& p : world.system<engine::AudioSystem>()->recording()->plays())
+    out.push_back({std::string(p.clip_name()), p.volume});
+  return out;
+}
+
 template <class Species>
 struct SpeciesFixture {
   engine::World world;
@@ -125,12 +133,7 @@ struct SpeciesFixture {
 
   engine::StateInfo state(std::string_view name, float t) const { return state_in(*controller, prefix, name, t); }
 
-  std::vector<PlayedClip> played() {
-    std::vector<PlayedClip> out;
-    for (const auto& p : world.system<engine::AudioSystem>()->recording()->plays())
-      out.push_back({std::string(p.clip_name()), p.volume});
-    return out;
-  }
+  std::vector<PlayedClip> played() { return played_in(world); }
   void clear() { world.system<engine::AudioSystem>()->recording()->clear(); }
 
   // One sound event at a fresh slot; the clip it played, or "" for none.

@@ -131,3 +131,17 @@ TEST(SmallBipedLife, SittingBipedsFromTheirTemplates) {
   check_species<Galli, GalliMove>("Galli", "Galli", sitter_states(), kSitter);
   check_species<Dryo, DryoMove>("Dryo", "Galli", sitter_states(), kSitter);
 }
+
+// A crowd can press a small animal through the height field; the frame lifts it back even where the
+// species keeps no guard against falling through.
+TEST(SmallBipedLife, AnAnimalPressedUnderTheTerrainComesBackOnIt) {
+  ContentWorld w;
+  Ovi* a = w.Spawn<Ovi>("Dinos/Ovi", {0.0f, 0.0f, 0.0f}, false);
+  ASSERT_NE(a, nullptr);
+  w.Seconds(1.0);
+  a->body->set_position(a->transform().position() - engine::Vec3::up() * 1.5f);
+  w.Seconds(1.0);
+  const engine::Vec3 com = a->body->world_centre_of_mass();
+  EXPECT_GT(com.y, w.terrain->world_height(com));
+  EXPECT_GT(a->transform().position().y, w.terrain->world_height(a->transform().position()) - 0.5f);
+}
