@@ -115,6 +115,8 @@ class Builder {
   // The animal takes its species word from the mesh object's name and prefixes its animator states with
   // it, so the object is named as the controller's states are: by the species whose states it shares.
   std::string model_name() const {
+    // A species that plays another's controller names that species ("model").
+    if (species_.contains("model")) return string_member(species_, "model", where_);
     if (species_.contains("creature")) {
       const Json& creature = species_.at("creature");
       if (creature.contains("animation") && creature.at("animation").contains("prefix"))
@@ -651,7 +653,7 @@ bool generate_bodies(const fs::path& content, std::vector<GeneratedFile>& out, s
     if (!species) return false;
     try {
       if (!species->is_object()) fail(where + ": not an object");
-      only_keys(*species, {"plan", "name", "scale", "mass", "controller", "bounds_center", "bounds_extents", "materials",
+      only_keys(*species, {"plan", "name", "model", "scale", "mass", "controller", "bounds_center", "bounds_extents", "materials",
                            "bones", "colliders", "pieces", "extra_pieces", "shape", "player", "creature", "withers"},
                 where);
       const std::string plan_name = string_member(*species, "plan", where);

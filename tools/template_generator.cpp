@@ -126,6 +126,7 @@ struct Creature {
   // The name of the object carrying the mesh: the prefix of the animator states the species plays,
   // which the animal reads back from that object as its species word.
   std::string model_name() const {
+    if (species.contains("model")) return need_text(species, "model", "");
     if (!block.contains("animation") || !block.at("animation").contains("prefix")) return name;
     return need_text(block.at("animation"), "prefix", "/creature/animation");
   }

@@ -336,6 +336,7 @@ TEST(GameSceneContent, TheDefaultPopulationComesIn) {
     target += d.MinNumber;
   }
   EXPECT_EQ(spawned, target);
+  std::set<std::string> words;
   for (ZevoSpawnManager* v : g.world->find_all<ZevoSpawnManager>(true)) EXPECT_FALSE(v->node().active_self());
   int listed = 0;
   for (const auto& h : g.manager()->creaturesList) {
@@ -346,8 +347,15 @@ TEST(GameSceneContent, TheDefaultPopulationComesIn) {
     if (!c->IsSpawned) continue;  // the player and the family
     ++listed;
     EXPECT_TRUE(c->UseAI) << n->name();
+    // Herds, rivals and the resting state go by the species word: it is the prefix of the states the
+    // animal plays, one word per kind of states.
+    const auto* animator = n->get_component<engine::Animator>();
+    ASSERT_TRUE(animator && animator->controller()) << n->name();
+    EXPECT_EQ(c->specie, animator->controller()->prefix()) << n->name();
+    words.insert(c->specie);
   }
   EXPECT_EQ(listed, target);
+  EXPECT_GE(words.size(), 20u) << "animals of different kinds share one species word";
 }
 
 // What zevo --record writes, zevo --replay plays back: the same game, frame for frame.
@@ -496,7 +504,7 @@ TEST(GameSceneContent, ThePlayerKeepsItsBagEquipmentSkillsAndColoursAcrossAReloa
 
   // Its colours: the stored belly, the default colours elsewhere, on the body it draws.
   const engine::Name belly("_Color1"), detail("_Color4");
-  const auto* drawer = player->find("Model")->get_component<engine::SkinnedMeshDrawer>();
+  const auto* drawer = player->find("Carn")->get_component<engine::SkinnedMeshDrawer>();
   EXPECT_EQ(drawer->drawn_material()->color(belly), (engine::Color{0.9f, 0.1f, 0.1f, 1}));
   const auto colours = engine::assets().load<BodyColorData>("Skins/CarnColors");
   EXPECT_EQ(drawer->drawn_material()->color(detail), colours->Detail);
@@ -543,7 +551,7 @@ TEST(GameSceneContent, ThePlayerKeepsItsBagEquipmentSkillsAndColoursAcrossAReloa
   EXPECT_EQ(bag->Count(Item(*potion)), 1);
   EXPECT_EQ(worn->slots[0].item.name, "BoneClaw");
   EXPECT_EQ(skills->skills[static_cast<std::size_t>(frost)].level, 1);
-  drawer = player->find("Model")->get_component<engine::SkinnedMeshDrawer>();
+  drawer = player->find("Carn")->get_component<engine::SkinnedMeshDrawer>();
   EXPECT_EQ(drawer->drawn_material()->color(belly), (engine::Color{0.9f, 0.1f, 0.1f, 1}));
 }
 

@@ -216,7 +216,7 @@ TEST(BodyContent, FaultyDescriptionsAreRefusedWithTheirPlace) {
        "/creature/bones: 'Head' is a field of the template already"},
       {"a family played on a bone the body lacks",
        [](ordered_json& s) { s["creature"]["animation"]["family_bones"] = {{"Jaw", "Beak"}}; },
-       "/creature/animation/family_bones: state '{prefix}|Idle1B' turns 'Model/Root/Spine0/Spine1/Spine2/Neck0/Neck1/"
+       "/creature/animation/family_bones: state '{prefix}|Idle1B' turns '{prefix}/Root/Spine0/Spine1/Spine2/Neck0/Neck1/"
        "Neck2/Head/Jaw', and 'Beak' is not one bone of this species"},
       {"a foot trigger on a bone the body lacks",
        [](ordered_json& s) { s["creature"]["player"]["feet"]["bones"]["Left_Paw"] = 1; },
@@ -298,8 +298,8 @@ TEST(BodyContent, CreatureTemplatesFollowTheBody) {
   EXPECT_EQ(ai["instance"], "Dinos/CarnBody");
   for (ordered_json* t : {&ai, &player}) {
     ordered_json& c = (*t)["components"][0];
-    EXPECT_EQ(c["Tail6"], "Model/Root/Tail2/Tail3/Tail4/Tail5/Tail6");
-    EXPECT_EQ(c["Left_Foot0"], "Model/Root/Left_Hips/Left_Leg/Left_Foot0");
+    EXPECT_EQ(c["Tail6"], "Carn/Root/Tail2/Tail3/Tail4/Tail5/Tail6");
+    EXPECT_EQ(c["Left_Foot0"], "Carn/Root/Left_Hips/Left_Leg/Left_Foot0");
     EXPECT_FALSE(c.contains("Tail7")) << "only the bone fields the classes declare";
     EXPECT_FALSE(c.contains("Coins"));
     EXPECT_EQ(c["MaxHealth"], 150);
@@ -313,19 +313,19 @@ TEST(BodyContent, CreatureTemplatesFollowTheBody) {
   ordered_json& overrides = player["overrides"];
   EXPECT_EQ(overrides.size(), 8u) << "six colliders on the player's layer and the two feet";
   // Each foot bone gets a trigger reporting to the footprints on the player's root.
-  ordered_json& foot = overrides["Model/Root/Left_Hips/Left_Leg/Left_Foot0/Left_Foot1"]["children"][0];
+  ordered_json& foot = overrides["Carn/Root/Left_Hips/Left_Leg/Left_Foot0/Left_Foot1"]["children"][0];
   EXPECT_EQ(foot["layer"], "Footprint");
   EXPECT_EQ(foot["components"][0]["is_trigger"], true);
   EXPECT_EQ(foot["components"][1]["type"], "StepTrigger");
   EXPECT_EQ(foot["components"][1]["StepIndex"], 1);
   EXPECT_EQ(foot["components"][1]["StepsManager"], ".");
-  EXPECT_EQ(foot["components"][1]["StepTrans"], "Model/Root/Left_Hips/Left_Leg/Left_Foot0/Left_Foot1");
-  EXPECT_EQ(overrides["Model/Root/Right_Hips/Right_Leg/Right_Foot0/Right_Foot1"]["children"][0]["components"][1]["StepIndex"], 2);
+  EXPECT_EQ(foot["components"][1]["StepTrans"], "Carn/Root/Left_Hips/Left_Leg/Left_Foot0/Left_Foot1");
+  EXPECT_EQ(overrides["Carn/Root/Right_Hips/Right_Leg/Right_Foot0/Right_Foot1"]["children"][0]["components"][1]["StepIndex"], 2);
   EXPECT_EQ(player["components"].back()["type"], "StepsManager");
   for (const ordered_json& c : ai["components"]) EXPECT_NE(c["type"], "StepsManager") << "the AI animals print nothing";
-  EXPECT_EQ(overrides["Model/Root/Tail2/Tail3/Tail4/Tail5/Tail6/Tail7/Tail8/tail"]["layer"], "Player")
+  EXPECT_EQ(overrides["Carn/Root/Tail2/Tail3/Tail4/Tail5/Tail6/Tail7/Tail8/tail"]["layer"], "Player")
       << overrides.dump();
-  EXPECT_EQ(overrides.begin().key(), "Model/Root/root");
+  EXPECT_EQ(overrides.begin().key(), "Carn/Root/root");
 }
 
 }  // namespace
@@ -458,14 +458,14 @@ TEST(BodyContent, AFamilyIsWrittenOntoTheSpeciesOwnBones) {
   for (const ordered_json& state : family.at("states"))
     for (const ordered_json& curve : state.value("bones", ordered_json::array()))
       turned.insert(curve.at("bone").get<std::string>());
-  EXPECT_TRUE(turned.count("Model/Root/Tail2/Tail3")) << "the renamed bone at its path";
-  EXPECT_FALSE(turned.count("Model/Root/Tail2")) << "no curve left on the family's own name";
-  EXPECT_TRUE(turned.count("Model/Root/Spine0/Spine1/Spine2/Neck0/Neck1/Neck2/Head/Jaw")) << "the others by name";
+  EXPECT_TRUE(turned.count("Carn/Root/Tail2/Tail3")) << "the renamed bone at its path";
+  EXPECT_FALSE(turned.count("Carn/Root/Tail2")) << "no curve left on the family's own name";
+  EXPECT_TRUE(turned.count("Carn/Root/Spine0/Spine1/Spine2/Neck0/Neck1/Neck2/Head/Jaw")) << "the others by name";
 }
 
 namespace {
 
-// Every node path of a template's tree below its root ("Model/Root/Tail1").
+// Every node path of a template's tree below its root ("Carn/Root/Tail1").
 void node_paths(const ordered_json& node, const std::string& path, std::set<std::string>& out) {
   if (!node.contains("children")) return;
   for (const ordered_json& child : node.at("children")) {
@@ -493,14 +493,18 @@ TEST(BodyContent, EverySpeciesControllerTurnsOnlyBonesOfItsBody) {
     if (controller.empty()) continue;
     SCOPED_TRACE(entry.path().filename().string() + " on " + controller);
     ordered_json graph = read(controller);
+    // A family names the species' mesh object by the instance's prefix, as the animator fills it in.
+    const std::string prefix = graph.value("prefix", "");
     if (graph.contains("family")) graph = read(graph.at("family").get<std::string>());
     std::set<std::string> nodes;
     node_paths(body, "", nodes);
     for (const ordered_json& state : graph.at("states"))
-      for (const ordered_json& curve : state.value("bones", ordered_json::array()))
-        EXPECT_TRUE(nodes.count(curve.at("bone").get<std::string>()))
-            << "state '" << state.value("name", "") << "' turns '" << curve.at("bone").get<std::string>()
-            << "', which the body lacks";
+      for (const ordered_json& curve : state.value("bones", ordered_json::array())) {
+        std::string bone = curve.at("bone").get<std::string>();
+        if (bone.rfind("{prefix}/", 0) == 0) bone = prefix + bone.substr(8);
+        EXPECT_TRUE(nodes.count(bone)) << "state '" << state.value("name", "") << "' turns '" << bone
+                                       << "', which the body lacks";
+      }
     ++checked;
   }
   EXPECT_GE(checked, 20) << "the species bodies carry their animators";

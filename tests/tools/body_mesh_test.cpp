@@ -41,7 +41,8 @@ struct Body {
     auto t = engine::assets().load<engine::Template>("Dinos/" + species + "Body");
     if (!t) return;
     node = engine::instantiate(world, *t);
-    const engine::Transform* model = node->transform().find("Model");
+    // The mesh hangs on the body's first child, named by the species.
+    const engine::Transform* model = node->transform().child_count() > 0 ? node->transform().child(0) : nullptr;
     if (!model) return;
     drawer = model->node().get_component<engine::SkinnedMeshDrawer>();
     if (drawer && drawer->mesh()) mesh = drawer->mesh().get();

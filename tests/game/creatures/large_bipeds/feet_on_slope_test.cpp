@@ -89,7 +89,7 @@ TEST(FeetOnASlope, ABodyWithoutTheToesItsRigTurnsIsRejected) {
   ASSERT_NE(a, nullptr);
   w.Seconds(0.1);
   ASSERT_EQ(a->SetUp(), "");
-  const std::string foot = "Model/Root/Right_Hips/Right_Leg/Right_Foot0/Right_Foot1";
+  const std::string foot = a->specie + "/Root/Right_Hips/Right_Leg/Right_Foot0/Right_Foot1";
   engine::Node* toe = a->node().find(foot + "/Right_Toe2");
   ASSERT_NE(toe, nullptr);
   w.world.destroy(toe);

@@ -207,7 +207,7 @@ TEST(RearingContent, TheSauropodsNeckIsSeventeenBonesLong) {
     ContentWorld w;
     SpeciesFrame* a = w.Spawn<SpeciesFrame>(path, {0.0f, 0.0f, 0.0f}, false);
     ASSERT_NE(a, nullptr);
-    std::string chain = "Model/Root/Spine0/Spine1/Spine2/Spine3/Spine4";
+    std::string chain = a->specie + "/Root/Spine0/Spine1/Spine2/Spine3/Spine4";
     for (int i = 0; i < 17; ++i) {
       chain += "/Neck" + std::to_string(i);
       engine::Node* bone = a->node().find(chain);
