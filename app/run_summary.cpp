@@ -74,8 +74,9 @@ void RunMonitor::sample(double frame_ms) {
   if (engine::Camera* cam = engine::Camera::main()) manager = cam->node().get_component<Manager>();
 
   s_.alive.clear();
+  s_.bodies.clear();
   if (spawner) {
-    for (const DinosState& d : spawner->Dinos) s_.alive[d.ZevoName] = 0;
+    for (const DinosState& d : spawner->Dinos) s_.alive[d.ZevoName] = s_.bodies[d.ZevoName] = 0;
   }
   s_.alive_total = 0;
   const engine::Terrain* terrain = manager ? manager->T.get() : nullptr;
@@ -172,6 +173,7 @@ void RunMonitor::sample(double frame_ms) {
         ++s_.alive_total;
         ++s_.alive[*species];
       }
+      if (active && dead) ++s_.bodies[*species];
       t.seen = true;
       t.active = active;
       t.dead = active ? dead : t.dead;
@@ -181,6 +183,18 @@ void RunMonitor::sample(double frame_ms) {
     }
   }
   s_.peak_alive = std::max(s_.peak_alive, s_.alive_total);
+  for (const auto& [name, living] : s_.alive) {
+    const bool present = living > 0 || s_.bodies[name] > 0;
+    auto since = absent_since_.find(name);
+    if (present) {
+      absent_since_[name] = -1.0;
+      s_.longest_absence.try_emplace(name, 0.0);
+    } else if (since != absent_since_.end()) {  // seen before: missing from now on
+      if (since->second < 0.0) since->second = time.time;
+      double& longest = s_.longest_absence[name];
+      longest = std::max(longest, time.time - since->second);
+    }
+  }
   ++sample_;
 
   const Player* player = Player::Instance.get();
@@ -205,6 +219,8 @@ std::string summary_json(const RunSummary& s, bool wall_clock) {
   j["frames"] = s.frames;
   j["fixed_steps"] = s.fixed_steps;
   j["alive"] = s.alive;
+  j["bodies"] = s.bodies;
+  j["longest_absence"] = s.longest_absence;
   j["alive_total"] = s.alive_total;
   j["peak_alive"] = s.peak_alive;
   j["deaths"] = s.deaths;

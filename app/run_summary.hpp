@@ -24,6 +24,12 @@ struct RunSummary {
   // AI animals, by the scene's species rows (every row listed, also with none alive).
   std::map<std::string, int> alive;
   std::map<std::string, int> deaths_by_species;
+  // Bodies lying in the scene at the end: the row keeps counting them until they are taken away.
+  std::map<std::string, int> bodies;
+  // Per species, the longest stretch of game seconds after its first appearance with none of it in
+  // the scene, living or dead: how long the refill left a species missing (a stretch still open at
+  // the end counts as far as it went).
+  std::map<std::string, double> longest_absence;
   int alive_total = 0;
   int deaths = 0;
   int kills_by_player = 0;
@@ -87,6 +93,7 @@ class RunMonitor {
   std::int64_t start_fixed_steps_ = 0;
   std::map<std::uint64_t, Track> tracks_;
   std::map<std::uint64_t, double> sunk_since_;  // game time a trunk went into the ground; -1 while out  // by object id: pooled animals keep theirs across spawns
+  std::map<std::string, double> absent_since_;  // game time a species went missing; -1 while present
   RunSummary s_;
   std::uint64_t sample_ = 0;
   bool any_clearance_ = false;

@@ -87,13 +87,17 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
   EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
   EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
   EXPECT_EQ(a.bad_poses, 0);
-  // The horned, tail-swinging and rearing quadrupeds and the flyers, one to three of each, are among the living at
-  // the end.
+  // The horned, tail-swinging and rearing quadrupeds and the flyers, one to three of each, are in the scene at the
+  // end: living, or as bodies their row still counts until they are taken away and it is refilled.
   for (const char* species : {"Styra", "Tric", "Proto", "Kent", "Anky", "Steg", "Arge", "Brach", "Igua", "Para", "Oura",
                               "Olorotitan", "Quet", "Ptera", "Dimo"}) {
-    const auto it = a.alive.find(species);
-    EXPECT_TRUE(it != a.alive.end() && it->second > 0) << species;
+    const auto living = a.alive.find(species), bodies = a.bodies.find(species);
+    EXPECT_TRUE(living != a.alive.end() && bodies != a.bodies.end() && living->second + bodies->second > 0)
+        << species;
   }
+  // Predators thin the rows and the refill brings them back: once in the scene, no species is missing
+  // for long (the refill looks every 15 s; spawns out of the camera's sight may take a few tries).
+  for (const auto& [species, seconds] : a.longest_absence) EXPECT_LE(seconds, 60.0) << species;
 
   const RunSummary b = RunTenMinutes(7).summary;
   EXPECT_EQ(summary_json(a, false), summary_json(b, false)) << "the same seed plays the same game";
@@ -135,14 +139,14 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
   ASSERT_TRUE(g.loaded) << g.error;
   engine::World& w = *g.world;
   engine::ControllerLayer& stick = engine::InputSystem::of(w).controller();
-  g.AwaitPopulation();
-
   Player* player = Player::Instance.get();
   ASSERT_NE(player, nullptr);
   Creature* me = player->PlayerCreature.get();
   ASSERT_NE(me, nullptr);
-  // Only the prey's kind stays near, through the whole chase: a bite that lands on a passer-by (or on
-  // a hunter that wandered in after the same prey) would pay for that animal too.
+  // Only the prey's kind stays near, from the start and through the whole chase: the Carnotauri of the
+  // map take the player for a rival and fight it, with the hunters that join them, and a bite that
+  // lands on a passer-by (or on a hunter that wandered in after the same prey) would pay for that
+  // animal too.
   const engine::Terrain* ground = engine::Terrain::active();
   ASSERT_NE(ground, nullptr);
   auto keep_others_away = [&] {
@@ -158,7 +162,11 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
       n->transform().set_position(away);
     }
   };
-  keep_others_away();
+  for (double waited = 0.0, wait = g.PopulationWait(); waited < wait; waited += 1.0) {
+    g.Seconds(1.0);
+    keep_others_away();
+  }
+  const float health0 = me->Health;
   auto* orbit = w.find_first<engine::OrbitCamera>();
   ASSERT_NE(orbit, nullptr);
   const int coins0 = PlayerPrefsKey::GameCoins();
@@ -205,7 +213,8 @@ TEST(GameSceneRun, ThePlayerRunsDownAPachycephalosaurusAndIsPaidForIt) {
   }
   stick.set_stick({0.0f, 0.0f});
   stick.release_action(1);
-  ASSERT_TRUE(killed) << "closest approach " << closest << ", player health " << me->Health;
+  ASSERT_TRUE(killed) << "closest approach " << closest << ", player health " << me->Health << " of " << health0
+                      << " at the start";
   for (int i = 0; i < 30; ++i) {
     w.step_frame(1.0 / 60.0);
     toasts.Sample();

@@ -42,12 +42,13 @@ struct GameScene {
   void Seconds(double s) { world->run_for(s, 1.0 / 60.0); }
   // Runs until the volumes around the start have had time to bring every species' least number in:
   // spawns started together come half a second apart, so the wait grows with the population.
-  void AwaitPopulation() {
+  void AwaitPopulation() { Seconds(PopulationWait()); }
+  static double PopulationWait() {
     int wanted = 0;
     if (SpawnManager::Instance) {
       for (const DinosState& d : SpawnManager::Instance->Dinos) wanted += d.MinNumber;
     }
-    Seconds(0.5 * wanted + 5.0);
+    return 0.5 * wanted + 5.0;
   }
 
   FreshApp app;

@@ -342,6 +342,9 @@ void Creature::OnParticleHit(int skillDamage) {
   const float d = skillDamage < 1 ? 0.1f : engine::min(static_cast<float>(skillDamage), kMaxSkillDamage);
   // Death is health at 0: a skill never leaves it below.
   Health = engine::max(0.0f, Health - d);
+  // Skills are the player's (they spare the player and the family): an animal a skill fells is the
+  // player's kill, paid and counted like a bitten one, even when another animal struck it last.
+  IsPlayerAttack = true;
   if (SpawnManager* spawner = SpawnManager::Instance.get()) {
     spawner->SpawnBloodDecreased(transform().position(), withersSize, d);
   } else {

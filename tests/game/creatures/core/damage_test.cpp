@@ -278,8 +278,10 @@ TEST_F(DamageScene, SkillHitsAndDamageBoosts) {
   for (Case c : {Case{0, 50, 49.9f}, Case{250, 150, 50}, Case{30, 20, 0}}) {
     SCOPED_TRACE(c.damage);
     a->Health = c.start;
+    a->IsPlayerAttack = false;
     a->OnParticleHit(c.damage);
     EXPECT_NEAR(a->Health, c.after, 1e-4f) << "never below 0";
+    EXPECT_TRUE(a->IsPlayerAttack) << "a skill hit is the player's: the kill it makes is paid";
   }
   EXPECT_EQ(s->Spawned("BloodDecreased"), 3);
 
