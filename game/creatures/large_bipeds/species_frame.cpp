@@ -514,6 +514,7 @@ void SpeciesFrame::on_fixed_step() {
   RunStateChain(CurrAnm);
   AfterChain();
   RotateBone(rows_->ik, rows_->head.maxX, rows_->head.maxY, rows_->head.CanMoveHead, rows_->head.t);
+  AfterHeadTurn();
   if (rows_->prevent_tunneling)
     PreventTerrainTunneling();
   else

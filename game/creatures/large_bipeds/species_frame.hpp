@@ -384,6 +384,8 @@ class SpeciesFrame : public Creature {
   virtual void CaseStep(std::uint8_t /*special*/, const engine::StateInfo& /*CurrAnm*/) {}
   // After the state chain, before the head turn.
   virtual void AfterChain() {}
+  // After the head turn (RotateBone) of the physics step: a class may change the spine angles it left.
+  virtual void AfterHeadTurn() {}
   // The input step of a living animal the player drives: GetUserInputs with the row's numbers. False
   // ends the physics step there (nothing of the medium, the push, the chain or the head turn).
   virtual bool PlayerInput();
