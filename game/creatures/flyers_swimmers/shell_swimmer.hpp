@@ -75,6 +75,10 @@ class ShellFrame : public Base {
   // The after-animation turn of the whole model: `reverse` eases toward 180 (inverted) or 0, and the
   // root is turned by it about the world vertical through the object.
   void TurnModel();
+  // The player's locomotion push on the animator state (the physics step runs it after the medium).
+  void SwimMove(const engine::StateInfo& CurrAnm) { MoveStep(CurrAnm); }
+  // Inverted, the spine's sideways bend left by the head turn changes sign.
+  void AfterHeadTurn() override;
 
  protected:
   template <class... A>
@@ -89,7 +93,6 @@ class ShellFrame : public Base {
   void AnimatorStep() override;
   void MoveStep(const engine::StateInfo& CurrAnm) override;
   void CaseStep(std::uint8_t special, const engine::StateInfo& CurrAnm) override;
-  void AfterHeadTurn() override;
   void BeforeBends() override { TurnModel(); }
 
   const shell::ShellRow* shell_;
