@@ -91,19 +91,6 @@ sp::HarnessRow shell::Harness() { return fin::SwimHarness("Swim- Swim Atk SwimFa
 // ---- the frame ----
 
 template <class Base>
-engine::Animator* ShellFrame<Base>::ShellParams() {
-  engine::Animator* a = this->anm.get();
-  if (!a) return nullptr;
-  if (params_for_ != a->controller()) {
-    params_for_ = a->controller();
-    move_ = a->parameter("Move");
-    pitch_ = a->parameter("Pitch");
-    on_ground_ = a->parameter("OnGround");
-  }
-  return a;
-}
-
-template <class Base>
 void ShellFrame<Base>::ReadSwimDirection() {
   const engine::Transform* root = this->RootBone();
   up_ = root ? root->up() : this->transform().up();
@@ -132,16 +119,9 @@ void ShellFrame<Base>::FollowBehaviour() {
 }
 
 template <class Base>
-void ShellFrame<Base>::Damp(float d) {
-  if (engine::Body* b = this->body.get()) {
-    b->set_linear_damping(d);
-    b->set_angular_damping(d);
-  }
-}
-
-template <class Base>
 void ShellFrame<Base>::SwimPush(engine::Animator* a) {
-  const int m = a && move_.valid() ? a->get_int(move_) : 0;
+  const engine::AnimatorParam move = this->MoveParam();
+  const int m = a && move.valid() ? a->get_int(move) : 0;
   auto head_right = [&] {
     const engine::Node* h = this->Head.get();
     return h ? h->transform().right().normalized() : Vec3{};
@@ -164,12 +144,13 @@ void ShellFrame<Base>::MediumStep() {
   FollowBehaviour();
   const bool alive = this->Health > 0.0f;
   const bool ai = this->rows_->ai_pushes;
-  engine::Animator* a = ShellParams();
-  const float command = a && pitch_.valid() ? a->get_float(pitch_) : 0.0f;
+  engine::Animator* a = this->Params();
+  const engine::AnimatorParam pitch = this->PitchParam(), on_ground = this->OnGroundParam();
+  const float command = a && pitch.valid() ? a->get_float(pitch) : 0.0f;
   const float ease = std::clamp(this->Ang_T, 0.0f, 1.0f);
   const sp::Medium& m = this->rows_->medium;
   if (this->IsInWater) {
-    Damp(m.water_damping);
+    this->SetDamping(m.water_damping);
     if (alive && !Hiding()) {
       if (ai) {
         engine::Transform& t = this->transform();
@@ -179,19 +160,19 @@ void ShellFrame<Base>::MediumStep() {
       if (ai) SwimPush(a);
       this->IsOnLevitation = true;
     }
-    if (a && on_ground_.valid()) a->set_bool(on_ground_, false);
+    if (a && on_ground.valid()) a->set_bool(on_ground, false);
   } else if (this->IsOnGround) {
-    Damp(m.ground_damping);
-    if (a && on_ground_.valid()) a->set_bool(on_ground_, true);
+    this->SetDamping(m.ground_damping);
+    if (a && on_ground.valid()) a->set_bool(on_ground, true);
     this->ApplyYPos();
   } else {
     if (alive) {
       this->Move(Vec3{}, 0.0f, false);
       this->pitch += (command * 90.0f - this->pitch) * ease;
     }
-    if (a && on_ground_.valid()) a->set_bool(on_ground_, false);
+    if (a && on_ground.valid()) a->set_bool(on_ground, false);
     this->OnJump = true;
-    Damp(0.5f);
+    this->SetDamping(0.5f);
     this->ApplyGravity(m.air_gravity);
   }
 }

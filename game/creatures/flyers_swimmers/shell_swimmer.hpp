@@ -98,14 +98,10 @@ class ShellFrame : public Base {
   const shell::ShellRow* shell_;
 
  private:
-  engine::Animator* ShellParams();
-  void Damp(float d);
   void SwimPush(engine::Animator* a);
   void Aim();
   engine::Vec3 up_, swim_dir_;
   engine::Name hide_, emerge_;
-  engine::AnimatorParam move_, pitch_, on_ground_;
-  const engine::AnimationGraph* params_for_ = nullptr;
 };
 
 using ShellSwimmer = ShellFrame<SpeciesFrame>;

@@ -412,6 +412,13 @@ engine::Animator* SpeciesFrame::Params() {
   return a;
 }
 
+void SpeciesFrame::SetDamping(float d) {
+  if (engine::Body* b = body.get()) {
+    b->set_linear_damping(d);
+    b->set_angular_damping(d);
+  }
+}
+
 bool SpeciesFrame::MoveAllows(species::MoveIs when) const {
   if (when == species::MoveIs::Any) return true;
   const engine::Animator* a = anm.get();

@@ -393,6 +393,12 @@ class SpeciesFrame : public Creature {
   virtual std::string MissingFields() const { return {}; }
   // The animator, with the parameters the frame writes resolved once per controller.
   engine::Animator* Params();
+  // Those parameters, as Params() last resolved them.
+  engine::AnimatorParam MoveParam() const { return move_; }
+  engine::AnimatorParam PitchParam() const { return pitch_; }
+  engine::AnimatorParam OnGroundParam() const { return on_ground_; }
+  // The body's linear and angular damping both.
+  void SetDamping(float d);
   // Walkers' ground and water branch, after the damping and before the altitude drive.
   virtual void BeforeYPos() {}
   // After the head position, before the bends: a class may replace the look-at's angles here.
