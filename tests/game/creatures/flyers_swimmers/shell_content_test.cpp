@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/input/input.hpp"
 #include "engine/terrain/terrain.hpp"
 #include "game/creatures/flyers_swimmers/came.hpp"
 #include "tests/game/creatures/large_bipeds/species_fixture.hpp"
@@ -129,6 +130,14 @@ TEST(ShellContent, PlayersCamerocerasSwimsOnTheStickAndGetsUpAfterItsRevival) {
   w.Seconds(3.0);
   w.input.controller().set_stick({0.0f, 0.0f});
   EXPECT_GT(engine::distance(p->transform().position(), start), 2.0f) << "swims";
+  check_sound(w, *p);
+  // R turns it over: the input's posture, which the model follows over the next frames.
+  w.input.push(engine::InputEvent::key_down(static_cast<int>(engine::Key::R)));
+  w.Seconds(0.1);
+  w.input.push(engine::InputEvent::key_up(static_cast<int>(engine::Key::R)));
+  EXPECT_TRUE(p->OnInvert);
+  w.Seconds(3.0);
+  EXPECT_GT(p->reverse, 170.0f);
   check_sound(w, *p);
   p->Health = 0.0f;
   w.Seconds(2.0);
