@@ -51,6 +51,7 @@
 #include "game/creatures/small_bipeds/troo.hpp"
 #include "game/creatures/flyers_swimmers/anom.hpp"
 #include "game/creatures/flyers_swimmers/arche.hpp"
+#include "game/creatures/flyers_swimmers/came.hpp"
 #include "game/creatures/flyers_swimmers/heli.hpp"
 #include "game/creatures/flyers_swimmers/ichthy.hpp"
 #include "game/creatures/flyers_swimmers/mosa.hpp"
@@ -175,4 +176,6 @@ void register_game_types() {
   // Fin swimmers and the sea turtle.
   add<Mosa, MosaMove, Mega, MegaMove, Plesio, PlesioMove, Ichthy, IchthyMove, Oncho, Heli, HeliMove, Leed, LeedMove,
       Xena, Dunk, DunkMove, Anom, Arche, ArcheMove>();
+  // Shelled swimmers.
+  add<Came, CameMove, Ammo>();
 }

@@ -410,7 +410,7 @@ class Builder {
   GeneratedFile body_mesh() {
     const Json& mesh = plan_.at("mesh");
     const std::string where = "plan mesh";
-    only_keys(mesh, {"file", "asset", "tail", "spine", "neck", "root", "head", "jaw", "jaw_tip", "legs", "arms", "wings", "shape"}, where);
+    only_keys(mesh, {"file", "asset", "tail", "spine", "neck", "root", "head", "jaw", "jaw_tip", "legs", "arms", "wings", "shape", "tubes"}, where);
     Json shape = member(mesh, "shape", where);
     if (species_.contains("shape")) {
       const Json& own = species_.at("shape");
@@ -454,6 +454,16 @@ class Builder {
         for (const Json& b : member(wings, "bones", where + " wings"))
           wing.push_back(bone_ref(replace_all(b.get<std::string>(), "{side}", side.get<std::string>()), where + " wings"));
         if (wing.size() < 2) fail(where + " wings: a wing runs along two bones or more");
+      }
+    }
+    // Free limbs without feet, per side along their bones.
+    if (mesh.contains("tubes")) {
+      const Json& tubes = mesh.at("tubes");
+      for (const Json& side : member(tubes, "sides", where + " tubes")) {
+        std::vector<int>& limb = roles.tubes.emplace_back();
+        for (const Json& b : member(tubes, "bones", where + " tubes"))
+          limb.push_back(bone_ref(replace_all(b.get<std::string>(), "{side}", side.get<std::string>()), where + " tubes"));
+        if (limb.size() < 2) fail(where + " tubes: a tube runs along two bones or more");
       }
     }
     // Arms without bones of their own hang from a trunk bone; a plan whose forelegs are legs has none.

@@ -533,6 +533,27 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
     }
   }
 
+  // --- free limbs: a tube along each one's bones ---
+  for (const std::vector<int>& limb : roles.tubes) {
+    Tube t;
+    t.step = step * 0.5;
+    t.down = {0, -1, 0};
+    t.v0 = 5;
+    t.v1 = 6;
+    // Each segment lies on the bone it starts from.
+    for (const int b : limb) t.points.push_back(control(at(b), girth(b), girth(b)));
+    t.owners.assign(limb.begin(), limb.end() - 1);
+    const int last = limb.back();
+    const V3 dir = normalize(at(last) - at(limb[limb.size() - 2]));
+    const double g = girth(last);
+    t.points.push_back(control(at(last) + dir * (g * 1.5), g * 0.4, g * 0.4));
+    t.owners.push_back(last);
+    t.before = rig[static_cast<std::size_t>(limb.front())].parent;
+    t.start_cap = girth(limb.front()) * 0.4;
+    t.end_cap = g * 0.2;
+    out.add(t, limb_segments);
+  }
+
   // --- extras a species puts on a bone ---
   if (const auto it = shape.find("extras"); it != shape.end()) {
     if (!it->is_array()) throw std::runtime_error("/shape/extras: a list");

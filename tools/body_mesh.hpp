@@ -12,6 +12,7 @@
 //   extras ellipsoids, fins and horns a species adds on a bone (a dome, a sail, a brow horn)
 //   wings  a thin membrane along each wing's bones, from the flank out to the finger's tip, its
 //          chord reaching back from the bones and narrowing to the tip
+//   tubes  a round tube along each free limb's bones (arms without feet), tapering to a blunt tip
 // Cross-sections are ellipses sized by the bones' girths and blended between neighbouring joints;
 // each ring is weighted to the bone whose length it lies on, shared with the neighbouring bone near
 // a joint so bends stay smooth.
@@ -19,7 +20,7 @@
 // Texture coordinates: u runs around the cross-section, 0 on the belly (underside) midline and 0.5
 // on the back midline; v runs along the trunk from the tail tip (0) to the snout (1), the jaw
 // taking the head's part of that range; legs and toes have the band 1..2 (hip to toe tips), arms
-// 2..3 (shoulder to claw), extras 3..4, wings 4..5.
+// 2..3 (shoulder to claw), extras 3..4, wings 4..5, tubes 5..6.
 
 #include <array>
 #include <map>
@@ -48,6 +49,9 @@ struct MeshRoles {
   int arm_bone = -1;
   // Per side: the bones a wing membrane runs along, from the shoulder out (flyers only).
   std::vector<std::vector<int>> wings;
+  // Free limbs without feet (the shelled swimmers' arms): a round tube through each list of bones,
+  // tapering past the last to a blunt tip.
+  std::vector<std::vector<int>> tubes;
 };
 
 // `shape`: the plan's shape numbers with the species' overrides applied (see walking_biped.json),

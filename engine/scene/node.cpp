@@ -123,6 +123,11 @@ void Transform::rotate(Vec3 euler, bool world_space) {
   }
 }
 
+void Transform::turn_about(Vec3 point, Vec3 axis, float degrees) {
+  const Quat q = Quat::angle_axis(degrees, axis);
+  set_position_and_rotation(point + q * (position() - point), q * rotation());
+}
+
 void Transform::look_at(Vec3 target, Vec3 up) {
   const Vec3 d = target - position();
   if (d.sqr_length() < kZeroSqrLength) return;

@@ -78,6 +78,9 @@ class Transform {
 
   void translate(Vec3 delta, bool world_space = false);
   void rotate(Vec3 euler, bool world_space = false);
+  // Turns about the world line through `point` along `axis` by `degrees` (angle_axis sense): the
+  // rotation and the position both turn, so a node on the line keeps its place.
+  void turn_about(Vec3 point, Vec3 axis, float degrees);
   void look_at(Vec3 target, Vec3 up = Vec3::up());
 
   // --- conversions between this node's space and the world ---

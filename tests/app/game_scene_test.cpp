@@ -95,7 +95,8 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
                                                      {"ZEVO_SPECIES_AI_CLASS(", 1}, {"ZEVO_SPECIES_PLAYER_CLASS(", 1},
                                                      {"ZEVO_SPECIES_PAIR(", 2},     {"ZEVO_FLYER_PAIR(", 2},
                                                      {"ZEVO_FIN_AI_CLASS(", 1},     {"ZEVO_FIN_PLAYER_CLASS(", 1},
-                                                     {"ZEVO_FIN_PAIR(", 2}};
+                                                     {"ZEVO_FIN_PAIR(", 2},         {"ZEVO_SHELL_AI_CLASS(", 1},
+                                                     {"ZEVO_SHELL_PLAYER_CLASS(", 1}};
   for (const auto& e : std::filesystem::recursive_directory_iterator(game)) {
     if (e.path().extension() != ".hpp") continue;
     const std::string text = without_defines(read_file(e.path()));
@@ -124,6 +125,8 @@ TEST(GameTypes, EveryGameTypeDeclaredInTheSourcesIsRegistered) {
   for (const char* species : {"Mosa", "MosaMove", "Mega", "MegaMove", "Plesio", "PlesioMove", "Ichthy", "IchthyMove",
                               "Oncho", "Heli", "HeliMove", "Leed", "LeedMove", "Xena", "Dunk", "DunkMove", "Anom",
                               "Arche", "ArcheMove"})
+    EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
+  for (const char* species : {"Came", "CameMove", "Ammo"})
     EXPECT_EQ(names.count(species), 1u) << species << " not found in the sources";
   for (const std::string& n : names) EXPECT_NE(engine::TypeRegistry::instance().find(n), nullptr) << n;
 }

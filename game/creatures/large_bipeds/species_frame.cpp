@@ -412,6 +412,13 @@ engine::Animator* SpeciesFrame::Params() {
   return a;
 }
 
+void SpeciesFrame::SetDamping(float d) {
+  if (engine::Body* b = body.get()) {
+    b->set_linear_damping(d);
+    b->set_angular_damping(d);
+  }
+}
+
 bool SpeciesFrame::MoveAllows(species::MoveIs when) const {
   if (when == species::MoveIs::Any) return true;
   const engine::Animator* a = anm.get();
@@ -514,6 +521,7 @@ void SpeciesFrame::on_fixed_step() {
   RunStateChain(CurrAnm);
   AfterChain();
   RotateBone(rows_->ik, rows_->head.maxX, rows_->head.maxY, rows_->head.CanMoveHead, rows_->head.t);
+  AfterHeadTurn();
   if (rows_->prevent_tunneling)
     PreventTerrainTunneling();
   else

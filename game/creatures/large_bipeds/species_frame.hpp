@@ -384,6 +384,8 @@ class SpeciesFrame : public Creature {
   virtual void CaseStep(std::uint8_t /*special*/, const engine::StateInfo& /*CurrAnm*/) {}
   // After the state chain, before the head turn.
   virtual void AfterChain() {}
+  // After the head turn (RotateBone) of the physics step: a class may change the spine angles it left.
+  virtual void AfterHeadTurn() {}
   // The input step of a living animal the player drives: GetUserInputs with the row's numbers. False
   // ends the physics step there (nothing of the medium, the push, the chain or the head turn).
   virtual bool PlayerInput();
@@ -391,6 +393,12 @@ class SpeciesFrame : public Creature {
   virtual std::string MissingFields() const { return {}; }
   // The animator, with the parameters the frame writes resolved once per controller.
   engine::Animator* Params();
+  // Those parameters, as Params() last resolved them.
+  engine::AnimatorParam MoveParam() const { return move_; }
+  engine::AnimatorParam PitchParam() const { return pitch_; }
+  engine::AnimatorParam OnGroundParam() const { return on_ground_; }
+  // The body's linear and angular damping both.
+  void SetDamping(float d);
   // Walkers' ground and water branch, after the damping and before the altitude drive.
   virtual void BeforeYPos() {}
   // After the head position, before the bends: a class may replace the look-at's angles here.

@@ -39,6 +39,26 @@ TEST(Transform, WorldValuesComposeParentRotationAndScale) {
   expect_near(child->transform().position(), {1, 2, 3});
 }
 
+// A turn about a world line: a node on the line keeps its place, one off it swings round with its
+// rotation, under a turned and scaled parent too.
+TEST(Transform, TurnAboutAWorldLine) {
+  engine::World world;
+  auto* parent = world.create_node("parent");
+  auto* on = world.create_node("on", parent);
+  auto* off = world.create_node("off", parent);
+  parent->transform().set_local_rotation(Quat::euler(0, 30, 0));
+  parent->transform().set_local_scale({2, 2, 2});
+  on->transform().set_position({4, 1, 5});
+  off->transform().set_position({4, 1, 6});
+  const Vec3 point{4, 0, 5};
+  on->transform().turn_about(point, Vec3::up(), 90);
+  off->transform().turn_about(point, Vec3::up(), 90);
+  expect_near(on->transform().position(), {4, 1, 5});
+  expect_near(on->transform().forward(), Quat::angle_axis(90, Vec3::up()) * Quat::euler(0, 30, 0) * Vec3::forward());
+  expect_near(off->transform().position(), Vec3{4, 1, 5} + Quat::angle_axis(90, Vec3::up()) * Vec3{0, 0, 1});
+  expect_near(off->transform().forward(), on->transform().forward());
+}
+
 TEST(Transform, ReparentKeepingWorldOrLocalPlacement) {
   engine::World world;
   auto* a = world.create_node("a");
