@@ -194,16 +194,21 @@ class Builder {
   }
 
   // One entry of the plan's skeleton: a bone, a chain, a fan of toe chains or a pair of sides.
-  // `mirror` is -1 for the first bone of a mirrored side.
-  void add_bone_node(const Json& node, int parent, const std::string& side, double mirror) {
+  // `mirror` is -1 for the first bone of a mirrored side, and for every bone of it where the plan
+  // mirrors the whole side (`whole_side`): limbs that reach out sideways along their bones, as wings
+  // do, must reach out on their own side, not across the body.
+  void add_bone_node(const Json& node, int parent, const std::string& side, double mirror, bool whole_side = false) {
+    const double below = whole_side ? mirror : 1.0;
     const auto sided = [&](const std::string& text) { return replace_all(text, "{side}", side); };
     const Json* rotation = node.contains("rotation") ? &node.at("rotation") : nullptr;
     const Json no_children = Json::array();
     const Json& children = node.contains("children") ? node.at("children") : no_children;
     if (node.contains("sides")) {
       const std::string mirrored = node.value("mirror", "");
+      const bool whole = node.value("mirror_whole_side", false);
       for (const Json& s : node.at("sides")) {
-        for (const Json& child : children) add_bone_node(child, parent, s.get<std::string>(), s == mirrored ? -1.0 : 1.0);
+        for (const Json& child : children)
+          add_bone_node(child, parent, s.get<std::string>(), s == mirrored ? -1.0 : 1.0, whole);
       }
       return;
     }
@@ -211,7 +216,7 @@ class Builder {
       const std::string raw = node.at("bone").get<std::string>();
       const std::string key = replace_all(raw, "{side}_", "");
       const int index = add_bone(sided(raw), parent, numbers(key), where_ + ": /bones/" + key, mirror, rotation);
-      for (const Json& child : children) add_bone_node(child, index, side, 1.0);
+      for (const Json& child : children) add_bone_node(child, index, side, below, whole_side);
       return;
     }
     if (node.contains("chain")) {
@@ -226,14 +231,14 @@ class Builder {
       int at = parent;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string name = sided(replace_all(node.at("name").get<std::string>(), "{i}", std::to_string(first + static_cast<int>(i))));
-        at = add_bone(name, at, list[i], fmt::format("{}/{}", where, i), i == 0 ? mirror : 1.0, rotation);
+        at = add_bone(name, at, list[i], fmt::format("{}/{}", where, i), i == 0 ? mirror : below, rotation);
         Bone& b = bones_[static_cast<std::size_t>(at)];
         b.length = b.position[0] * axis[0] + b.position[1] * axis[1] + b.position[2] * axis[2];
         if (!(b.length > 0)) fail(fmt::format("{}/{}: the bone does not step along the chain's axis", where, i));
         chain.push_back(at);
       }
       if (node.contains("piece")) chain_pieces_.push_back({key, &node.at("piece"), axis});
-      for (const Json& child : children) add_bone_node(child, at, side, 1.0);
+      for (const Json& child : children) add_bone_node(child, at, side, below, whole_side);
       return;
     }
     if (node.contains("toes")) {
@@ -254,7 +259,7 @@ class Builder {
         for (std::size_t l = 0; l < levels.size(); ++l) {
           const std::string pattern = l == 0 ? node.at("name").get<std::string>() : node.at("level_name").get<std::string>();
           const std::string name = sided(replace_all(replace_all(pattern, "{t}", std::to_string(t)), "{l}", std::to_string(l)));
-          at = add_bone(name, at, levels[l], fmt::format("{}/{}", at_toe, l), 1.0, nullptr);
+          at = add_bone(name, at, levels[l], fmt::format("{}/{}", at_toe, l), below, nullptr);
         }
       }
       return;

@@ -1,4 +1,4 @@
-// The landed species in a real window (a private Xvfb, Mesa's software GL), each spawned from its
+// Every species of the game scene in a real window (a private Xvfb, Mesa's software GL), each spawned from its
 // content template on invisible ground before a plain violet background: seen from the side and from
 // behind, the animal is one connected silhouette in its body colour that reaches its head, its tail
 // tip and both feet, with nothing else on the picture, and lost health tints it.
@@ -52,6 +52,7 @@ constexpr Color kBackground{0.35f, 0.15f, 0.45f, 1.0f};  // far from every speci
 struct Shot {
   engine::Image image;
   Vec3 centre, head, tail_tip, feet[2];  // screen points
+  Vec3 wing_tips[2];                      // flyers: left, right
 };
 
 // Reads the screen after the cameras of the frame it is asked for, then `then`.
@@ -73,6 +74,7 @@ class SpeciesGrab : public engine::Component {
 struct Species {
   const char* name;
   const char* path;
+  bool flyer = false;  // wings folded at its sides: slender from behind, a wing tip on each side
 };
 constexpr Species kSpecies[] = {{"Carn", "Dinos/Carn"},
                                 {"Rex", "Dinos/Rex"},
@@ -84,7 +86,27 @@ constexpr Species kSpecies[] = {{"Carn", "Dinos/Carn"},
                                 {"Proto", "Dinos/Proto"},
                                 {"Kent", "Dinos/Kent"},
                                 {"Anky", "Dinos/Anky"},
-                                {"Steg", "Dinos/Steg"}};
+                                {"Steg", "Dinos/Steg"},
+                                {"Troo", "Dinos/Troo"},
+                                {"Comp", "Dinos/Comp"},
+                                {"Dilo", "Dinos/Dilo"},
+                                {"Ovi", "Dinos/Ovi"},
+                                {"Rap", "Dinos/Rap"},
+                                {"Galli", "Dinos/Galli"},
+                                {"Dryo", "Dinos/Dryo"},
+                                {"Allo", "Dinos/Allo"},
+                                {"Indom", "Dinos/Indom"},
+                                {"Cera", "Dinos/Cera"},
+                                {"Gigano", "Dinos/Gigano"},
+                                {"Arge", "Dinos/Arge"},
+                                {"Brach", "Dinos/Brach"},
+                                {"Igua", "Dinos/Igua"},
+                                {"Para", "Dinos/Para"},
+                                {"Oura", "Dinos/Oura"},
+                                {"Olorotitan", "Dinos/Olorotitan"},
+                                {"Quet", "Dinos/Quet", true},
+                                {"Ptera", "Dinos/Ptera", true},
+                                {"Dimo", "Dinos/Dimo", true}};
 constexpr std::size_t kCount = std::size(kSpecies);
 
 // The deepest node below `n` named `prefix` and a number (or nothing): the tip of a chain, or null.
@@ -120,6 +142,7 @@ struct Animal {
   const engine::Node* head = nullptr;
   const engine::Node* tail_tip = nullptr;
   const engine::Node* feet[2] = {nullptr, nullptr};
+  const engine::Node* wing_tips[2] = {nullptr, nullptr};
   float size = 1.0f;  // the largest half extent of its drawn box
 };
 
@@ -289,6 +312,11 @@ TEST(GameSpecies, EachIsOneSilhouetteInItsBodyColourFromTheSideAndBehindAndShows
     a.feet[0] = chain_tip(*n, "Left_Foot");
     a.feet[1] = chain_tip(*n, "Right_Foot");
     ASSERT_TRUE(a.root && a.head && a.tail_tip && a.feet[0] && a.feet[1]);
+    if (kSpecies[i].flyer) {
+      a.wing_tips[0] = chain_tip(*n, "Left_Finger");
+      a.wing_tips[1] = chain_tip(*n, "Right_Finger");
+      ASSERT_TRUE(a.wing_tips[0] && a.wing_tips[1]);
+    }
   }
 
   // Per animal: side, behind, then the side again with lost health.
@@ -331,6 +359,8 @@ TEST(GameSpecies, EachIsOneSilhouetteInItsBodyColourFromTheSideAndBehindAndShows
         shot.tail_tip = at(a.tail_tip);
         shot.feet[0] = at(a.feet[0]);
         shot.feet[1] = at(a.feet[1]);
+        for (int side = 0; side < 2; ++side)
+          if (a.wing_tips[side]) shot.wing_tips[side] = at(a.wing_tips[side]);
       };
     }
   };
@@ -352,13 +382,23 @@ TEST(GameSpecies, EachIsOneSilhouetteInItsBodyColourFromTheSideAndBehindAndShows
       if (view == 2) continue;
       SCOPED_TRACE(view == 0 ? "from the side" : "from behind");
       const Silhouette s = fill_from(shot.image, shot.centre, body);
-      EXPECT_GT(s.area, kW * kH / 100) << "no body-coloured region at the body's centre";
+      const bool slender = kSpecies[i].flyer && view == 1;
+      EXPECT_GT(s.area, kW * kH / (slender ? 250 : 100)) << "no body-coloured region at the body's centre";
       EXPECT_TRUE(s.covers(shot.head)) << "head";
       EXPECT_TRUE(s.covers(shot.tail_tip)) << "tail tip";
       EXPECT_TRUE(s.covers(shot.feet[0])) << "left foot";
       EXPECT_TRUE(s.covers(shot.feet[1])) << "right foot";
       EXPECT_LT(s.stray, std::max(s.area / 500, 10)) << "pixels apart from the one silhouette";
       if (view == 0) unhurt = mean_colour(shot.image, s);
+      if (kSpecies[i].flyer && view == 1) {
+        // Seen from behind the two wing tips stand on either side of the body, as far out and as
+        // high: each wing folds on its own side, the two mirrored, none reaching across the body.
+        const Vec3 l = shot.wing_tips[0], r = shot.wing_tips[1], c = shot.centre;
+        EXPECT_LT((l.x - c.x) * (r.x - c.x), 0.0f) << "the wing tips on either side of the body";
+        const float out = std::max(std::fabs(l.x - c.x), std::fabs(r.x - c.x));
+        EXPECT_NEAR(std::fabs(l.x - c.x), std::fabs(r.x - c.x), out * 0.2f) << "the wings fold alike";
+        EXPECT_NEAR(l.y, r.y, out * 0.2f) << "the wing tips stand as high";
+      }
     }
     // Lost health: the same side view, redder and darker over everything that is not background.
     const engine::Image& hurt_img = shots[i][2].image;
