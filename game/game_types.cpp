@@ -96,6 +96,8 @@
 #include "game/services/analytics_manager.hpp"
 #include "game/services/leaderboard_manager.hpp"
 #include "game/services/mobile_ads_manager.hpp"
+#include "game/services/vantrel_ad_manager.hpp"
+#include "game/services/vantrel_ad_ui.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_position_banner.hpp"
@@ -175,4 +177,7 @@ void register_game_types() {
   // Fin swimmers and the sea turtle.
   add<Mosa, MosaMove, Mega, MegaMove, Plesio, PlesioMove, Ichthy, IchthyMove, Oncho, Heli, HeliMove, Leed, LeedMove,
       Xena, Dunk, DunkMove, Anom, Arche, ArcheMove>();
+  // House ads: the client, its records and settings, the views and the safe-area placement.
+  add<AdData, VantrelAdSettings, VantrelAdManager, VantrelFullscreenAdsUI, VantrelBannerAdsUI, VantrelAdUIManager,
+      UIPositionNative>();
 }
