@@ -19,9 +19,9 @@
 
 namespace {
 
-// A record is flat: anything nested deeper than one level below it is refused while parsing, so a
+// A record is flat: values nested deeper than this (inside keys it ignores) are refused while parsing, so a
 // body of nested brackets never builds a deep tree.
-constexpr int kMaxRecordDepth = 2;
+constexpr int kMaxRecordDepth = 8;
 constexpr std::string_view kStoreLinkPrefix = "market://details?id=";
 
 const char* const kRecordFile[] = {"ad_full.json", "ad_banner.json"};

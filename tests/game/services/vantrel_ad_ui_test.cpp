@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/standins.hpp"
@@ -21,6 +22,7 @@
 #include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_rect.hpp"
 #include "engine/ui/ui_text.hpp"
+#include "game/game_types.hpp"
 #include "game/services/analytics_manager.hpp"
 #include "game/services/vantrel_ad_manager.hpp"
 #include "tests/support/fresh_app.hpp"
@@ -68,6 +70,8 @@ struct ViewScene {
   AnalyticsManager* analytics = nullptr;
 
   ViewScene(int w, int h) {
+    engine::register_engine_types();
+    register_game_types();
     engine::app().set_screen_size(w, h);
     platform = std::make_unique<engine::StandInPlatform>(app.folder(), engine::StandInSettings{}, sink);
     analytics = world.create_node("Analytics")->add_component<AnalyticsManager>();
@@ -128,7 +132,7 @@ TEST(VantrelAdViews, TheTemplateFollowsThePictureAndTheScreen) {
     for (const auto& [full, half] : {std::pair{true, false}, std::pair{false, true}}) {
       s.Arrive(Ad(3, full, half), AdType::Fullscreen);
       VantrelFullscreenAdsUI* view = s.views->currentFullscreenAd.get();
-      ASSERT_TRUE(view) << w << " " << full;
+      ASSERT_TRUE(view) << w << " " << full << " " << [&] { std::string a; for (const auto& l : s.log.lines()) a += l.text + "\n"; return a; }();
       EXPECT_FALSE(view->node().active_self());
       EXPECT_EQ(view->adLink, "https://maker.test/3");
       EXPECT_EQ(view->adId, "3");
@@ -309,6 +313,8 @@ TEST(VantrelAdViews, TheContainerSitsBelowTheSafeAreaTop) {
   engine::Node* c = world.create_node("Canvas");
   auto* canvas = c->add_component<engine::UiCanvas>();
   canvas->set_scale_factor(2.0f);
+  // The canvas' own scale (the root canvas drives it) times its scale factor.
+  c->get_component<engine::UiRect>()->refresh();
   const float scale = c->transform().local_scale().x * 2.0f;
   const float t = 100.0f / scale;
   struct Case {
