@@ -178,6 +178,6 @@ void register_game_types() {
   add<Mosa, MosaMove, Mega, MegaMove, Plesio, PlesioMove, Ichthy, IchthyMove, Oncho, Heli, HeliMove, Leed, LeedMove,
       Xena, Dunk, DunkMove, Anom, Arche, ArcheMove>();
   // House ads: the client, its records and settings, the views and the safe-area placement.
-  add<AdData, VantrelAdSettings, VantrelAdManager, VantrelFullscreenAdsUI, VantrelBannerAdsUI, VantrelAdUIManager,
-      UIPositionNative>();
+  add<AdData, VantrelAdSettings, VantrelAdManager, VantrelAdView, VantrelFullscreenAdsUI, VantrelBannerAdsUI,
+      VantrelAdUIManager, UIPositionNative>();
 }

@@ -33,25 +33,6 @@ void PlaceCentred(engine::UiRect& rect, engine::Vec2 size) {
   rect.set_size_delta(size);
 }
 
-void SetIconAndName(const AdData& ad, engine::UiImage* icon, engine::UiText* name) {
-  if (icon && ad.iconTexture) icon->set_sprite(Texture2Sprite(ad.iconTexture));
-  if (name) name->set_text(ad.app_name);
-}
-
-// What a tap on a view does: the click report, the ad event, then the link.
-void OpenAd(const std::string& adId, const std::string& adLink, engine::UiText* name, AdEventKind kind) {
-  VantrelAdManager* client = VantrelAdManager::Instance.get();
-  if (client) client->SendAdClick(adId);
-  if (AnalyticsManager* analytics = AnalyticsManager::Instance.get()) {
-    analytics->TrackEventAds(AdEventAction::Clicked, kind, "Native", name ? name->text() : std::string());
-  }
-  if (client) {
-    client->OpenAdLink(adLink);
-  } else if (!engine::app().open_url(adLink)) {
-    engine::log_warning("Con't open the link {} Error: not an openable address", adLink.substr(0, 200));
-  }
-}
-
 // Destroys a view's object and forgets it.
 template <class View>
 void DestroyView(engine::Handle<View>& view) {
@@ -100,36 +81,59 @@ std::shared_ptr<engine::UiSprite> Texture2Sprite(const std::shared_ptr<engine::I
   return sprite;
 }
 
+// ---------------------------------------------------------------- both views
+
+void VantrelAdView::describe(engine::TypeBuilder<VantrelAdView>& t) {
+  t.field("IconImage", &VantrelAdView::IconImage);
+  t.field("AppNameText", &VantrelAdView::AppNameText);
+}
+
+void VantrelAdView::FillFromRecord(const AdData& ad) {
+  CanvasRect = EnclosingCanvasRect(node());
+  if (engine::UiImage* icon = IconImage.get(); icon && ad.iconTexture) icon->set_sprite(Texture2Sprite(ad.iconTexture));
+  if (engine::UiText* name = AppNameText.get()) name->set_text(ad.app_name);
+  adLink = ad.link_url;
+  adId = std::to_string(ad.id);
+}
+
+void VantrelAdView::OpenAd(engine::AnalyticsAdKind kind) const {
+  VantrelAdManager* client = VantrelAdManager::Instance.get();
+  if (client) client->SendAdClick(adId);
+  if (AnalyticsManager* analytics = AnalyticsManager::Instance.get()) {
+    const engine::UiText* name = AppNameText.get();
+    analytics->TrackEventAds(AdEventAction::Clicked, kind, "Native", name ? name->text() : std::string());
+  }
+  if (client) {
+    client->OpenAdLink(adLink);
+  } else if (!engine::app().open_url(adLink)) {
+    engine::log_warning("Con't open the link {} Error: not an openable address", adLink.substr(0, 200));
+  }
+}
+
 // ---------------------------------------------------------------- full-screen view
 
 void VantrelFullscreenAdsUI::describe(engine::TypeBuilder<VantrelFullscreenAdsUI>& t) {
   t.field("FullscreenAdImage", &VantrelFullscreenAdsUI::FullscreenAdImage);
-  t.field("IconImage", &VantrelFullscreenAdsUI::IconImage);
-  t.field("AppNameText", &VantrelFullscreenAdsUI::AppNameText);
   t.method("CloseAd", &VantrelFullscreenAdsUI::CloseAd);
   t.method("OpenAds", &VantrelFullscreenAdsUI::OpenAds);
 }
 
 void VantrelFullscreenAdsUI::InitAd(const AdData& ad) {
-  CanvasRect = EnclosingCanvasRect(node());
+  FillFromRecord(ad);
   engine::UiImage* picture = FullscreenAdImage.get();
-  if (ad.imageTexture && picture) {
-    const std::shared_ptr<engine::UiSprite> sprite = Texture2Sprite(ad.imageTexture);
-    picture->set_sprite(sprite);
-    const bool portrait = PortraitScreen();
-    if (!ad.image_url.empty()) {
-      if (portrait) {
-        FillImageFullscreen(picture, sprite.get());
-      } else {
-        FitImageByHeight(picture, sprite.get());
-      }
-    } else if (!portrait) {
+  if (!ad.imageTexture || !picture) return;
+  const std::shared_ptr<engine::UiSprite> sprite = Texture2Sprite(ad.imageTexture);
+  picture->set_sprite(sprite);
+  const bool portrait = PortraitScreen();
+  if (!ad.image_url.empty()) {
+    if (portrait) {
       FillImageFullscreen(picture, sprite.get());
+    } else {
+      FitImageByHeight(picture, sprite.get());
     }
+  } else if (!portrait) {
+    FillImageFullscreen(picture, sprite.get());
   }
-  SetIconAndName(ad, IconImage.get(), AppNameText.get());
-  adLink = ad.link_url;
-  adId = std::to_string(ad.id);
 }
 
 void VantrelFullscreenAdsUI::FillImageFullscreen(engine::UiImage* image, const engine::UiSprite* sprite) {
@@ -158,24 +162,17 @@ void VantrelFullscreenAdsUI::CloseAd() {
   if (VantrelAdUIManager* views = VantrelAdUIManager::Instance.get()) views->HideFullscreenAd();
 }
 
-void VantrelFullscreenAdsUI::OpenAds() { OpenAd(adId, adLink, AppNameText.get(), AdEventKind::Interstitial); }
-
 // ---------------------------------------------------------------- banner view
 
 void VantrelBannerAdsUI::describe(engine::TypeBuilder<VantrelBannerAdsUI>& t) {
   t.field("bannerRect", &VantrelBannerAdsUI::bannerRect);
   t.field("bannerContent", &VantrelBannerAdsUI::bannerContent);
-  t.field("IconImage", &VantrelBannerAdsUI::IconImage);
-  t.field("AppNameText", &VantrelBannerAdsUI::AppNameText);
   t.method("CloseAd", &VantrelBannerAdsUI::CloseAd);
   t.method("OpenAds", &VantrelBannerAdsUI::OpenAds);
 }
 
 void VantrelBannerAdsUI::InitAd(const AdData& ad) {
-  CanvasRect = EnclosingCanvasRect(node());
-  SetIconAndName(ad, IconImage.get(), AppNameText.get());
-  adLink = ad.link_url;
-  adId = std::to_string(ad.id);
+  FillFromRecord(ad);
   SetupBannerSize();
 }
 
@@ -209,7 +206,6 @@ void VantrelBannerAdsUI::SetupBannerSize() {
 
 void VantrelBannerAdsUI::CloseAd() { node().set_active(false); }
 
-void VantrelBannerAdsUI::OpenAds() { OpenAd(adId, adLink, AppNameText.get(), AdEventKind::Banner); }
 
 // ---------------------------------------------------------------- view manager
 

@@ -14,6 +14,7 @@
 #include "engine/core/event.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
+#include "engine/platform/analytics.hpp"
 #include "engine/scene/component.hpp"
 #include "game/services/mobile_ads_manager.hpp"
 
@@ -28,45 +29,53 @@ struct UiSprite;
 
 struct AdData;
 
-class VantrelFullscreenAdsUI : public engine::Component {
-  ZEVO_COMPONENT(VantrelFullscreenAdsUI, engine::Component)
-  static void describe(engine::TypeBuilder<VantrelFullscreenAdsUI>& t);
+// What both views carry: the icon and name elements of the template, and the record's link and id
+// for a tap.
+class VantrelAdView : public engine::Component {
+  ZEVO_COMPONENT(VantrelAdView, engine::Component)
+  static void describe(engine::TypeBuilder<VantrelAdView>& t);
 
-  // Template data; any may be absent.
-  engine::Handle<engine::UiImage> FullscreenAdImage;
+  // Template data; either may be absent.
   engine::Handle<engine::UiImage> IconImage;
   engine::Handle<engine::UiText> AppNameText;
 
   std::string adLink;
   std::string adId;
-  engine::Handle<engine::UiRect> CanvasRect;
+  engine::Handle<engine::UiRect> CanvasRect;  // the enclosing canvas, found when filled
+
+ protected:
+  // The canvas, the icon, the name, the link and the id from the record.
+  void FillFromRecord(const AdData& ad);
+  // The click report, the ad event of the kind, then the link.
+  void OpenAd(engine::AnalyticsAdKind kind) const;
+};
+
+class VantrelFullscreenAdsUI : public VantrelAdView {
+  ZEVO_COMPONENT(VantrelFullscreenAdsUI, VantrelAdView)
+  static void describe(engine::TypeBuilder<VantrelFullscreenAdsUI>& t);
+
+  engine::Handle<engine::UiImage> FullscreenAdImage;  // may be absent
 
   void InitAd(const AdData& ad);
   void CloseAd();
-  void OpenAds();
+  void OpenAds() { OpenAd(engine::AnalyticsAdKind::Interstitial); }
   // The picture fits; nothing happens when either is missing or the canvas is unknown.
   void FillImageFullscreen(engine::UiImage* image, const engine::UiSprite* sprite);
   void FitImageByHeight(engine::UiImage* image, const engine::UiSprite* sprite);
 };
 
-class VantrelBannerAdsUI : public engine::Component {
-  ZEVO_COMPONENT(VantrelBannerAdsUI, engine::Component)
+class VantrelBannerAdsUI : public VantrelAdView {
+  ZEVO_COMPONENT(VantrelBannerAdsUI, VantrelAdView)
   static void describe(engine::TypeBuilder<VantrelBannerAdsUI>& t);
 
   engine::Handle<engine::UiRect> bannerRect;
   engine::Handle<engine::UiRect> bannerContent;  // scaled with the banner
-  engine::Handle<engine::UiImage> IconImage;
-  engine::Handle<engine::UiText> AppNameText;
-
-  std::string adLink;
-  std::string adId;
-  engine::Handle<engine::UiRect> CanvasRect;
 
   void InitAd(const AdData& ad);
   void SetupBannerSize();
   // Hides this banner only; the view manager is not told.
   void CloseAd();
-  void OpenAds();
+  void OpenAds() { OpenAd(engine::AnalyticsAdKind::Banner); }
 };
 
 // A sprite over the whole image, its pivot at the centre.

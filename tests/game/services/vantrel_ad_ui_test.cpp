@@ -90,6 +90,7 @@ struct ViewScene {
     VantrelAdManager::Instance = nullptr;
     VantrelAdUIManager::Instance = nullptr;
     AnalyticsManager::Instance = nullptr;
+    MobileAdsManager::Instance = nullptr;
   }
   template <class Done>
   bool Frames(Done done) {
@@ -210,6 +211,13 @@ TEST(VantrelAdViews, ShowHideAndReplaceWhileShown) {
   ViewScene s(720, 1280);
   s.Arrive(Ad(1, true, false), AdType::Fullscreen);
   s.Arrive(Ad(2, false, false), AdType::Banner);
+  // With the ads network's manager present its banner state is stored, and the show hides its
+  // banner, so a second show in a row stores 0.
+  s.world.create_node("Ads")->add_component<MobileAdsManager>();
+  ASSERT_TRUE(MobileAdsManager::Instance);
+  s.views->ShowFullscreenAd();
+  EXPECT_EQ(s.views->beforeBannerState, 0);
+  s.views->beforeBannerState = 2;
   s.views->ShowFullscreenAd();
   EXPECT_EQ(s.views->beforeBannerState, 0);
   VantrelFullscreenAdsUI* old = s.views->currentFullscreenAd.get();
