@@ -216,7 +216,10 @@ void VantrelAdManager::Fail(const std::string& message) {
 
 void VantrelAdManager::LoadAd(const std::string& url, AdType type) {
   if (base_.empty()) {
-    Fail(fmt::format("Failed to load {} ad: no ad server address", KindName(type)));
+    // The build without an ad server: an ordinary outcome, not a fault worth a warning.
+    const std::string message = fmt::format("Failed to load {} ad: no ad server address", KindName(type));
+    engine::log_info("VantrelAdManager: {}", message);
+    OnAdFailed.raise(message);
     return;
   }
   Records().get_text(url, [this, url, type](engine::HttpTextResponse response) {
