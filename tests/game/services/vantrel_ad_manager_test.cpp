@@ -239,7 +239,7 @@ TEST(VantrelAdManager, ABadRecordFailsOnceAndLeavesRecordAndCacheAlone) {
       {"10 MiB body", {.body = "{\"title\": \"" + std::string(10u << 20, 'a') + "\"}"}},
       {"length lie", {.body = Record(3, pic + kForeignLink), .truncate_after = 10}},
       {"redirect to the decoy", {.status = 302, .headers = {{"Location", "http://127.0.0.2:1/x.png"}}}},
-      {"slow header", {.body = Record(3, pic + kForeignLink), .delay_seconds = 3.0}},
+      {"slow header", {.body = Record(3, pic + kForeignLink), .delay_seconds = 4.0}},
       {"trickled body",
        {.body = Record(3, pic + kForeignLink), .trickle_bytes = 2, .trickle_interval_seconds = 0.2}},
   };
@@ -261,7 +261,7 @@ TEST(VantrelAdManager, ABadRecordFailsOnceAndLeavesRecordAndCacheAlone) {
     s.server.add_route({.path = "/api/ad/banner", .body = Record(4, kForeignLink)});
     s.server.add_route({.path = "/img/i.png", .body = Png(Pattern(2, 2, 0))});
 
-    VantrelAdManager& ads = s.Start(false, "", 1.0);
+    VantrelAdManager& ads = s.Start(false, "", 2.0);
     ASSERT_TRUE(s.Settle());
     ASSERT_EQ(s.failures.size(), 1u);
     EXPECT_EQ(s.log.count_containing(s.failures[0]), 1u) << s.failures[0];

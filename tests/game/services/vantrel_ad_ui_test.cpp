@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -301,6 +302,7 @@ TEST(VantrelAdViews, ATapReportsTheClickAndOpensOnlySafeLinks) {
   for (const auto& r : server.requests()) {
     if (r.method == "POST") posts.push_back(r.path);
   }
+  std::sort(posts.begin(), posts.end());  // the two reports travel side by side
   EXPECT_EQ(posts, (std::vector<std::string>{"/api/ad/7/click", "/api/ad/8/click"})) << "id 0 reports nothing";
   EXPECT_EQ(opened, (std::vector<std::string>{"https://maker.test/8", "https://maker.test/0"}))
       << "the script link is not opened";
