@@ -14,6 +14,8 @@
 
 #include "engine/app/engine_types.hpp"
 #include "engine/core/log.hpp"
+#include "engine/data/assets.hpp"
+#include "engine/data/template.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/standins.hpp"
 #include "engine/render/texture.hpp"
@@ -354,6 +356,30 @@ TEST(VantrelAdViews, TheContainerSitsBelowTheSafeAreaTop) {
       EXPECT_EQ(rect->anchored_position(), k.expect) << k.min.x << "," << k.min.y;
     }
   }
+}
+
+TEST(VantrelAdViews, TheGameScenesHouseAdsLiveOncePerRun) {
+  zevo_test::FreshApp app;
+  engine::LogCapture log;
+  engine::register_engine_types();
+  register_game_types();
+  engine::World world;
+  // The scene is entered twice in a run: the second copy of client and views goes as a whole.
+  const auto houseAds = engine::assets().load<engine::Template>("Services/HouseAds");
+  ASSERT_TRUE(houseAds);
+  engine::Node* first = engine::instantiate(world, *houseAds);
+  ASSERT_TRUE(first);
+  world.step_frame(0.02);
+  ASSERT_EQ(&VantrelAdManager::Instance->node(), first);
+  EXPECT_EQ(&VantrelAdUIManager::Instance->parentCanvas->node(), first);
+  engine::instantiate(world, *houseAds);
+  world.step_frame(0.02);
+  EXPECT_EQ(world.find_all<VantrelAdManager>(true).size(), 1u);
+  EXPECT_EQ(world.find_all<VantrelAdUIManager>(true).size(), 1u);
+  EXPECT_EQ(&VantrelAdManager::Instance->node(), first);
+  EXPECT_EQ(log.count_containing("no ad server address"), 2u) << "the first copy's downloads only";
+  VantrelAdManager::Instance = nullptr;
+  VantrelAdUIManager::Instance = nullptr;
 }
 
 }  // namespace
