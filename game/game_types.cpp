@@ -97,6 +97,8 @@
 #include "game/services/analytics_manager.hpp"
 #include "game/services/leaderboard_manager.hpp"
 #include "game/services/mobile_ads_manager.hpp"
+#include "game/services/vantrel_ad_manager.hpp"
+#include "game/services/vantrel_ad_ui.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_position_banner.hpp"
@@ -178,4 +180,7 @@ void register_game_types() {
       Xena, Dunk, DunkMove, Anom, Arche, ArcheMove>();
   // Shelled swimmers.
   add<Came, CameMove, Ammo>();
+  // House ads: the client, its records and settings, the views and the safe-area placement.
+  add<AdData, VantrelAdSettings, VantrelAdManager, VantrelAdView, VantrelFullscreenAdsUI, VantrelBannerAdsUI,
+      VantrelAdUIManager, UIPositionNative>();
 }
