@@ -84,7 +84,9 @@ constexpr Species kSpecies[] = {{"Carn", "Dinos/Carn"},
                                 {"Proto", "Dinos/Proto"},
                                 {"Kent", "Dinos/Kent"},
                                 {"Anky", "Dinos/Anky"},
-                                {"Steg", "Dinos/Steg"}};
+                                {"Steg", "Dinos/Steg"},
+                                {"Dime", "Dinos/Dime"},
+                                {"Sarco", "Dinos/Sarco"}};
 constexpr std::size_t kCount = std::size(kSpecies);
 
 // The deepest node below `n` named `prefix` and a number (or nothing): the tip of a chain, or null.
