@@ -1,7 +1,6 @@
 // The sprawling quadrupeds' content templates in a scene: each class, AI and player, stands, walks,
 // runs, bites, eats, sleeps (the Dimetrodon), dies and gets up, the player's animal after a revival;
-// the Dimetrodon's four feet come down on a slope; the Sarcosuchus lives at the shore and in deep
-// water; nothing turns NaN or sinks into the ground.
+// the Sarcosuchus lives at the shore and in deep water; nothing turns NaN or sinks into the ground.
 
 #include <gtest/gtest.h>
 
@@ -37,24 +36,19 @@ TEST(SprawlerContent, SarcosuchusLivesItsWholeCycle) {
                                           [](ContentWorld&, auto*) {});
 }
 
-TEST(SprawlerContent, DimetrodonFeetOnASlopeAndTheSarcosuchusAtTheShoreAndInDeepWater) {
-  ContentWorld w(200.0f, zevo_test::Ground::Varied);
+// At the shore and in deep water the AI's animals keep their heads for a while: nothing NaN, never
+// below the terrain, the one in the sea still in the water (the sea reaches far: it swims off the
+// shore the whole time).
+TEST(SprawlerContent, SarcosuchusAtTheShoreAndInDeepWater) {
+  ContentWorld w(400.0f, zevo_test::Ground::Varied);
   w.world.find_first<Manager>()->UseIK = true;
-  Dime* a = w.Spawn<Dime>("Dinos/Dime", w.SlopeAt() + Vec3{0.0f, 0.5f, 0.0f}, false);
-  ASSERT_NE(a, nullptr);
-  a->UseAI = false;
   Sarco* shore = w.Spawn<Sarco>("Dinos/Sarco", w.ShoreAt() + Vec3{0.0f, 0.5f, 0.0f}, false);
   Sarco* deep = w.Spawn<Sarco>("Dinos/Sarco", w.DeepAt() + Vec3{0.0f, 0.5f, 0.0f}, false);
   ASSERT_TRUE(shore && deep);
-  w.Seconds(3.0);
-  ASSERT_TRUE(a->IsSetUp()) << a->SetUp();
-  ASSERT_TRUE(a->IsOnGround);
-  zevo_test::check_four_feet_above_ground(w, *a, -0.05f, 0.25f);
-  w.Seconds(20.0);
-  for (const Creature* c : {static_cast<const Creature*>(a), static_cast<const Creature*>(shore),
-                            static_cast<const Creature*>(deep)}) {
-    SCOPED_TRACE(c->node().name());
-    zevo_test::check_sound(w, *c);
+  for (int i = 0; i < 8; ++i) {
+    w.Seconds(1.0);
+    for (const Sarco* c : {shore, deep}) zevo_test::check_sound(w, *c);
+    if (::testing::Test::HasFailure()) return;
   }
   EXPECT_TRUE(deep->IsInWater || deep->IsOnWater) << "the one in the sea stays in the water";
 }

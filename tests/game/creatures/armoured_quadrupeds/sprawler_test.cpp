@@ -219,7 +219,9 @@ TEST(SarcoMedium, PushesByMoveAlongTheRootReadFirstAndTheDeadFloat) {
     f.body->set_rotation(engine::Quat::identity());
     f.a->transform().set_rotation(engine::Quat::identity());
     f.w.world.step_frame(kHornedDt);
-    EXPECT_NEAR((f.body->velocity() - dir * (p.force * kHornedDt)).length(), 0.0f, 2e-3f) << f.body->velocity();
+    // The push scales with the medium's damping: the water's 1 of the ground's 4.
+    EXPECT_NEAR((f.body->velocity() - dir * (p.force * 0.25f * kHornedDt)).length(), 0.0f, 2e-3f)
+        << f.body->velocity();
     EXPECT_NEAR(f.a->pitch, 45.0f, 1e-3f) << "half way toward 90 by Ang_T";
     EXPECT_FALSE(anm.get_bool("OnGround"));
     EXPECT_TRUE(f.a->IsOnLevitation);
