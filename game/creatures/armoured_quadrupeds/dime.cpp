@@ -21,44 +21,19 @@ const std::vector<SoundRow>& DimeSounds() {
 }
 
 const std::vector<ChainRow>& DimeChain() {
-  static const std::vector<ChainRow> rows = {
-      {{{"Idle1A Idle2A"}}, Push::Zero, 0.0f},
-      {{{"Die1 Die2", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 1}, {"Die", 12}}}}},
-       Push::Zero,
-       0.0f,
-       sp::kOnReset,
-       sp::kSoundsUnlessDead},
-      // Steps and stepping bites push only through the first 70 % of their state.
-      {{{"Walk", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
-        {"WalkGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Step", 6}, {"Step", 13}}}},
-        {"Step1 Step2 ToIdle1C", Window::Below, 0, 0.7f, sp::kNoFlag, {{{"Step", 8}}}},
-        {"StepAtk1 StepAtk2", Window::Below, 0, 0.7f, sp::kOnAttack, {{{"Atk", 2}, {"Bite", 4}}}}},
-       Push::Forward,
-       18.0f},
-      {{{"Run", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
-        {"RunGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Step", 6}, {"Step", 13}}}},
-        {"WalkAtk", Window::Any, 0, 0, sp::kOnAttack, {{{"Atk", 2}, {"Bite", 4}}}}},
-       Push::Forward,
-       60.0f},
-      {{{"Step1- Step2- ToSleep2 ToIdle2C ToEatA ToEatC", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 8}}}}},
-       Push::Backward,
-       15.0f},
-      {{{"Strafe1- Strafe2+", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}}}, Push::Right, 8.0f},
-      {{{"Strafe1+ Strafe2-", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}}}, Push::Left, 8.0f},
-      {{{"EatA", Window::Any, 0, 0, sp::kNoFlag, {{{"Food", 4}}}}}, Push::None, 0.0f, sp::kOnReset | sp::kIsConstrained},
-      {{{"EatB EatC"}}, Push::None, 0.0f, sp::kOnReset | sp::kIsConstrained},
-      {{{"Sleep", Window::Any, 0, 0, sp::kNoFlag, {{{"Repose", 2}}}}}, Push::None, 0.0f, sp::kOnReset | sp::kIsConstrained},
-      {{{"ToSleep1"}}, Push::None, 0.0f, sp::kOnReset},
-      {{{"ToSleep-", Window::Any, 0, 0, sp::kNoFlag, {{{"Sniff", 2}}}}}, Push::None, 0.0f, sp::kIsConstrained},
-      {{{"Idle1B Idle2B", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 1}}}}}},
-      {{{"Idle1C", Window::Any, 0, 0, sp::kNoFlag, {{{"Sniff", 4}, {"Sniff", 7}, {"Sniff", 10}}}}}},
-      {{{"Idle2C", Window::Any, 0, 0, sp::kNoFlag, {{{"Sniff", 1}}}}}, Push::None, 0.0f, sp::kOnReset},
-      {{{"Die1- Die2-", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 3}}}}},
-       Push::None,
-       0.0f,
-       sp::kIsConstrained,
-       sp::kClearDeadAfter},
-  };
+  static const std::vector<ChainRow> rows = sp::SprawlerChain(
+      {"Die1 Die2", 18.0f, 8, 60.0f, 4, "Step1- Step2- ToSleep2 ToIdle2C ToEatA ToEatC", 15.0f},
+      {
+          {{{"EatB EatC"}}, Push::None, 0.0f, sp::kOnReset | sp::kIsConstrained},
+          {{{"Sleep", Window::Any, 0, 0, sp::kNoFlag, {{{"Repose", 2}}}}},
+           Push::None,
+           0.0f,
+           sp::kOnReset | sp::kIsConstrained},
+          {{{"ToSleep1"}}, Push::None, 0.0f, sp::kOnReset},
+          {{{"ToSleep-", Window::Any, 0, 0, sp::kNoFlag, {{{"Sniff", 2}}}}}, Push::None, 0.0f, sp::kIsConstrained},
+          {{{"Idle1B Idle2B", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 1}}}}}},
+          {{{"Idle1C", Window::Any, 0, 0, sp::kNoFlag, {{{"Sniff", 4}, {"Sniff", 7}, {"Sniff", 10}}}}}},
+      });
   return rows;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "game/creatures/flyers_swimmers/fin_swimmer.hpp"
+
 using species::Angle;
 using species::ChainRow;
 using species::ClipPick;
@@ -18,50 +20,28 @@ constexpr int kCur = sp::kCurrentSlot;
 // The chain of both classes; `growls` names the idle states that growl at slot 1 (the player's
 // controller has one more).
 std::vector<ChainRow> chain(std::string_view growls) {
-  return {
-      {{{"Idle1A Idle2A"}}, Push::Zero, 0.0f},
-      {{{"Die1 Die2 SwimDie", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 1}, {"Die", 12}}}}},
-       Push::Zero,
-       0.0f,
-       sp::kOnReset,
-       sp::kSoundsUnlessDead},
-      {{{"Walk", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
-        {"WalkGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Step", 6}, {"Step", 13}}}},
-        {"Step1 Step2 ToIdle1C", Window::Below, 0, 0.7f, sp::kNoFlag, {{{"Step", 9}}}},
-        {"StepAtk1 StepAtk2", Window::Below, 0, 0.7f, sp::kOnAttack, {{{"Atk", 2}, {"Bite", 4}}}}},
-       Push::Forward,
-       30.0f},
-      {{{"Run", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
-        {"RunGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Step", 6}, {"Step", 13}}}},
-        {"WalkAtk", Window::Any, 0, 0, sp::kOnAttack, {{{"Atk", 2}, {"Bite", 6}}}}},
-       Push::Forward,
-       75.0f},
-      {{{"Step1- Step2- ToIdle2C ToEatA ToEatC", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 8}}}}},
-       Push::Backward,
-       20.0f},
-      {{{"Strafe1- Strafe2+", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}}}, Push::Right, 8.0f},
-      {{{"Strafe1+ Strafe2-", Window::Any, 0, 0, sp::kNoFlag, {{{"Step", 6}, {"Step", 13}}}}}, Push::Left, 8.0f},
-      {{{"EatA", Window::Any, 0, 0, sp::kNoFlag, {{{"Food", 4}}}}}, Push::None, 0.0f, sp::kOnReset | sp::kIsConstrained},
-      {{{growls, Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 1}}}}}},
-      {{{"Idle2C", Window::Any, 0, 0, sp::kNoFlag, {{{"Sniff", 1}}}}}, Push::None, 0.0f, sp::kOnReset},
-      {{{"Die1- Die2-", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 3}}}}},
-       Push::None,
-       0.0f,
-       sp::kIsConstrained,
-       sp::kClearDeadAfter},
-      {{{"Swim SwimGlide Swim- SwimFast", Window::Any, 0, 0, sp::kNoFlag, {{{"Swim", kCur}}}}}},
-      {{{"SwimGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Swim", kCur}}}},
-        {"SwimFastGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 2}, {"Swim", kCur}}}}}},
-      {{{"SwimAtk", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 2}, {"Bite", 3}, {"Bite", 8}, {"Swim", kCur}}}},
-        {"SwimFastAtk", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 2}, {"Bite", 10}, {"Swim", kCur}}}}},
-       Push::None,
-       0.0f,
-       sp::kOnAttack},
-      {{{"SwimEat", Window::Any, 0, 0, sp::kNoFlag, {{{"Food", 2}}}}}, Push::None, 0.0f,
-       sp::kOnReset | sp::kIsConstrained},
-      {{{"SwimDie-", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 2}}}}}, Push::None, 0.0f, sp::kNoFlag,
-       sp::kClearDeadAfter},
-  };
+  return sp::SprawlerChain(
+      {"Die1 Die2 SwimDie", 30.0f, 9, 75.0f, 6, "Step1- Step2- ToIdle2C ToEatA ToEatC", 20.0f},
+      {
+          {{{growls, Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 1}}}}}},
+          {{{"Swim SwimGlide Swim- SwimFast", Window::Any, 0, 0, sp::kNoFlag, {{{"Swim", kCur}}}}}},
+          {{{"SwimGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Growl", 2}, {"Swim", kCur}}}},
+            {"SwimFastGrowl", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 2}, {"Swim", kCur}}}}}},
+          {{{"SwimAtk", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 2}, {"Bite", 3}, {"Bite", 8}, {"Swim", kCur}}}},
+            {"SwimFastAtk", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 2}, {"Bite", 10}, {"Swim", kCur}}}}},
+           Push::None,
+           0.0f,
+           sp::kOnAttack},
+          {{{"SwimEat", Window::Any, 0, 0, sp::kNoFlag, {{{"Food", 2}}}}},
+           Push::None,
+           0.0f,
+           sp::kOnReset | sp::kIsConstrained},
+          {{{"SwimDie-", Window::Any, 0, 0, sp::kNoFlag, {{{"Atk", 2}}}}},
+           Push::None,
+           0.0f,
+           sp::kNoFlag,
+           sp::kClearDeadAfter},
+      });
 }
 
 // The root turns by the pitch about its own across axis (within 90 degrees): a positive pitch noses
@@ -131,19 +111,11 @@ const sp::SpeciesRows& SarcoMoveRows() {
 }
 
 const sp::HarnessRow& SarcoMoveHarness() {
+  // The fin swimmers' swim push, with half pushes at half speed and the bonus out of the water.
   static const sp::HarnessRow row = [] {
-    sp::HarnessRow h;
-    h.locomotion = kSarcoMoveStates;
-    h.run = kSarcoFastStates;
-    h.off_ground = 1.0f;
-    h.gate = sp::kAnyDirection;
+    sp::HarnessRow h = fin::SwimHarness(kSarcoMoveStates, kSarcoFastStates);
     h.camera_slow = 0.5f;
-    h.backward = 0.3f;
-    h.backward_run = 0.5f;
     h.forward_slow = 0.5f;
-    h.fills_source = true;
-    h.swim = sp::HarnessRow::SwimForm::Climbing;
-    h.drink_button = false;
     h.dry_bonus = 45.0f;
     return h;
   }();

@@ -2,8 +2,11 @@
 
 using species::Angle;
 using species::BendTurn;
+using species::ChainRow;
 using species::ClipPick;
+using species::Push;
 using species::SoundRow;
+using species::Window;
 
 species::SpeciesRows species::SprawlerRows(std::string_view prefix, std::array<int, 7> behaviour, HeadTurn head) {
   SpeciesRows r = FourLeggedWalkerRows(prefix, 0.0f);
@@ -42,4 +45,34 @@ std::vector<BendTurn> species::SprawlerBends(float spine_y, std::initializer_lis
   jaw.alive_only = true;
   v.push_back(jaw);
   return v;
+}
+
+std::vector<ChainRow> species::SprawlerChain(const SprawlerGait& g, std::initializer_list<ChainRow> own) {
+  std::vector<ChainRow> rows = {
+      {{{"Idle1A Idle2A"}}, Push::Zero, 0.0f},
+      {{{g.deaths, Window::Any, 0, 0, kNoFlag, {{{"Atk", 1}, {"Die", 12}}}}},
+       Push::Zero,
+       0.0f,
+       kOnReset,
+       kSoundsUnlessDead},
+      {{{"Walk", Window::Any, 0, 0, kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
+        {"WalkGrowl", Window::Any, 0, 0, kNoFlag, {{{"Growl", 2}, {"Step", 6}, {"Step", 13}}}},
+        {"Step1 Step2 ToIdle1C", Window::Below, 0, 0.7f, kNoFlag, {{{"Step", g.step_slot}}}},
+        {"StepAtk1 StepAtk2", Window::Below, 0, 0.7f, kOnAttack, {{{"Atk", 2}, {"Bite", 4}}}}},
+       Push::Forward,
+       g.walk},
+      {{{"Run", Window::Any, 0, 0, kNoFlag, {{{"Step", 6}, {"Step", 13}}}},
+        {"RunGrowl", Window::Any, 0, 0, kNoFlag, {{{"Growl", 2}, {"Step", 6}, {"Step", 13}}}},
+        {"WalkAtk", Window::Any, 0, 0, kOnAttack, {{{"Atk", 2}, {"Bite", g.run_bite_slot}}}}},
+       Push::Forward,
+       g.run},
+      {{{g.backing, Window::Any, 0, 0, kNoFlag, {{{"Step", 8}}}}}, Push::Backward, g.back},
+      {{{"Strafe1- Strafe2+", Window::Any, 0, 0, kNoFlag, {{{"Step", 6}, {"Step", 13}}}}}, Push::Right, 8.0f},
+      {{{"Strafe1+ Strafe2-", Window::Any, 0, 0, kNoFlag, {{{"Step", 6}, {"Step", 13}}}}}, Push::Left, 8.0f},
+      {{{"EatA", Window::Any, 0, 0, kNoFlag, {{{"Food", 4}}}}}, Push::None, 0.0f, kOnReset | kIsConstrained},
+      {{{"Idle2C", Window::Any, 0, 0, kNoFlag, {{{"Sniff", 1}}}}}, Push::None, 0.0f, kOnReset},
+      {{{"Die1- Die2-", Window::Any, 0, 0, kNoFlag, {{{"Growl", 3}}}}}, Push::None, 0.0f, kIsConstrained, kClearDeadAfter},
+  };
+  rows.insert(rows.end(), own.begin(), own.end());
+  return rows;
 }

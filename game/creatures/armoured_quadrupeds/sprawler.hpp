@@ -28,6 +28,24 @@ SpeciesRows SprawlerRows(std::string_view prefix, std::array<int, 7> behaviour, 
 // "Sniff", "Food", "Step" and "Die" of both species, then "Bite" on the body source at the given volume.
 std::vector<SoundRow> SprawlerSounds(float bite_volume, std::initializer_list<SoundRow> own);
 
+// The gait of a member's chain: its death states, walking push (with the slot of the short steps' sound),
+// running push (with the slot of the running bite), backing states and push.
+struct SprawlerGait {
+  std::string_view deaths;
+  float walk;
+  int step_slot;
+  float run;
+  int run_bite_slot;
+  std::string_view backing;
+  float back;
+};
+
+// The rows both members share on their gait: stances held, deaths (the attack call at 1, the fall at
+// 12, silent once dead), walking and stepping (the steps and stepping bites only in the first 70 % of
+// their state), running with the running bite, backing and sidestepping, eating, sniffing and getting
+// up; then the member's own rows.
+std::vector<ChainRow> SprawlerChain(const SprawlerGait& g, std::initializer_list<ChainRow> own);
+
 // Neck and head by (0, -headY, -headX), the spine by (0, -spineY x spine_y, -spineX), the tail against
 // it, the jaw's recoil (0, lastHit, 0) while alive; `first` before them all.
 std::vector<BendTurn> SprawlerBends(float spine_y, std::initializer_list<BendTurn> first = {});
