@@ -9,6 +9,7 @@
 
 #include "game/creatures/armoured_quadrupeds/dime.hpp"
 #include "game/creatures/armoured_quadrupeds/sarco.hpp"
+#include "game/foundation/player_prefs_key.hpp"
 #include "tests/game/creatures/armoured_quadrupeds/horned_fixture.hpp"
 
 using engine::Vec3;
@@ -51,4 +52,38 @@ TEST(SprawlerContent, SarcosuchusAtTheShoreAndInDeepWater) {
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_TRUE(deep->IsInWater || deep->IsOnWater) << "the one in the sea stays in the water";
+}
+
+// The player's animal on its own controller walks down the shore into the sea, swims out (its states
+// the swimming ones, its speed without the land bonus) and comes back up the shore onto dry land.
+TEST(SprawlerContent, SarcosuchusPlayerWalksIntoTheSeaSwimsAndWalksOut) {
+  ContentWorld w(400.0f, zevo_test::Ground::Varied);
+  SarcoMove* p = w.Spawn<SarcoMove>("Dinos/SarcoMove", w.On({-5.0f, 0.0f, 0.0f}) + Vec3{0.0f, 0.5f, 0.0f}, true);
+  ASSERT_NE(p, nullptr);
+  w.Seconds(0.5);
+  ASSERT_TRUE(p->IsSetUp()) << p->SetUp();
+  ASSERT_TRUE(p->IsControlled());
+  PlayerPrefsKey::MoveControlType = 1;
+  auto head_for = [&](float yaw, double secs, auto until) {
+    w.orbit->set_x_axis(yaw);  // the orbit rig turns the camera behind the animal
+    w.input.controller().set_stick({0.0f, 1.0f});
+    for (int i = 0; i < static_cast<int>(secs / 0.02) && !until(); ++i) {
+      w.world.step_frame(0.02);
+      zevo_test::check_sound(w, *p);
+      if (::testing::Test::HasFailure()) return;
+    }
+  };
+  bool swam = false;
+  head_for(-90.0f, 40.0, [&] {
+    swam = swam || (p->IsInWater && p->OnAnm.valid() &&
+                    p->OnAnm.full_name().str().rfind("Sarco|Swim", 0) == 0);
+    return swam && p->transform().position().x < -60.0f;
+  });
+  EXPECT_TRUE(swam) << "swims";
+  EXPECT_LT(p->transform().position().x, -40.0f) << "out at sea";
+  head_for(90.0f, 60.0, [&] { return p->IsOnGround && !p->IsInWater && !p->IsOnWater && p->transform().position().x > -10.0f; });
+  PlayerPrefsKey::MoveControlType = 0;
+  w.input.controller().set_stick({0.0f, 0.0f});
+  EXPECT_GT(p->transform().position().x, -10.0f) << "back on land";
+  EXPECT_TRUE(p->IsOnGround);
 }
