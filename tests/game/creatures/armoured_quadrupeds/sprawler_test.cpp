@@ -291,6 +291,28 @@ TEST(SarcoMedium, DroppedAboveDeepWaterItSinksAndHangs) {
   zevo_test::check_sound(w, *a);
 }
 
+// A swimmer that has dived into the seabed is lifted back onto it; it would otherwise hang there, as
+// nothing under water holds it up.
+TEST(SarcoMedium, ASwimmerBelowTheSeabedIsLiftedOntoIt) {
+  zevo_test::ContentWorld w(200.0f, zevo_test::Ground::Varied);
+  for (bool player : {false, true}) {
+    SCOPED_TRACE(player ? "player" : "AI");
+    const Vec3 at = w.DeepAt() + Vec3{0.0f, 4.0f, player ? 10.0f : 0.0f};
+    Creature* a = player ? static_cast<Creature*>(w.Spawn<SarcoMove>("Dinos/SarcoMove", at, true))
+                         : static_cast<Creature*>(w.Spawn<Sarco>("Dinos/Sarco", at, false));
+    ASSERT_NE(a, nullptr);
+    a->UseAI = false;
+    w.Seconds(1.0);
+    ASSERT_TRUE(a->IsInWater);
+    // Swimming, it is carried three below the seabed.
+    a->body->set_position(w.On(at) + Vec3{0.0f, -3.0f, 0.0f});
+    a->body->set_velocity({});
+    w.Seconds(1.0);
+    EXPECT_TRUE(a->IsInWater);
+    zevo_test::check_sound(w, *a);
+  }
+}
+
 // The player's swim push: along the root (or the camera's heading with the root's climb), the
 // player's speed plus 45 out of the water and at its surface, plain when submerged.
 TEST(SarcoMove, SwimPushByStickStateAndWater) {
