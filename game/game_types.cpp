@@ -20,6 +20,8 @@
 #include "game/creatures/armoured_quadrupeds/steg.hpp"
 #include "game/creatures/armoured_quadrupeds/styra.hpp"
 #include "game/creatures/armoured_quadrupeds/tric.hpp"
+#include "game/creatures/armoured_quadrupeds/dime.hpp"
+#include "game/creatures/armoured_quadrupeds/sarco.hpp"
 #include "game/creatures/flyers_swimmers/dimo.hpp"
 #include "game/creatures/flyers_swimmers/ptera.hpp"
 #include "game/creatures/flyers_swimmers/quet.hpp"
@@ -138,6 +140,8 @@ void register_game_types() {
   add<Styra, StyraMove, Tric, TricMove, Proto, ProtoMove>();
   // Tail-swinging quadrupeds.
   add<Kent, KentMove, Anky, AnkyMove, Steg, StegMove>();
+  // Sprawling quadrupeds: the sprawler and the amphibious one.
+  add<Dime, DimeMove, Sarco, SarcoMove>();
   // Rearing quadrupeds: the long-necked and the ornithopod rearers.
   add<Arge, ArgeMove, Brach, BrachMove, Igua, IguaMove, Para, ParaMove, Oura, OuraMove, Olorotitan,
       OlorotitanMove>();

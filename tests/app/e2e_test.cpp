@@ -87,10 +87,10 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
   EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
   EXPECT_EQ(a.bodies_without_parts, 0) << "every animal's trunk is measured";
   EXPECT_EQ(a.bad_poses, 0);
-  // The horned, tail-swinging and rearing quadrupeds and the flyers, one to three of each, are in the scene at the
-  // end: living, or as bodies their row still counts until they are taken away and it is refilled.
+  // The horned, tail-swinging, rearing and sprawling quadrupeds and the flyers, one to three of each, are in the
+  // scene at the end: living, or as bodies their row still counts until they are taken away and it is refilled.
   for (const char* species : {"Styra", "Tric", "Proto", "Kent", "Anky", "Steg", "Arge", "Brach", "Igua", "Para", "Oura",
-                              "Olorotitan", "Quet", "Ptera", "Dimo"}) {
+                              "Olorotitan", "Quet", "Ptera", "Dimo", "Dime"}) {
     const auto living = a.alive.find(species), bodies = a.bodies.find(species);
     EXPECT_TRUE(living != a.alive.end() && bodies != a.bodies.end() && living->second + bodies->second > 0)
         << species;

@@ -179,7 +179,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
   // The population director, its species rows and their volumes.
   ASSERT_TRUE(SpawnManager::Instance);
   const SpawnManager& spawner = *SpawnManager::Instance;
-  ASSERT_EQ(spawner.Dinos.size(), 32u);
+  ASSERT_EQ(spawner.Dinos.size(), 33u);
   int total = 0, most = 0;
   std::string mostNumerous;
   for (const DinosState& d : spawner.Dinos) {
@@ -198,7 +198,7 @@ TEST(GameSceneContent, LoadsWithThePiecesTheGameLooksFor) {
     volumes.insert(v->SpawnIndex);
   }
   std::set<int> every;
-  for (int i = 0; i < 32; ++i) every.insert(i);
+  for (int i = 0; i < 33; ++i) every.insert(i);
   EXPECT_EQ(volumes, every);
   EXPECT_EQ(spawner.PlayerTrans.get(), &player);
 

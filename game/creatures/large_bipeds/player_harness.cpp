@@ -105,9 +105,8 @@ bool PlayerHarness::MousePlatform() { return engine::InputSystem::of(world()).mo
 
 void PlayerHarness::MoveStep(const engine::StateInfo& CurrAnm) {
   using SwimForm = species::HarnessRow::SwimForm;
-  const engine::Transform* root = RootBone();
-  if (harness_ && harness_->swim != SwimForm::None && root)
-    MoveFixedUpdate(CurrAnm, root->forward());
+  if (harness_ && harness_->swim != SwimForm::None && RootBone())
+    MoveFixedUpdate(CurrAnm, SwimAlong());
   else
     MoveFixedUpdate(CurrAnm);
   // The older form turns the body here, before the state chain, at the physics rate.
@@ -136,6 +135,7 @@ void PlayerHarness::MoveImpl(const engine::StateInfo& CurrAnm, const Vec3* swimD
   if (moving && (X != 0.0f || Y != 0.0f)) {
     const species::HarnessRow& h = *harness_;
     float s = (Player::Instance ? Player::Instance->Speed() : 0.0f) * SpeedFactor(CurrAnm);
+    if (!IsInWater) s += h.dry_bonus;
     if (!IsOnGround) s *= h.off_ground;
     const bool run = !older && InList(run_, CurrAnm);
     // The older form knows no run states: a stick pushed far forward gives the full push anywhere.

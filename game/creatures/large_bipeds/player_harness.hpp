@@ -54,6 +54,7 @@ struct HarnessRow {
   // drag orbit it; and while the species' own flight pushes hold (HoldsPush) the stick adds nothing.
   bool glides = false;
   bool drink_button = true;    // the frame step shows the drink button while at water
+  float dry_bonus = 0.0f;      // added to the player's speed unless the body is submerged
 };
 
 // The walker states of the theropods' locomotion rows.

@@ -291,12 +291,15 @@ void SpeciesFrame::PlaySound(int event, int time) {
       pick = IsOnWater ? (IsOnGround ? 0 : 1) : (IsOnGround && !IsInWater) ? 2 : -1;
       break;
   }
-  if (pick >= 0 && pick < n && src) {
-    const auto& [ref, choice] = rs.clips[static_cast<std::size_t>(pick)];
+  auto play = [&](int i) {
+    if (i < 0 || i >= n || !src) return;
+    const auto& [ref, choice] = rs.clips[static_cast<std::size_t>(i)];
     float volume = choice->volume_hi > choice->volume_lo ? random.range(choice->volume_lo, choice->volume_hi)
                                                          : choice->volume_lo;
     if (ref && ref->asset) src->play_one_shot(ref->asset, volume);
-  }
+  };
+  play(pick);
+  if (row.pair_pick >= 0 && pick == row.pair_pick) play(row.pair_clip);
   if (row.sets_dead) IsDead = true;
   lastframe = currframe;
 }
@@ -520,7 +523,8 @@ void SpeciesFrame::on_fixed_step() {
   MoveStep(CurrAnm);
   RunStateChain(CurrAnm);
   AfterChain();
-  RotateBone(rows_->ik, rows_->head.maxX, rows_->head.maxY, rows_->head.CanMoveHead, rows_->head.t);
+  const species::HeadTurn& head = rows_->head;
+  RotateBone(rows_->ik, head.maxX, head.maxY, head.CanMoveHead && (!head.on_ground_only || IsOnGround), head.t);
   AfterHeadTurn();
   if (rows_->prevent_tunneling)
     PreventTerrainTunneling();
@@ -538,8 +542,7 @@ void SpeciesFrame::MediumStep() {
   if (!rows_) return;
   engine::Body* b = body.get();
   if (rows_->swim.on) {
-    const engine::Transform* root = RootBone();
-    SwimMediumStep(b, root ? root->forward() : transform().forward());
+    SwimMediumStep(b, SwimAlong());
   } else if (IsOnGround || IsInWater || IsOnWater) {
     const float d = IsOnGround ? rows_->medium.ground_damping : rows_->medium.water_damping;
     if (b) {
@@ -563,6 +566,11 @@ void SpeciesFrame::MediumStep() {
     Params();
     if (engine::Animator* a = anm.get(); a && on_ground_.valid()) a->set_bool(on_ground_, IsOnGround);
   }
+}
+
+engine::Vec3 SpeciesFrame::SwimAlong() const {
+  const engine::Transform* root = RootBone();
+  return root ? root->forward() : transform().forward();
 }
 
 void SpeciesFrame::SwimMediumStep(engine::Body* b, engine::Vec3 u) {
@@ -600,6 +608,8 @@ void SpeciesFrame::SwimMediumStep(engine::Body* b, engine::Vec3 u) {
           case species::SwimDir::Back: dir = -u; break;
           case species::SwimDir::HeadDown: dir = -hu; break;
           case species::SwimDir::HeadUp: dir = hu; break;
+          case species::SwimDir::HeadRight: dir = head ? head->right().normalized() : engine::Vec3{}; break;
+          case species::SwimDir::HeadLeft: dir = head ? -head->right().normalized() : engine::Vec3{}; break;
         }
         Move(dir, p->force, false);
       }

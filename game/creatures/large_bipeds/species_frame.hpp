@@ -163,6 +163,10 @@ struct SoundRow {
   // Above the clip count: the random draw's range, the draws past the clips playing nothing.
   int draws = 0;
   int pitch_source = -1;    // the source whose pitch is set; -1: `source`, the one that plays
+  // A draw that plays two clips: when the random pick is `pair_pick`, clip `pair_clip` follows it in
+  // the same call (-1: none).
+  int pair_pick = -1;
+  int pair_clip = -1;
 };
 
 // A species' own clips for one event of a shared sound table.
@@ -213,6 +217,7 @@ struct HeadTurn {
   float maxX = 0.0f, maxY = 0.0f;
   bool CanMoveHead = true;
   float t = 0.5f;
+  bool on_ground_only = false;  // the head and spine follow the look target only while on the ground
 };
 
 struct Medium {
@@ -229,7 +234,8 @@ enum class SourceFill : std::uint8_t { None, IfEmpty, Always };
 // animator's "Pitch" and moves only by its pushes; on the ground it levels out; else it falls.
 // Directions of the push: along the root bone (the skeletons' root runs along +z, the body's length)
 // or against it, and against or along the head's up axis (the turns on the spot).
-enum class SwimDir : std::uint8_t { Zero, Along, Back, HeadDown, HeadUp };
+// HeadRight and HeadLeft push along or against the head's right axis (a sideways swim).
+enum class SwimDir : std::uint8_t { Zero, Along, Back, HeadDown, HeadUp, HeadRight, HeadLeft };
 struct SwimPush {
   int move = 0;  // the animator's "Move"
   SwimDir dir = SwimDir::Zero;
@@ -403,6 +409,9 @@ class SpeciesFrame : public Creature {
   virtual void BeforeYPos() {}
   // After the head position, before the bends: a class may replace the look-at's angles here.
   virtual void BeforeBends() {}
+  // The swimming medium's direction along the body: the root bone's length axis when it reads it (a
+  // class may read it earlier in the step), else the body's forward.
+  virtual engine::Vec3 SwimAlong() const;
   engine::Transform* RootBone() const { return Bone(root_bone_, 0); }
   // The node `withers` leads to, or none.
   engine::Transform* WithersBone() const;

@@ -106,7 +106,10 @@ constexpr Species kSpecies[] = {{"Carn", "Dinos/Carn"},
                                 {"Olorotitan", "Dinos/Olorotitan"},
                                 {"Quet", "Dinos/Quet", true},
                                 {"Ptera", "Dinos/Ptera", true},
-                                {"Dimo", "Dinos/Dimo", true}};
+                                {"Dimo", "Dinos/Dimo", true},
+                                {"Dime", "Dinos/Dime"},
+                                {"Sarco", "Dinos/Sarco"}};
+
 constexpr std::size_t kCount = std::size(kSpecies);
 
 // The deepest node below `n` named `prefix` and a number (or nothing): the tip of a chain, or null.

@@ -16,48 +16,11 @@
 
 using engine::Vec3;
 using zevo_test::Horned;
+using zevo_test::ChainCase;
+using zevo_test::check_chain;
 using zevo_test::kHornedDt;
 
 namespace {
-
-// One chain step: state and nt at a slot -> the push along the body (+ forward, - backward, x for
-// sideways), whether it pushed zero (the body only turns), the flags and the clips ("A|B": either).
-struct ChainCase {
-  const char* state;
-  float nt;
-  int slot;
-  Vec3 push;  // in units of force (the body's speed is 1)
-  bool turned;
-  bool reset, attack, constrained;
-  std::vector<std::string> clips;
-};
-
-template <class T>
-void check_chain(Horned<T>& f, const std::vector<ChainCase>& cases, bool pushes) {
-  ASSERT_NE(f.a, nullptr);
-  ASSERT_TRUE(f.a->IsSetUp()) << f.a->SetUp();
-  for (const ChainCase& c : cases) {
-    SCOPED_TRACE(std::string(c.state) + " nt " + std::to_string(c.nt) + " slot " + std::to_string(c.slot));
-    f.clear();
-    f.a->OnReset = f.a->OnAttack = f.a->IsConstrained = false;
-    f.a->IsDead = false;
-    f.a->IsOnGround = true;
-    f.a->currframe = static_cast<float>(c.slot);
-    f.a->lastframe = -1.0f;
-    const auto step = f.chain(c.state, c.nt);
-    const Vec3 want = pushes ? c.push * kHornedDt : Vec3{};
-    EXPECT_NEAR((step.v - want).length(), 0.0f, 1e-3f) << step.v;
-    // Every Move turns the body first; a zero push only turns it.
-    EXPECT_EQ(step.turned, pushes && (c.turned || c.push.length() > 0.0f));
-    EXPECT_EQ(f.a->OnReset, c.reset);
-    EXPECT_EQ(f.a->OnAttack, c.attack);
-    EXPECT_EQ(f.a->IsConstrained, c.constrained);
-    const std::vector<zevo_test::PlayedClip> got = f.played();
-    ASSERT_EQ(got.size(), c.clips.size());
-    for (std::size_t i = 0; i < got.size(); ++i)
-      EXPECT_NE(("|" + c.clips[i] + "|").find("|" + got[i].clip + "|"), std::string::npos) << got[i].clip;
-  }
-}
 
 std::string voice(const std::string& p) { return p + "1|" + p + "2|" + p + "3|" + p + "4"; }
 
