@@ -27,6 +27,8 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/render/scene_lighting.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/terrain/terrain.hpp"
@@ -36,6 +38,7 @@
 #include "game/creatures/core/blood_progress_control.hpp"
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
+#include "game/foundation/quality_set.hpp"
 #include "game/rpg/player.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "tests/engine/window/xvfb_display.hpp"
@@ -339,6 +342,98 @@ TEST(GameWindow, KeysMouseAndStickSteerThePlayer) {
   EXPECT_GT(std::fabs(yaw_after_drag - yaw0), 5.0f) << "a mouse drag did not orbit the camera";
   const Vec3 ds = after_stick - before_stick;
   EXPECT_GT(std::sqrt(ds.x * ds.x + ds.z * ds.z), 3.0f) << "the gamepad stick did not move the player's animal";
+}
+
+// The lowest and a high graphics level on the same view: level 2 draws the sun's shadows (the
+// player's animal darkens the ground behind it from the sun), level 0 leaves them out.
+TEST(GameWindow, QualityTwoDrawsTheShadowsThatQualityZeroLeavesOut) {
+  ZEVO_REQUIRE_DISPLAY();
+  GameWindow g;
+  ASSERT_TRUE(g.loaded) << "the game scene did not load";
+  QualitySet* quality = g.world.find_first<QualitySet>();
+  ASSERT_NE(quality, nullptr);
+  engine::Light* sun = nullptr;
+  for (engine::Light* l : g.world.find_all<engine::Light>()) {
+    if (l->kind == engine::LightType::Directional && l->node().active_in_hierarchy()) sun = l;
+  }
+  ASSERT_NE(sun, nullptr);
+  const engine::Terrain* terrain = engine::Terrain::active();
+  ASSERT_NE(terrain, nullptr);
+
+  // Where the ray from the animal's middle along the sunlight meets the ground, and ground beside
+  // that spot, away from the shadow on both sides, for reference.
+  struct Spots {
+    Vec3 shadow;
+    std::vector<Vec3> lit;
+  };
+  auto spots = [&]() {
+    Spots out;
+    const engine::Renderer* body = g.player()->get_component_in_children<engine::Renderer>();
+    const engine::Bounds b = body->bounds();
+    const Vec3 f = sun->forward();
+    Vec3 p = b.center;
+    for (float t = 0.0f; t < 40.0f && p.y > terrain->world_height(p); t += 0.1f) p = b.center + f * t;
+    out.shadow = p;
+    const Vec3 side = engine::normalize(engine::cross(f, Vec3::up()));
+    const float away = b.extents.length() + 3.0f;
+    for (float s : {-1.0f, 1.0f}) {
+      Vec3 q = p + side * (s * away);
+      q.y = terrain->world_height(q);
+      out.lit.push_back(q);
+    }
+    return out;
+  };
+  auto lum = [](Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; };
+  // Brightness of the spot against the lit ground beside it, as the camera shows it (an average
+  // over a few pixels round each point).
+  auto darkening = [&](const engine::Image& img, const Spots& sp) {
+    engine::Camera* cam = engine::Camera::main();
+    auto patch = [&](Vec3 p) {
+      const Vec3 s = cam->world_to_screen_point(p);
+      EXPECT_TRUE(on_image(s)) << p;
+      EXPECT_TRUE(in_sight(g.world, *cam, p + Vec3{0.0f, 0.2f, 0.0f})) << p;
+      float sum = 0.0f;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) sum += lum(at(img, {s.x + static_cast<float>(dx), s.y + static_cast<float>(dy)}));
+      return sum / 25.0f;
+    };
+    float lit = 0.0f;
+    for (const Vec3& q : sp.lit) lit += patch(q);
+    lit /= static_cast<float>(sp.lit.size());
+    return patch(sp.shadow) / std::max(lit, 1e-3f);
+  };
+
+  auto shot = [&](int level, const char* file, Spots& sp) {
+    engine::WindowOptions o = g.options(1.5);
+    o.screenshot = g.fresh.folder() / file;
+    // After the scene's first frames, whose start applies the stored level.
+    o.on_frame = [&](engine::World&, std::int64_t frame) {
+      if (frame == 5) quality->SetQuality(level);
+    };
+    const engine::WindowRun run = engine::run_window(g.world, o);
+    EXPECT_EQ(run.status, engine::WindowStatus::Finished) << run.error;
+    sp = spots();
+    auto img = engine::load_image_file(o.screenshot);
+    if (const char* keep = std::getenv("ZEVO_KEEP_SCREENSHOT"); keep && *keep) {
+      std::error_code ec;
+      std::filesystem::copy_file(o.screenshot, std::string(keep) + "-" + std::to_string(level) + ".png",
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    return img;
+  };
+  Spots low_spots, high_spots;
+  const auto low = shot(0, "quality0.png", low_spots);
+  ASSERT_TRUE(low.has_value());
+  EXPECT_EQ(engine::GraphicsQuality::instance().shadows, engine::ShadowQuality::Disable);
+  const auto high = shot(2, "quality2.png", high_spots);
+  ASSERT_TRUE(high.has_value());
+  EXPECT_NE(engine::GraphicsQuality::instance().shadows, engine::ShadowQuality::Disable);
+
+  const float without = darkening(*low, low_spots), with = darkening(*high, high_spots);
+  // The spot is about as bright as the ground beside it without shadows (the hillside turns a
+  // little), and clearly darker with them.
+  EXPECT_GT(without, 0.75f) << "no shadow at level 0";
+  EXPECT_LT(with, without * 0.7f) << "the animal's shadow at level 2";
 }
 
 }  // namespace
