@@ -11,8 +11,11 @@ namespace {
 
 // The net is the rim between the cells of a wrapped cellular pattern: a point lies on it where
 // its nearest and second nearest feature points are about equally far. The feature points circle
-// round their cells' centres a whole number of times per loop, which keeps the loop closed.
-constexpr int kCells = 4;
+// round their cells' centres a whole number of times per loop, which keeps the loop closed; a
+// gentle swell, whole waves across the tile and whole turns per loop, bends the rims into the
+// curves focused light draws.
+constexpr int kCells = 5;
+constexpr float kSwell = 0.025f;
 constexpr float kTwoPi = 6.28318530718f;
 
 struct Feature {
@@ -48,7 +51,7 @@ std::vector<std::shared_ptr<Texture>> make_caustic_frames(int frames, int size, 
     }
   }
   // The rim's width in tile units: about two pixels at 128.
-  const float width = 0.018f;
+  const float width = 0.015f;
   std::vector<std::shared_ptr<Texture>> out;
   out.reserve(static_cast<std::size_t>(frames));
   std::array<float, kCells * kCells * 2> points{};
@@ -61,10 +64,13 @@ std::vector<std::shared_ptr<Texture>> make_caustic_frames(int frames, int size, 
       points[i * 2 + 1] = f.y + f.radius * std::sin(a);
     }
     Image image(size, size);
+    const float swell = kTwoPi * t;
     for (int y = 0; y < size; ++y) {
-      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
+      const float v0 = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
       for (int x = 0; x < size; ++x) {
-        const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+        const float u0 = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+        const float u = u0 + kSwell * std::sin(kTwoPi * 3.0f * v0 + swell);
+        const float v = v0 + kSwell * std::sin(kTwoPi * 2.0f * u0 - swell);
         float f1 = 10.0f, f2 = 10.0f;
         for (std::size_t i = 0; i < features.size(); ++i) {
           const float dx = wrapped(points[i * 2] - u), dy = wrapped(points[i * 2 + 1] - v);

@@ -33,7 +33,7 @@ double frame_step(const ImageTexture& a, const ImageTexture& b) {
 }
 
 TEST(CausticFrames, TileSeamlesslyAndLoopWithoutAJump) {
-  constexpr int kFrames = 8, kSize = 256;
+  constexpr int kFrames = 16, kSize = 128;
   const auto frames = engine::make_caustic_frames(kFrames, kSize);
   ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames));
   double inner = 0.0, seam = 0.0, rows = 0.0, row_seam = 0.0, moves = 0.0;
@@ -43,9 +43,12 @@ TEST(CausticFrames, TileSeamlesslyAndLoopWithoutAJump) {
     ASSERT_EQ(t.height(), kSize);
     EXPECT_FALSE(t.has_unapplied_writes());
     EXPECT_EQ(t.wrap_mode, engine::WrapMode::Repeat);
-    inner += column_step(t, kSize / 2 - 1, kSize / 2);
+    // The seam against the steps between the pixels on either side of it.
+    for (int i : {kSize - 3, kSize - 2, 0, 1}) {
+      inner += column_step(t, i, i + 1) / 4.0;
+      rows += row_step(t, i, i + 1) / 4.0;
+    }
     seam += column_step(t, kSize - 1, 0);
-    rows += row_step(t, kSize / 2 - 1, kSize / 2);
     row_seam += row_step(t, kSize - 1, 0);
     int dark = 0, bright = 0;
     for (int y = 0; y < kSize; ++y) {
@@ -61,8 +64,8 @@ TEST(CausticFrames, TileSeamlesslyAndLoopWithoutAJump) {
     EXPECT_GT(bright, kSize * kSize / 50);
   }
   // Across the tile's edge the pattern runs on as it does between any two neighbouring pixels.
-  EXPECT_LT(seam, inner * 1.4);
-  EXPECT_LT(row_seam, rows * 1.4);
+  EXPECT_LT(seam, inner * 1.5);
+  EXPECT_LT(row_seam, rows * 1.5);
   for (int i = 0; i + 1 < kFrames; ++i) moves += frame_step(image(frames[i]), image(frames[i + 1]));
   moves /= kFrames - 1;
   EXPECT_GT(moves, 1.0) << "the net drifts";

@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,7 @@
 #include "game/creatures/core/blood_progress_control.hpp"
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
+#include "game/creatures/core/vosk_water.hpp"
 #include "game/foundation/quality_set.hpp"
 #include "game/rpg/player.hpp"
 #include "game/ui/ui_main_scene.hpp"
@@ -434,6 +436,62 @@ TEST(GameWindow, QualityTwoDrawsTheShadowsThatQualityZeroLeavesOut) {
   // little), and clearly darker with them.
   EXPECT_GT(without, 0.75f) << "no shadow at level 0";
   EXPECT_LT(with, without * 0.7f) << "the animal's shadow at level 2";
+}
+
+// Under the lake the sun comes from straight above through the surface and the lake's floor shows
+// the net of caustic light; without caustic frames the same floor is evenly lit.
+TEST(GameWindow, UnderTheLakeTheFloorShowsCausticLight) {
+  ZEVO_REQUIRE_DISPLAY();
+  GameWindow g;
+  ASSERT_TRUE(g.loaded) << "the game scene did not load";
+  engine::Node* lake = g.world.find_node("Lake");
+  ASSERT_NE(lake, nullptr);
+  VoskWater* water = lake->get_component<VoskWater>();
+  ASSERT_NE(water, nullptr);
+  engine::Camera* cam = engine::Camera::main();
+  ASSERT_NE(cam, nullptr);
+  cam->node().get_component<engine::ShotBlender>()->set_enabled(false);
+  const Vec3 centre = lake->transform().position();
+  // The share of the view's middle (clear of the on-screen controls) much brighter than its median.
+  auto bright_share = [](const engine::Image& img) {
+    std::vector<float> l;
+    for (int y = 90; y < 280; y += 3) {
+      for (int x = 340; x < 780; x += 3) {
+        const Color c = at(img, {static_cast<float>(x), static_cast<float>(y)});
+        l.push_back(0.3f * c.r + 0.59f * c.g + 0.11f * c.b);
+      }
+    }
+    std::vector<float> sorted = l;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const float median = sorted[sorted.size() / 2];
+    const auto n = std::count_if(l.begin(), l.end(), [&](float v) { return v > median * 1.25f; });
+    return static_cast<float>(n) / static_cast<float>(l.size());
+  };
+  auto shot = [&](const char* file) {
+    engine::WindowOptions o = g.options(0.5);
+    o.screenshot = g.fresh.folder() / file;
+    o.on_frame = [&](engine::World&, std::int64_t) {
+      cam->transform().set_position(centre + Vec3{0.0f, -1.5f, -10.0f});
+      cam->transform().set_rotation(engine::Quat::euler(50.0f, 0.0f, 0.0f));
+    };
+    const engine::WindowRun run = engine::run_window(g.world, o);
+    EXPECT_EQ(run.status, engine::WindowStatus::Finished) << run.error;
+    if (const char* keep = std::getenv("ZEVO_KEEP_SCREENSHOT"); keep && *keep) {
+      std::error_code ec;
+      std::filesystem::copy_file(o.screenshot, std::string(keep) + "-" + file, std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    return engine::load_image_file(o.screenshot);
+  };
+  const auto net = shot("caustics.png");
+  ASSERT_TRUE(net.has_value());
+  EXPECT_GT(water->screenWaterY, 1.0f) << "the view is under the surface";
+  water->LightCookie.clear();
+  if (water->DirectionalLight) water->DirectionalLight->cookie.reset();
+  const auto even = shot("even.png");
+  ASSERT_TRUE(even.has_value());
+  const float with = bright_share(*net), without = bright_share(*even);
+  EXPECT_GT(with, 0.05f) << "the net's bright rims";
+  EXPECT_LT(without, 0.01f);
 }
 
 }  // namespace
