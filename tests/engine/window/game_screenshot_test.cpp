@@ -40,6 +40,7 @@
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/creatures/core/vosk_water.hpp"
+#include "game/creatures/core/zevo_idle.hpp"
 #include "game/foundation/quality_set.hpp"
 #include "game/rpg/player.hpp"
 #include "game/ui/ui_main_scene.hpp"
@@ -492,6 +493,58 @@ TEST(GameWindow, UnderTheLakeTheFloorShowsCausticLight) {
   const float with = bright_share(*net), without = bright_share(*even);
   EXPECT_GT(with, 0.05f) << "the net's bright rims";
   EXPECT_LT(without, 0.01f);
+}
+
+// The home base as the game opens it: the orbit camera on the player's animal, with the display
+// Ankylosaurus beside it in view.
+TEST(HomeWindow, TheHomeBaseShowsThePlayersAnimalAndTheDisplayAnimal) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  engine::World world{engine::WorldSettings{.seed = 20}};
+  engine::AppSession session{world};
+  engine::GraphicsQuality::instance().anti_aliasing = 0;
+  prepare_game_content();
+  engine::app().set_screen_size(kW, kH);
+  std::string error;
+  ASSERT_TRUE(load_game_scene(world, "HomeScene", &error)) << error;
+  engine::WindowOptions o;
+  o.width = kW;
+  o.height = kH;
+  o.seconds = 2.0;
+  o.paced = false;
+  o.screenshot = fresh.folder() / "home.png";
+  const engine::WindowRun run = engine::run_window(world, o);
+  ASSERT_EQ(run.status, engine::WindowStatus::Finished) << run.error;
+  if (const char* keep = std::getenv("ZEVO_KEEP_SCREENSHOT"); keep && *keep) {
+    std::error_code ec;
+    std::filesystem::copy_file(o.screenshot, std::string(keep) + "-home.png", std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  engine::GraphicsQuality::instance().reset();
+  auto img = engine::load_image_file(o.screenshot);
+  ASSERT_TRUE(img.has_value());
+  engine::Camera* cam = engine::Camera::main();
+  ASSERT_NE(cam, nullptr);
+  // The animals' bodies stand out from the grass and the sky where the camera shows them.
+  auto body_in_view = [&](const engine::Node& animal) {
+    const engine::Renderer* body = animal.get_component_in_children<engine::Renderer>();
+    EXPECT_NE(body, nullptr) << animal.name();
+    if (!body) return false;
+    const Vec3 s = cam->world_to_screen_point(body->bounds().center);
+    if (!on_image(s)) return false;
+    int solid = 0;
+    for (int dy = -3; dy <= 3; ++dy) {
+      for (int dx = -3; dx <= 3; ++dx) {
+        const Color c = at(*img, {s.x + static_cast<float>(dx), s.y + static_cast<float>(dy)});
+        solid += !grass_like(c) && !(c.b > c.r + 0.1f) ? 1 : 0;
+      }
+    }
+    return solid > 35;
+  };
+  const ZevoIdle* display = world.find_first<ZevoIdle>();
+  ASSERT_NE(display, nullptr);
+  EXPECT_TRUE(body_in_view(display->node())) << "the display Ankylosaurus";
+  ASSERT_TRUE(Player::Instance);
+  EXPECT_TRUE(body_in_view(Player::Instance->node())) << "the player's animal";
 }
 
 }  // namespace
