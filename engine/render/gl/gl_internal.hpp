@@ -39,6 +39,11 @@ constexpr std::size_t kMaxFrameBones = 65536;
 // Logs GL errors raised since the last check (debug builds; release builds skip the query).
 void check(const char* where);
 
+// (Re)makes `texture` a 24-bit depth texture of the size and attaches it to `fbo` (both made when
+// 0) as its only buffer. `compare` makes it a shadow map (filtered depth comparisons), else plain
+// nearest depth reads. Leaves framebuffer 0 bound; false when the framebuffer is incomplete.
+bool make_depth_target(GLuint& fbo, GLuint& texture, int width, int height, bool compare);
+
 // The same owner: compares control blocks, so a new object at a freed address is not taken for the old one.
 template <class A, class B>
 bool same_owner(const std::weak_ptr<A>& a, const std::shared_ptr<B>& b) {

@@ -28,6 +28,27 @@ void check(const char* where) {
 #endif
 }
 
+bool make_depth_target(GLuint& fbo, GLuint& texture, int width, int height, bool compare) {
+  if (!fbo) glGenFramebuffers(1, &fbo);
+  if (!texture) glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  const GLint filter = compare ? GL_LINEAR : GL_NEAREST;
+  for (GLenum p : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) glTexParameteri(GL_TEXTURE_2D, p, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+  if (compare) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return complete;
+}
+
 void MeshBuffers::release() {
   if (ibo) glDeleteBuffers(1, &ibo);
   if (vbo) glDeleteBuffers(1, &vbo);
@@ -793,21 +814,8 @@ bool GlRenderer::Impl::create_shadow_resources(std::string* error) {
 
 bool GlRenderer::Impl::keep_scene_depth(GLuint source, int width, int height) {
   if (!scene_depth_fbo || width != scene_depth_width || height != scene_depth_height) {
-    if (!scene_depth_fbo) glGenFramebuffers(1, &scene_depth_fbo);
-    if (!scene_depth_tex) glGenTextures(1, &scene_depth_tex);
-    glBindTexture(GL_TEXTURE_2D, scene_depth_tex);
     // The format of the scene images' depth, so a blit may copy (and resolve) it.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    for (GLenum p : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) glTexParameteri(GL_TEXTURE_2D, p, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, scene_depth_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, scene_depth_tex, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool complete = gl::make_depth_target(scene_depth_fbo, scene_depth_tex, width, height, false);
     glBindFramebuffer(GL_FRAMEBUFFER, source);
     scene_depth_width = complete ? width : 0;
     scene_depth_height = complete ? height : 0;
