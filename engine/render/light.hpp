@@ -1,7 +1,6 @@
 #pragma once
-// Lights: state the renderer reads (type, colour, intensity, range, spot angle, shadows; the window
-// renderer's header says how, and that it ignores the cookie). A light's direction is its node's
-// forward.
+// Lights: state the renderer reads (type, colour, intensity, range, spot angle, shadows, the sun's
+// cookie; the window renderer's header says how). A light's direction is its node's forward.
 
 #include <memory>
 

@@ -1,14 +1,17 @@
 // The game scene's lake, hazard and camera content as the game loads it: the water mirrors the
 // scene into its material at the levels that ask for it and turns the view under its surface into
 // the underwater view; the stationary hazard stands on the ground away from the start; the display
-// animal growls once a loop; the home camera rig switches its views through its state switch.
+// animal growls once a loop and stands at the home base; the home camera rig gives the egg view and
+// hands back to the home base's own camera.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/game_run.hpp"
 #include "engine/audio/audio_backend.hpp"
+#include "engine/app/session.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/data/assets.hpp"
 #include "engine/data/template.hpp"
@@ -79,11 +82,17 @@ TEST(LakeContent, TheLakeMirrorsTheSceneAndDivingTurnsTheViewUnderwater) {
   EXPECT_TRUE(overlay->active_self());
   EXPECT_TRUE(water->Underwater->is_playing());
   EXPECT_TRUE(engine::RenderSystem::of(w).settings().fog);
+  // The sun casts the lake's caustics.
+  ASSERT_EQ(water->LightCookie.size(), 16u);
+  ASSERT_TRUE(water->DirectionalLight);
+  EXPECT_NE(std::find(water->LightCookie.begin(), water->LightCookie.end(), water->DirectionalLight->cookie),
+            water->LightCookie.end());
   main->transform().set_position(water->transform().position() + engine::Vec3{0.0f, 6.0f, 0.0f});
   g.Seconds(0.2);
   EXPECT_LT(water->screenWaterY, 0.0f);
   EXPECT_FALSE(overlay->active_self());
   EXPECT_FALSE(water->Underwater->is_playing());
+  EXPECT_EQ(water->DirectionalLight->cookie, nullptr);
   EXPECT_GT(main->transform().position().y, surface);
 }
 
@@ -137,7 +146,7 @@ TEST(DisplayContent, TheDisplayAnkylosaurusGrowlsOncePerIdleLoop) {
   }
 }
 
-TEST(HomeCameraContent, TheStateSwitchFollowsTheViewsTheManagerPicks) {
+TEST(HomeCameraContent, TheEggViewTakesOverFromTheHomeCameraAndGivesItBack) {
   GameScene g;
   ASSERT_TRUE(g.loaded) << g.error;
   engine::World world;
@@ -145,6 +154,11 @@ TEST(HomeCameraContent, TheStateSwitchFollowsTheViewsTheManagerPicks) {
   camNode->set_tag(engine::Camera::kMainCameraTag);
   camNode->add_component<engine::Camera>();
   camNode->add_component<engine::ShotBlender>()->default_blend = 0.0f;
+  // The home base's own camera: the orbit round the player's animal.
+  engine::Node* player = world.create_node("Player");
+  auto* orbit = world.create_node("FreeLookCameraRig")->add_component<engine::OrbitCamera>();
+  orbit->set_follow(player);
+  orbit->set_look_at(player);
   auto rig = engine::assets().load<engine::Template>("Scene/HomeCameras");
   ASSERT_NE(rig, nullptr);
   engine::Node* root = engine::instantiate(*rig, {0.0f, 0.0f, 0.0f}, engine::Quat::identity());
@@ -152,24 +166,46 @@ TEST(HomeCameraContent, TheStateSwitchFollowsTheViewsTheManagerPicks) {
   auto* views = root->get_component<CameraStateManager>();
   ASSERT_NE(views, nullptr);
   EXPECT_EQ(CameraStateManager::Instance.get(), views);
-  auto* state = root->get_component<engine::CameraStateSwitch>();
-  ASSERT_NE(state, nullptr);
-  auto shot = [&](const char* name) { return root->find(name)->get_component<engine::CameraShot>(); };
+  auto* egg = root->find("PartnerShot")->get_component<engine::CameraShot>();
+  ASSERT_NE(egg, nullptr);
   world.step_frame(1.0 / 60.0);
-  EXPECT_TRUE(shot("HomeShot")->is_live());
-
-  views->SetMapCameraVisible();
-  for (int i = 0; i < 3; ++i) world.step_frame(1.0 / 60.0);
-  EXPECT_TRUE(shot("MapShot")->is_live());
+  EXPECT_TRUE(orbit->is_live()) << "the home view is the scene's own camera";
 
   engine::Node* partner = world.create_node("Partner");
   partner->transform().set_position({20.0f, 0.0f, 5.0f});
   views->SetPartnerCameraVisible(partner);
   for (int i = 0; i < 3; ++i) world.step_frame(1.0 / 60.0);
-  EXPECT_TRUE(shot("PartnerShot")->is_live());
-  EXPECT_EQ(shot("PartnerShot")->follow(), partner);
+  EXPECT_TRUE(egg->is_live());
+  EXPECT_EQ(egg->follow(), partner);
   EXPECT_LT(engine::distance(camNode->transform().position(), partner->transform().position()), 10.0f)
       << "the camera went to the partner";
+
+  views->SetMapCameraVisible();
+  for (int i = 0; i < 3; ++i) world.step_frame(1.0 / 60.0);
+  EXPECT_TRUE(orbit->is_live()) << "the map trigger brings the normal home camera back";
+}
+
+TEST(HomeCameraContent, TheHomeBaseHasTheCameraViewsAndTheDisplayAnimal) {
+  zevo_test::FreshApp app;
+  engine::World world;
+  engine::AppSession session(world);
+  prepare_game_content();
+  std::string error;
+  ASSERT_TRUE(load_game_scene(world, "HomeScene", &error)) << error;
+  world.run_for(0.5, 1.0 / 60.0);
+  ASSERT_TRUE(CameraStateManager::Instance);
+  EXPECT_EQ(&CameraStateManager::Instance->world(), &world);
+  const ZevoIdle* idle = world.find_first<ZevoIdle>();
+  ASSERT_NE(idle, nullptr);
+  const engine::Terrain* terrain = engine::Terrain::active();
+  ASSERT_NE(terrain, nullptr);
+  const engine::Vec3 at = idle->transform().position();
+  EXPECT_NEAR(at.y, terrain->world_height(at), 0.3f) << "the display animal stands on the ground";
+  const engine::OrbitCamera* orbit = world.find_first<engine::OrbitCamera>();
+  ASSERT_NE(orbit, nullptr);
+  EXPECT_TRUE(orbit->is_live());
+  ASSERT_NE(orbit->follow(), nullptr);
+  EXPECT_LT(engine::distance(orbit->follow()->transform().position(), at), 20.0f) << "the display animal is in view of home";
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ constexpr std::size_t kMaxFrameBones = 65536;
 // Logs GL errors raised since the last check (debug builds; release builds skip the query).
 void check(const char* where);
 
+// (Re)makes `texture` a 24-bit depth texture of the size and attaches it to `fbo` (both made when
+// 0) as its only buffer. `compare` makes it a shadow map (filtered depth comparisons), else plain
+// nearest depth reads. Leaves framebuffer 0 bound; false when the framebuffer is incomplete.
+bool make_depth_target(GLuint& fbo, GLuint& texture, int width, int height, bool compare);
+
 // The same owner: compares control blocks, so a new object at a freed address is not taken for the old one.
 template <class A, class B>
 bool same_owner(const std::weak_ptr<A>& a, const std::shared_ptr<B>& b) {
@@ -112,6 +117,7 @@ struct FrameLocations {
   GLint view_proj = -1, camera_pos = -1, light_dir = -1, light_color = -1, ambient = -1;
   GLint fog_color = -1, fog = -1, fog_mode = -1;
   GLint shadow_mode = -1, shadow_strength = -1, shadow_matrix = -1, shadow_texel = -1, shadow_map = -1;
+  GLint cookie = -1, cookie_u = -1, cookie_v = -1, cookie_map = -1;
   // Per object: its point and spot lights and whether it takes shadows.
   GLint light_count = -1, light_pos = -1, light_rgb = -1, light_spot = -1, receive = -1;
 };
@@ -171,6 +177,9 @@ struct FrameValues {
   float shadow_strength = 0.0f;
   Mat4 shadow_matrix;
   Vec2 shadow_texel;  // map units per texel, normal offset in metres
+  // The sun's cookie (texture unit 4): world to tile coordinates across the light.
+  int cookie = 0;
+  Vec3 cookie_u, cookie_v;
 };
 
 // An image-effect step: the source (unit 0), a second image (unit 1), the source's texel, values.
@@ -207,6 +216,7 @@ struct WaterProgram {
   FrameLocations frame;
   GLint model = -1, normal_matrix = -1, viewport = -1, color = -1, reflection_color = -1, mode = -1, time = -1;
   GLint reflection = -1;
+  GLint edge = -1, inv_projection = -1, scene_depth = -1;
 };
 
 struct SkyProgram {
@@ -340,6 +350,13 @@ struct GlRenderer::Impl {
   int shadow_frame_mode = 0;
   GLuint no_shadow_map = 0;  // a 1 x 1 depth texture bound while no map is drawn
 
+  // The depth of the camera pass's opaque scene, for cameras that keep a depth texture (unit 5
+  // while the water draws); `scene_depth_pass` is the camera pass it was copied in.
+  GLuint scene_depth_fbo = 0, scene_depth_tex = 0;
+  int scene_depth_width = 0, scene_depth_height = 0;
+  std::int64_t scene_depth_pass = -1;
+  Mat4 inv_projection;  // of the camera pass being drawn
+
   int screen_width = 0, screen_height = 0;
   std::int64_t frames = 0;
   // The frame uniforms of the camera being drawn; the body program takes them at its first use in
@@ -394,6 +411,9 @@ struct GlRenderer::Impl {
   void shadow_pass(World& world, const Light* sun, const Mat4& view_proj, Vec3 eye, bool to_screen);
   bool create_shadow_resources(std::string* error);
   void release_shadow_resources();
+  // Copies the depth of the scene image being drawn (`source`, vw x vh) into the scene depth
+  // texture; false when it cannot be made.
+  bool keep_scene_depth(GLuint source, int width, int height);
 
   // --- image effects (gl_effects.cpp) ---
   // The effect images of this size and sample count (made or reused; a few sizes are kept).

@@ -190,7 +190,7 @@ void GlRenderer::Impl::draw_renderer(const Renderer& r, const Material* m) {
 
 void GlRenderer::Impl::draw_water(const WaterPlane& w, const RenderTarget* target, float time) {
   static const Name kReflectionTex("_ReflectionTex"), kReflectionColor("_ReflectionColor");
-  static const Name kWaves("WATER_VERTEX_DISPLACEMENT_ON");
+  static const Name kWaves("WATER_VERTEX_DISPLACEMENT_ON"), kEdgeBlend("WATER_EDGEBLEND_ON");
   const Material* m = w.drawn_material(0);
   // The shader level chooses the look: a plain surface below 301, the mirror image from 301, and
   // moving waves on it from 501 when the material asks for displacement.
@@ -204,6 +204,8 @@ void GlRenderer::Impl::draw_water(const WaterPlane& w, const RenderTarget* targe
     tint = m->color(kReflectionColor);
   }
   const int mode = !image ? 0 : (level >= 501 && m->is_keyword_enabled(kWaves) ? 2 : 1);
+  // Soft edges need the material to ask and this camera pass to have kept the scene's depth.
+  const bool edge = m && m->is_keyword_enabled(kEdgeBlend) && scene_depth_pass == camera_passes;
   const Color c = w.surface_color();
   glUseProgram(water.id);
   set_frame(water.frame);
@@ -213,6 +215,10 @@ void GlRenderer::Impl::draw_water(const WaterPlane& w, const RenderTarget* targe
   glUniform4f(water.reflection_color, tint.r, tint.g, tint.b, tint.a);
   glUniform1i(water.mode, mode);
   glUniform1f(water.time, time);
+  glUniform1i(water.edge, edge ? 1 : 0);
+  glUniformMatrix4fv(water.inv_projection, 1, GL_FALSE, inv_projection.m);
+  glActiveTexture(GL_TEXTURE5);
+  glBindTexture(GL_TEXTURE_2D, edge ? scene_depth_tex : white_texture);
   glActiveTexture(GL_TEXTURE3);
   glBindTexture(GL_TEXTURE_2D, image ? image : white_texture);
   glActiveTexture(GL_TEXTURE0);
@@ -248,6 +254,9 @@ void GlRenderer::Impl::set_frame(const gl::FrameLocations& at) const {
   glUniform1f(at.shadow_strength, f.shadow_strength);
   glUniformMatrix4fv(at.shadow_matrix, 1, GL_FALSE, f.shadow_matrix.m);
   glUniform2f(at.shadow_texel, f.shadow_texel.x, f.shadow_texel.y);
+  glUniform1i(at.cookie, f.cookie);
+  glUniform3f(at.cookie_u, f.cookie_u.x, f.cookie_u.y, f.cookie_u.z);
+  glUniform3f(at.cookie_v, f.cookie_v.x, f.cookie_v.y, f.cookie_v.z);
 }
 
 void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, RenderTarget* target,
@@ -289,10 +298,13 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   const int vh = std::clamp(static_cast<int>(std::ceil(pr.y + pr.height)), 0, th) - vy;
   if (vw <= 0 || vh <= 0) return;
 
-  // The scene goes into an image of its own when effects follow it or it is multisampled.
+  // The scene goes into an image of its own when effects follow it, it is multisampled or its
+  // depth is kept (the image's depth buffer has a format the copy can match).
   image_effects(camera, s.effect_scratch);
   const int samples = s.scene_samples();
-  gl::EffectBuffers* fx = !s.effect_scratch.empty() || samples > 1 ? s.effect_buffers_for(vw, vh, samples) : nullptr;
+  const bool keep_depth = (camera.depth_texture_mode & Camera::kDepthTexture) != 0;
+  gl::EffectBuffers* fx =
+      !s.effect_scratch.empty() || samples > 1 || keep_depth ? s.effect_buffers_for(vw, vh, samples) : nullptr;
   if (fx) {
     if (camera.clear_kind() == ClearKind::DepthOnly || camera.clear_kind() == ClearKind::Nothing) {
       s.pull_destination(*fx, destination, vx, vy, vw, vh);
@@ -368,6 +380,18 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
     f.light_dir = Vec3::up();
     f.light_color = Vec3::zero();
   }
+  // A directional sun's cookie lies across its beam, one tile every cookie_size metres, turning
+  // with the light; other lights' cookies are not drawn.
+  GLuint cookie = 0;
+  if (Light* l = sun; l && l->cookie && l->kind == LightType::Directional) cookie = s.texture_id(l->cookie);
+  f.cookie = cookie ? 1 : 0;
+  if (cookie) {
+    const float per_tile = 1.0f / std::max(sun->cookie_size, 0.001f);
+    f.cookie_u = sun->transform().right() * per_tile;
+    f.cookie_v = sun->transform().up() * per_tile;
+  }
+  s.inv_projection = Mat4::identity();
+  (void)try_inverse(record.projection, s.inv_projection);
   f.fog_color = {settings.fog_color.r, settings.fog_color.g, settings.fog_color.b};
   f.fog = {settings.fog_density, settings.fog_start, settings.fog_end};
   f.fog_mode = settings.fog ? static_cast<int>(settings.fog_mode) : -1;
@@ -376,6 +400,8 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
   s.set_frame(s.lit.frame);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, f.shadow_mode != 0 ? s.shadow_map : s.no_shadow_map);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_2D, cookie ? cookie : s.white_texture);
   glActiveTexture(GL_TEXTURE0);
 
   // --- terrain ---
@@ -402,6 +428,11 @@ void GlRenderer::draw(const Camera& camera, std::span<Renderer* const> drawn, Re
       continue;
     }
     s.draw_renderer(*r, m);
+  }
+
+  // What the water's soft edges read: the opaque scene's depth.
+  if (keep_depth && fx && s.keep_scene_depth(fx->samples > 1 ? fx->scene_fbo : fx->fbo[0], vw, vh)) {
+    s.scene_depth_pass = s.camera_passes;
   }
 
   // --- translucent, far to near ---

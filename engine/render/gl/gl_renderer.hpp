@@ -12,7 +12,9 @@
 // Lights (Light components, searched for every 30 frames and when the sun is lost):
 // - The sun is the first active directional light: its colour times its intensity, with the
 //   world's ambient light (times ambient_intensity) and fog. A SkySystem that drives the sun turns
-//   it and sets its intensity and the ambient light by the time of day.
+//   it and sets its intensity and the ambient light by the time of day. The sun's cookie (the
+//   caustics a water casts under it) multiplies its light: the texture laid across the beam along
+//   the light's right and up axes, one tile every cookie_size metres, repeating.
 // - Point and spot lights light an object when its box lies within their range and they see its
 //   layer (visible_layers): the brightest at the box, up to the quality's pixel_light_count (at most
 //   four); the rest do not light it. Light falls off to nothing at the range; a spot's cone is
@@ -41,8 +43,7 @@
 // whose main texture is a render target samples what the camera drew last.
 //
 // Settings the renderer ignores, and why:
-// - Light::cookie and cookie_size: nothing projects a texture through a light yet (the caustics a
-//   water sets on the sun under water are not drawn).
+// - The cookie of point and spot lights: only the sun's is projected.
 // - Shadows of point and spot lights, and a shadow mode on them: one map for the sun only; a point
 //   light's six faces cost too much on the software renderer the game must run on.
 // - The sun's visible_layers: the sun lights every layer (point and spot lights honour theirs).
@@ -52,8 +53,7 @@
 // - SceneLighting::reflection_intensity: nothing reflects the environment (no reflection probes or
 //   sky maps); the water's reflection comes from its own material through a camera's texture.
 // - AntiAliasingEffect::mode: both modes take the same edge smoothing.
-// - Camera::depth_texture_mode: no effect reads the depth, so none is kept (and the water's
-//   "WATER_EDGEBLEND_ON" softens no shore edge).
+// - Camera::depth_texture_mode's normals and motion vectors: nothing reads them.
 // - Pixel lights past the count get no per-vertex fallback: they do not light the object.
 //
 // How things look:
@@ -87,7 +87,10 @@
 //   "_ReflectionTex" (the render target a reflection camera drew, sampled where the fragment lies on
 //   screen) is blended in by the alpha of "_ReflectionColor", times its colour, more strongly at
 //   grazing angles. From 501 with "WATER_VERTEX_DISPLACEMENT_ON" moving wave normals ruffle the light
-//   and the image. Seen from below it shows no image. A target never samples itself.
+//   and the image. Seen from below it shows no image. A target never samples itself. With
+//   "WATER_EDGEBLEND_ON" and a camera whose depth_texture_mode keeps the depth (the scene then goes
+//   into an image of its own, its opaque depth is copied before the translucent pass), the surface
+//   fades out over the last metre and a half of water in front of the ground, with a pale rim.
 // - UI: every graphic of every canvas the world's event system knows, canvases ordered as hit tests
 //   order them (camera and world canvases first by camera depth, then screen overlays; sort order,
 //   then the later canvas; hierarchy order inside one), images as coloured or textured quads with

@@ -28,6 +28,27 @@ void check(const char* where) {
 #endif
 }
 
+bool make_depth_target(GLuint& fbo, GLuint& texture, int width, int height, bool compare) {
+  if (!fbo) glGenFramebuffers(1, &fbo);
+  if (!texture) glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  const GLint filter = compare ? GL_LINEAR : GL_NEAREST;
+  for (GLenum p : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) glTexParameteri(GL_TEXTURE_2D, p, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+  if (compare) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return complete;
+}
+
 void MeshBuffers::release() {
   if (ibo) glDeleteBuffers(1, &ibo);
   if (vbo) glDeleteBuffers(1, &vbo);
@@ -127,6 +148,16 @@ uniform float u_shadow_strength;
 uniform mat4 u_shadow_matrix;   // world to shadow-map space (0..1)
 uniform vec2 u_shadow_texel;    // one texel in map units, the normal offset in metres
 uniform sampler2DShadow u_shadow_map;
+uniform int u_cookie;           // the sun projects a texture
+uniform vec3 u_cookie_u;        // world to cookie coordinates: across the light, per tile
+uniform vec3 u_cookie_v;
+uniform sampler2D u_cookie_map;
+// What the sun's cookie lets through at a point: its texture laid across the light's direction,
+// repeating every tile.
+vec3 sun_cookie(vec3 world) {
+  if (u_cookie == 0) return vec3(1.0);
+  return texture(u_cookie_map, vec2(dot(world, u_cookie_u), dot(world, u_cookie_v))).rgb;
+}
 float sun_visibility(vec3 world, vec3 n) {
   if (u_shadow_mode == 0 || u_receive == 0) return 1.0;
   vec4 p = u_shadow_matrix * vec4(world + n * u_shadow_texel.y, 1.0);
@@ -149,7 +180,8 @@ float sun_visibility(vec3 world, vec3 n) {
 vec3 shade(vec3 base, vec3 n, vec3 world, float specular) {
   float diffuse = max(dot(n, u_light_dir), 0.0);
   float sun = diffuse > 0.0 ? sun_visibility(world, n) : 1.0;
-  vec3 light = u_ambient + u_light_color * diffuse * sun;
+  vec3 sun_rgb = u_light_color * sun_cookie(world);
+  vec3 light = u_ambient + sun_rgb * diffuse * sun;
   for (int i = 0; i < u_light_count; ++i) {
     vec3 to = u_light_pos[i].xyz - world;
     float d = length(to);
@@ -167,7 +199,7 @@ vec3 shade(vec3 base, vec3 n, vec3 world, float specular) {
   if (specular > 0.0) {
     vec3 to_eye = normalize(u_camera_pos - world);
     vec3 h = normalize(to_eye + u_light_dir);
-    lit += u_light_color * pow(max(dot(n, h), 0.0), 80.0) * specular * sun;
+    lit += sun_rgb * pow(max(dot(n, h), 0.0), 80.0) * specular * sun;
   }
   float d = length(world - u_camera_pos);
   float f = 1.0;
@@ -253,6 +285,13 @@ uniform vec4 u_reflection_color;  // the image's tint, its alpha how strongly th
 uniform int u_mode;               // 0 plain, 1 mirrored, 2 mirrored with waves
 uniform float u_time;
 uniform sampler2D u_reflection;
+uniform int u_edge;               // soften the surface where the scene lies just under it
+uniform mat4 u_inv_projection;    // clip to camera space of the viewing camera
+uniform sampler2D u_scene_depth;  // the opaque scene's depth, over the same viewport
+float view_depth(vec2 ndc, float depth) {
+  vec4 v = u_inv_projection * vec4(ndc, depth * 2.0 - 1.0, 1.0);
+  return abs(v.z / v.w);  // the distance along the view, whichever way the camera space faces
+}
 void main() {
   vec3 n = vec3(0.0, 1.0, 0.0);
   if (u_mode >= 2) {
@@ -274,6 +313,16 @@ void main() {
     float k = clamp(u_reflection_color.a * 2.0 * fresnel, 0.0, 1.0);
     lit = mix(lit, image, k);
     alpha = mix(alpha, 1.0, k * 0.75);
+  }
+  if (u_edge != 0) {
+    // How much water lies between the surface and the ground behind it along the view: a shore or
+    // a wading leg fades the surface out over the last metre and a half, with a pale rim of foam.
+    vec2 suv = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw;
+    vec2 ndc = suv * 2.0 - 1.0;
+    float under = view_depth(ndc, texture(u_scene_depth, suv).r) - view_depth(ndc, gl_FragCoord.z);
+    float edge = smoothstep(0.0, 1.5, under);
+    lit = mix(lit, vec3(0.86, 0.9, 0.9), (1.0 - smoothstep(0.0, 0.5, under)) * 0.35);
+    alpha *= edge;
   }
   o_color = vec4(lit, alpha);
 }
@@ -639,6 +688,10 @@ gl::FrameLocations frame_locations(GLuint p) {
   f.shadow_matrix = at("u_shadow_matrix");
   f.shadow_texel = at("u_shadow_texel");
   f.shadow_map = at("u_shadow_map");
+  f.cookie = at("u_cookie");
+  f.cookie_u = at("u_cookie_u");
+  f.cookie_v = at("u_cookie_v");
+  f.cookie_map = at("u_cookie_map");
   f.light_count = at("u_light_count");
   f.light_pos = at("u_light_pos");
   f.light_rgb = at("u_light_rgb");
@@ -703,6 +756,9 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   water.mode = at(water.id, "u_mode");
   water.time = at(water.id, "u_time");
   water.reflection = at(water.id, "u_reflection");
+  water.edge = at(water.id, "u_edge");
+  water.inv_projection = at(water.id, "u_inv_projection");
+  water.scene_depth = at(water.id, "u_scene_depth");
   sky.inv_view_proj = at(sky.id, "u_inv_view_proj");
   sky.zenith = at(sky.id, "u_zenith");
   sky.horizon = at(sky.id, "u_horizon");
@@ -713,13 +769,17 @@ bool GlRenderer::Impl::create_programs(std::string* error) {
   glUseProgram(lit.id);
   glUniform1i(lit.texture, 0);
   glUniform1i(lit.frame.shadow_map, 2);
+  glUniform1i(lit.frame.cookie_map, 4);
   glUseProgram(body.id);
   glUniform1i(body.texture, 0);
   glUniform1i(body.bones, 1);
   glUniform1i(body.frame.shadow_map, 2);
+  glUniform1i(body.frame.cookie_map, 4);
   glUseProgram(water.id);
   glUniform1i(water.frame.shadow_map, 2);
+  glUniform1i(water.frame.cookie_map, 4);
   glUniform1i(water.reflection, 3);
+  glUniform1i(water.scene_depth, 5);
   glUseProgram(ui.id);
   glUniform1i(ui.texture, 0);
   glUseProgram(0);
@@ -752,12 +812,35 @@ bool GlRenderer::Impl::create_shadow_resources(std::string* error) {
   return true;
 }
 
+bool GlRenderer::Impl::keep_scene_depth(GLuint source, int width, int height) {
+  if (!scene_depth_fbo || width != scene_depth_width || height != scene_depth_height) {
+    // The format of the scene images' depth, so a blit may copy (and resolve) it.
+    const bool complete = gl::make_depth_target(scene_depth_fbo, scene_depth_tex, width, height, false);
+    glBindFramebuffer(GL_FRAMEBUFFER, source);
+    scene_depth_width = complete ? width : 0;
+    scene_depth_height = complete ? height : 0;
+    if (!complete) {
+      log_warning_once("gl-scene-depth", "GL renderer: no depth texture could be made; water edges stay hard");
+      return false;
+    }
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_depth_fbo);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, source);
+  gl::check("scene depth");
+  return true;
+}
+
 void GlRenderer::Impl::release_shadow_resources() {
   if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
-  for (GLuint* t : {&shadow_map, &no_shadow_map}) {
+  for (GLuint* t : {&shadow_map, &no_shadow_map, &scene_depth_tex}) {
     if (*t) glDeleteTextures(1, t);
     *t = 0;
   }
+  if (scene_depth_fbo) glDeleteFramebuffers(1, &scene_depth_fbo);
+  scene_depth_fbo = 0;
+  scene_depth_width = scene_depth_height = 0;
   for (GLuint* p : {&shadow.rigid, &shadow.body}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;

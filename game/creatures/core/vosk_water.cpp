@@ -9,9 +9,11 @@
 #include "engine/data/assets.hpp"
 #include "engine/physics/body.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/render/caustics.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/scene_lighting.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/world.hpp"
 #include "game/creatures/core/creature.hpp"
 
@@ -56,6 +58,16 @@ class WaterReflections : public engine::WorldSystem {
   std::vector<engine::Handle<VoskWater>> waters_, walk_;
 };
 
+// One set of caustic frames per frame count for the whole program (they only hold pixels).
+const std::vector<std::shared_ptr<engine::Texture>>& SharedCaustics(int frames) {
+  static std::vector<std::pair<int, std::vector<std::shared_ptr<engine::Texture>>>> made;
+  for (const auto& [count, set] : made) {
+    if (count == frames) return set;
+  }
+  made.emplace_back(frames, engine::make_caustic_frames(frames, 128));
+  return made.back().second;
+}
+
 void Switch(engine::Material& m, bool on, engine::Name yes, engine::Name no) {
   m.enable_keyword(on ? yes : no);
   m.disable_keyword(on ? no : yes);
@@ -84,6 +96,7 @@ void VoskWater::describe(engine::TypeBuilder<VoskWater>& t) {
   t.field("Largesplash", &VoskWater::Largesplash);
   t.field("ShowWaterFog", &VoskWater::ShowWaterFog);
   t.field("SkySystem", &VoskWater::SkySystem);
+  t.field("CausticFrames", &VoskWater::CausticFrames);
 }
 
 int VoskWater::ShaderLevel(WaterQuality quality) {
@@ -109,6 +122,7 @@ void VoskWater::on_start() {
   if (engine::Camera* c = cam.get()) sunflare = c->get_component<engine::LensFlarePass>();
   EffetPool = engine::Pool::find(world(), engine::Name("EffectPool"));
   waterRender = get_component<engine::WaterPlane>();
+  if (LightCookie.empty() && CausticFrames > 0) LightCookie = SharedCaustics(CausticFrames);
   // The pool's entries are named for their templates (resolved once, not per splash).
   auto named = [](const engine::AssetRef<engine::Template>& e, const char* fallback) {
     return engine::Name(e.path.empty() ? std::string_view(fallback) : engine::Assets::name_of(e.path));
@@ -123,17 +137,36 @@ void VoskWater::on_frame() {
   // looking away from the water must not keep the underwater screen.
   UpdateOverlay();
   engine::WaterPlane* water = waterRender.get();
-  if (!water || !cam || !water->is_visible()) return;
-  std::shared_ptr<engine::Material> m = water->shared_material(0);
-  if (!m) return;
+  std::shared_ptr<engine::Material> m = water && cam && water->is_visible() ? water->shared_material(0) : nullptr;
+  if (!m) {
+    // Out of sight the camera need not keep its depth for the water's edges.
+    AskDepth(false);
+    return;
+  }
   m->set_shader_level(ShaderLevel(waterQuality));
   if (const engine::Light* sun = DirectionalLight.get()) {
     const engine::Vec3 d = sun->forward();
     m->set_vector(kLightDir, {d.x, d.y, d.z, 0.0f});
   }
   if (SkySystem) SetReflectionColor();
-  Switch(*m, EdgeBlend, kEdgeOn, kEdgeOff);
+  // Soft edges read the scene's depth, which the main camera then keeps.
+  const bool edge = EdgeBlend && engine::RenderTarget::supports(engine::TargetFormat::Depth);
+  Switch(*m, edge, kEdgeOn, kEdgeOff);
+  AskDepth(edge);
   Switch(*m, GerstnerDisplace, kWavesOn, kWavesOff);
+}
+
+void VoskWater::AskDepth(bool on) {
+  engine::Camera* c = on ? cam.get() : depthCamera_.get();
+  if (depthCamera_ && depthCamera_.get() != c) AskDepth(false);
+  if (!c) return;
+  if (on) {
+    c->depth_texture_mode |= engine::Camera::kDepthTexture;
+    depthCamera_ = c;
+  } else {
+    c->depth_texture_mode &= ~engine::Camera::kDepthTexture;
+    depthCamera_ = nullptr;
+  }
 }
 
 void VoskWater::SetReflectionColor() {
@@ -354,6 +387,7 @@ void VoskWater::on_enable() { WaterReflections::of(world()).add(this); }
 
 void VoskWater::on_disable() {
   if (WaterReflections* pass = world().system<WaterReflections>()) pass->remove(this);
+  AskDepth(false);
   ReleaseReflection();
 }
 

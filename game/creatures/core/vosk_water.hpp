@@ -73,6 +73,9 @@ class VoskWater : public engine::Component {
   bool UnderWaterFog = false;
   engine::Handle<engine::SkySystem> SkySystem;
   int CurrentTime = 0;
+  // When no LightCookie frames are given: how many caustic frames to make for the underwater sun
+  // (0: none). Waters asking for the same count share one set.
+  int CausticFrames = 0;
 
   // The water shader's level of detail for a quality.
   static int ShaderLevel(WaterQuality quality);
@@ -122,6 +125,9 @@ class VoskWater : public engine::Component {
   engine::Name rippleName_, splashName_;
   bool underView_ = false;  // the underwater view is on, for a water without an underwater sound
   bool sceneFog_ = false;   // the scene's own fog switch, kept while the underwater fog needs it on
+  // The main camera keeps a depth texture because this water's soft edges asked for it.
+  engine::Handle<engine::Camera> depthCamera_;
+  void AskDepth(bool on);
 };
 
 ZEVO_ENUM(WaterQuality, {"High", 2}, {"Medium", 1}, {"Low", 0})

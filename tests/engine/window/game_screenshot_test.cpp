@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,8 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/image.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/render/scene_lighting.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/terrain/terrain.hpp"
@@ -36,6 +39,9 @@
 #include "game/creatures/core/blood_progress_control.hpp"
 #include "game/creatures/core/creature.hpp"
 #include "game/creatures/core/spawn_manager.hpp"
+#include "game/creatures/core/vosk_water.hpp"
+#include "game/creatures/core/zevo_idle.hpp"
+#include "game/foundation/quality_set.hpp"
 #include "game/rpg/player.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "tests/engine/window/xvfb_display.hpp"
@@ -339,6 +345,206 @@ TEST(GameWindow, KeysMouseAndStickSteerThePlayer) {
   EXPECT_GT(std::fabs(yaw_after_drag - yaw0), 5.0f) << "a mouse drag did not orbit the camera";
   const Vec3 ds = after_stick - before_stick;
   EXPECT_GT(std::sqrt(ds.x * ds.x + ds.z * ds.z), 3.0f) << "the gamepad stick did not move the player's animal";
+}
+
+// The lowest and a high graphics level on the same view: level 2 draws the sun's shadows (the
+// player's animal darkens the ground behind it from the sun), level 0 leaves them out.
+TEST(GameWindow, QualityTwoDrawsTheShadowsThatQualityZeroLeavesOut) {
+  ZEVO_REQUIRE_DISPLAY();
+  GameWindow g;
+  ASSERT_TRUE(g.loaded) << "the game scene did not load";
+  QualitySet* quality = g.world.find_first<QualitySet>();
+  ASSERT_NE(quality, nullptr);
+  engine::Light* sun = nullptr;
+  for (engine::Light* l : g.world.find_all<engine::Light>()) {
+    if (l->kind == engine::LightType::Directional && l->node().active_in_hierarchy()) sun = l;
+  }
+  ASSERT_NE(sun, nullptr);
+  const engine::Terrain* terrain = engine::Terrain::active();
+  ASSERT_NE(terrain, nullptr);
+
+  // Where the ray from the animal's middle along the sunlight meets the ground, and ground beside
+  // that spot, away from the shadow on both sides, for reference.
+  struct Spots {
+    Vec3 shadow;
+    std::vector<Vec3> lit;
+  };
+  auto spots = [&]() {
+    Spots out;
+    const engine::Renderer* body = g.player()->get_component_in_children<engine::Renderer>();
+    const engine::Bounds b = body->bounds();
+    const Vec3 f = sun->forward();
+    Vec3 p = b.center;
+    for (float t = 0.0f; t < 40.0f && p.y > terrain->world_height(p); t += 0.1f) p = b.center + f * t;
+    out.shadow = p;
+    const Vec3 side = engine::normalize(engine::cross(f, Vec3::up()));
+    const float away = b.extents.length() + 3.0f;
+    for (float s : {-1.0f, 1.0f}) {
+      Vec3 q = p + side * (s * away);
+      q.y = terrain->world_height(q);
+      out.lit.push_back(q);
+    }
+    return out;
+  };
+  auto lum = [](Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; };
+  // Brightness of the spot against the lit ground beside it, as the camera shows it (an average
+  // over a few pixels round each point).
+  auto darkening = [&](const engine::Image& img, const Spots& sp) {
+    engine::Camera* cam = engine::Camera::main();
+    auto patch = [&](Vec3 p) {
+      const Vec3 s = cam->world_to_screen_point(p);
+      EXPECT_TRUE(on_image(s)) << p;
+      EXPECT_TRUE(in_sight(g.world, *cam, p + Vec3{0.0f, 0.2f, 0.0f})) << p;
+      float sum = 0.0f;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) sum += lum(at(img, {s.x + static_cast<float>(dx), s.y + static_cast<float>(dy)}));
+      return sum / 25.0f;
+    };
+    float lit = 0.0f;
+    for (const Vec3& q : sp.lit) lit += patch(q);
+    lit /= static_cast<float>(sp.lit.size());
+    return patch(sp.shadow) / std::max(lit, 1e-3f);
+  };
+
+  auto shot = [&](int level, const char* file, Spots& sp) {
+    engine::WindowOptions o = g.options(1.5);
+    o.screenshot = g.fresh.folder() / file;
+    // After the scene's first frames, whose start applies the stored level.
+    o.on_frame = [&](engine::World&, std::int64_t frame) {
+      if (frame == 5) quality->SetQuality(level);
+    };
+    const engine::WindowRun run = engine::run_window(g.world, o);
+    EXPECT_EQ(run.status, engine::WindowStatus::Finished) << run.error;
+    sp = spots();
+    auto img = engine::load_image_file(o.screenshot);
+    if (const char* keep = std::getenv("ZEVO_KEEP_SCREENSHOT"); keep && *keep) {
+      std::error_code ec;
+      std::filesystem::copy_file(o.screenshot, std::string(keep) + "-" + std::to_string(level) + ".png",
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    return img;
+  };
+  Spots low_spots, high_spots;
+  const auto low = shot(0, "quality0.png", low_spots);
+  ASSERT_TRUE(low.has_value());
+  EXPECT_EQ(engine::GraphicsQuality::instance().shadows, engine::ShadowQuality::Disable);
+  const auto high = shot(2, "quality2.png", high_spots);
+  ASSERT_TRUE(high.has_value());
+  EXPECT_NE(engine::GraphicsQuality::instance().shadows, engine::ShadowQuality::Disable);
+
+  const float without = darkening(*low, low_spots), with = darkening(*high, high_spots);
+  // The spot is about as bright as the ground beside it without shadows (the hillside turns a
+  // little), and clearly darker with them.
+  EXPECT_GT(without, 0.75f) << "no shadow at level 0";
+  EXPECT_LT(with, without * 0.7f) << "the animal's shadow at level 2";
+}
+
+// Under the lake the sun comes from straight above through the surface and the lake's floor shows
+// the net of caustic light; without caustic frames the same floor is evenly lit.
+TEST(GameWindow, UnderTheLakeTheFloorShowsCausticLight) {
+  ZEVO_REQUIRE_DISPLAY();
+  GameWindow g;
+  ASSERT_TRUE(g.loaded) << "the game scene did not load";
+  engine::Node* lake = g.world.find_node("Lake");
+  ASSERT_NE(lake, nullptr);
+  VoskWater* water = lake->get_component<VoskWater>();
+  ASSERT_NE(water, nullptr);
+  engine::Camera* cam = engine::Camera::main();
+  ASSERT_NE(cam, nullptr);
+  cam->node().get_component<engine::ShotBlender>()->set_enabled(false);
+  const Vec3 centre = lake->transform().position();
+  // The share of the view's middle (clear of the on-screen controls) much brighter than its median.
+  auto bright_share = [](const engine::Image& img) {
+    std::vector<float> l;
+    for (int y = 90; y < 280; y += 3) {
+      for (int x = 340; x < 780; x += 3) {
+        const Color c = at(img, {static_cast<float>(x), static_cast<float>(y)});
+        l.push_back(0.3f * c.r + 0.59f * c.g + 0.11f * c.b);
+      }
+    }
+    std::vector<float> sorted = l;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const float median = sorted[sorted.size() / 2];
+    const auto n = std::count_if(l.begin(), l.end(), [&](float v) { return v > median * 1.25f; });
+    return static_cast<float>(n) / static_cast<float>(l.size());
+  };
+  auto shot = [&](const char* file) {
+    engine::WindowOptions o = g.options(0.5);
+    o.screenshot = g.fresh.folder() / file;
+    o.on_frame = [&](engine::World&, std::int64_t) {
+      cam->transform().set_position(centre + Vec3{0.0f, -1.5f, -10.0f});
+      cam->transform().set_rotation(engine::Quat::euler(50.0f, 0.0f, 0.0f));
+    };
+    const engine::WindowRun run = engine::run_window(g.world, o);
+    EXPECT_EQ(run.status, engine::WindowStatus::Finished) << run.error;
+    if (const char* keep = std::getenv("ZEVO_KEEP_SCREENSHOT"); keep && *keep) {
+      std::error_code ec;
+      std::filesystem::copy_file(o.screenshot, std::string(keep) + "-" + file, std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    return engine::load_image_file(o.screenshot);
+  };
+  const auto net = shot("caustics.png");
+  ASSERT_TRUE(net.has_value());
+  EXPECT_GT(water->screenWaterY, 1.0f) << "the view is under the surface";
+  water->LightCookie.clear();
+  if (water->DirectionalLight) water->DirectionalLight->cookie.reset();
+  const auto even = shot("even.png");
+  ASSERT_TRUE(even.has_value());
+  const float with = bright_share(*net), without = bright_share(*even);
+  EXPECT_GT(with, 0.05f) << "the net's bright rims";
+  EXPECT_LT(without, 0.01f);
+}
+
+// The home base as the game opens it: the orbit camera on the player's animal, with the display
+// Ankylosaurus beside it in view.
+TEST(HomeWindow, TheHomeBaseShowsThePlayersAnimalAndTheDisplayAnimal) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  engine::World world{engine::WorldSettings{.seed = 20}};
+  engine::AppSession session{world};
+  engine::GraphicsQuality::instance().anti_aliasing = 0;
+  prepare_game_content();
+  engine::app().set_screen_size(kW, kH);
+  std::string error;
+  ASSERT_TRUE(load_game_scene(world, "HomeScene", &error)) << error;
+  engine::WindowOptions o;
+  o.width = kW;
+  o.height = kH;
+  o.seconds = 2.0;
+  o.paced = false;
+  o.screenshot = fresh.folder() / "home.png";
+  const engine::WindowRun run = engine::run_window(world, o);
+  ASSERT_EQ(run.status, engine::WindowStatus::Finished) << run.error;
+  if (const char* keep = std::getenv("ZEVO_KEEP_SCREENSHOT"); keep && *keep) {
+    std::error_code ec;
+    std::filesystem::copy_file(o.screenshot, std::string(keep) + "-home.png", std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  engine::GraphicsQuality::instance().reset();
+  auto img = engine::load_image_file(o.screenshot);
+  ASSERT_TRUE(img.has_value());
+  engine::Camera* cam = engine::Camera::main();
+  ASSERT_NE(cam, nullptr);
+  // The animals' bodies stand out from the grass and the sky where the camera shows them.
+  auto body_in_view = [&](const engine::Node& animal) {
+    const engine::Renderer* body = animal.get_component_in_children<engine::Renderer>();
+    EXPECT_NE(body, nullptr) << animal.name();
+    if (!body) return false;
+    const Vec3 s = cam->world_to_screen_point(body->bounds().center);
+    if (!on_image(s)) return false;
+    int solid = 0;
+    for (int dy = -3; dy <= 3; ++dy) {
+      for (int dx = -3; dx <= 3; ++dx) {
+        const Color c = at(*img, {s.x + static_cast<float>(dx), s.y + static_cast<float>(dy)});
+        solid += !grass_like(c) && !(c.b > c.r + 0.1f) ? 1 : 0;
+      }
+    }
+    return solid > 35;
+  };
+  const ZevoIdle* display = world.find_first<ZevoIdle>();
+  ASSERT_NE(display, nullptr);
+  EXPECT_TRUE(body_in_view(display->node())) << "the display Ankylosaurus";
+  ASSERT_TRUE(Player::Instance);
+  EXPECT_TRUE(body_in_view(Player::Instance->node())) << "the player's animal";
 }
 
 }  // namespace

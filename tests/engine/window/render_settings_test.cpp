@@ -521,3 +521,72 @@ TEST(RenderSettings, WaterShowsItsReflectionTextureByShaderLevelAndOnlyFromAbove
     }
   }
 }
+
+TEST(RenderSettings, TheSunProjectsItsCookieAcrossItsBeam) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  World world;
+  RenderSystem::of(world).settings().ambient_light = Color::black();
+  Camera* cam = add_camera(world, {0.0f, 12.0f, -0.01f}, Quat::euler(90.0f, 0.0f, 0.0f));
+  add_box(world, "Floor", {0.0f, -0.5f, 0.0f}, {30.0f, 1.0f, 30.0f}, {0.8f, 0.8f, 0.8f, 1.0f});
+  Light* sun = add_light(world, "Sun", LightType::Directional, Vec3::zero(), Quat::euler(90.0f, 0.0f, 0.0f));
+  // Two columns, light and dark, one tile every 4 m: the floor under x 0..2 m takes one, under
+  // 2..4 m the other.
+  auto cookie = std::make_shared<ImageTexture>(2, 2, Rgba8{255, 255, 255, 255});
+  for (int y = 0; y < 2; ++y) cookie->set_pixel(1, y, Rgba8{0, 0, 0, 255});
+  cookie->filter_mode = FilterMode::Point;
+  cookie->apply();
+  const Vec3 a{1.0f, 0.0f, 1.0f}, b{3.0f, 0.0f, 1.0f}, a_next{5.0f, 0.0f, 1.0f};
+  const Image plain = shoot(world, fresh, "plain.png");
+  sun->cookie = cookie;
+  sun->cookie_size = 4.0f;
+  const Image cast = shoot(world, fresh, "cookie.png");
+  EXPECT_NEAR(luma(sample(plain, *cam, a)), luma(sample(plain, *cam, b)), 0.05f);
+  const float lit_a = luma(sample(cast, *cam, a)), lit_b = luma(sample(cast, *cam, b));
+  EXPECT_GT(std::max(lit_a, lit_b), 0.5f) << "one column lets the sun through";
+  EXPECT_LT(std::min(lit_a, lit_b), 0.05f) << "the other stops it";
+  EXPECT_NEAR(luma(sample(cast, *cam, a_next)), lit_a, 0.05f) << "the cookie repeats every tile";
+}
+
+TEST(RenderSettings, SoftWaterEdgesFadeTheSurfaceOverShallowGroundWhenTheCameraKeepsDepth) {
+  ZEVO_REQUIRE_DISPLAY();
+  zevo_test::FreshApp fresh;
+  World world;
+  RenderSystem::of(world).settings().ambient_light = Color::white();
+  Camera* cam = add_camera(world, {0.0f, 8.0f, -8.0f}, Quat::euler(45.0f, 0.0f, 0.0f));
+  // Red ground just under the surface on the left, far down on the right.
+  add_box(world, "Shallow", {-10.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 30.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+  add_box(world, "Deep", {10.0f, -20.5f, 0.0f}, {20.0f, 1.0f, 30.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+  Node* n = world.create_node("Lake");
+  n->transform().set_position({0.0f, 0.2f, 0.0f});
+  auto* water = n->add_component<WaterPlane>();
+  water->size = {40.0f, 40.0f};
+  auto m = std::make_shared<Material>("Water");
+  m->set_color(Color{0.0f, 0.0f, 1.0f, 0.9f});
+  m->enable_keyword("WATER_EDGEBLEND_ON");
+  m->set_shader_level(201);
+  water->set_shared_material(m);
+  const Vec3 shallow{-3.0f, 0.2f, 0.0f}, deep{3.0f, 0.2f, 0.0f};
+  QualityGuard restore;
+  struct Case {
+    bool keep_depth;
+    int samples;  // a multisampled scene has its depth resolved for the copy
+    bool soft;
+  };
+  for (const Case& c : {Case{false, 0, false}, Case{true, 0, true}, Case{true, 4, true}}) {
+    SCOPED_TRACE(testing::Message() << c.keep_depth << " " << c.samples);
+    cam->depth_texture_mode = c.keep_depth ? Camera::kDepthTexture : Camera::kDepthTextureNone;
+    GraphicsQuality::instance().anti_aliasing = c.samples;
+    const Image img = shoot(world, fresh, "edge.png");
+    const Color s = sample(img, *cam, shallow), d = sample(img, *cam, deep);
+    EXPECT_GT(d.b, d.r + 0.3f) << d << " deep water stays water";
+    if (c.soft) {
+      EXPECT_GT(s.r, s.b + 0.3f) << s << " the ground shows through the last of the water";
+    } else {
+      EXPECT_GT(s.b, s.r + 0.3f) << s;
+    }
+  }
+  m->disable_keyword("WATER_EDGEBLEND_ON");
+  const Color s = sample(shoot(world, fresh, "hard.png"), *cam, shallow);
+  EXPECT_GT(s.b, s.r + 0.3f) << s << " a material without soft edges keeps them hard";
+}

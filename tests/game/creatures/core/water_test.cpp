@@ -106,12 +106,22 @@ TEST(Water, TheReflectionTintFollowsTheClockOncePerMinute) {
   lake.Frames(1);
   EXPECT_NEAR(lake.Alpha(), 0.5f, 1e-4f);
   EXPECT_EQ(lake.material->shader_level(), 501);
+  // Soft edges read the scene's depth: the main camera keeps it while they are on.
+  const auto depth_kept = [&] { return (lake.scene.camera->depth_texture_mode & engine::Camera::kDepthTexture) != 0; };
+  EXPECT_TRUE(lake.material->is_keyword_enabled("WATER_EDGEBLEND_ON"));
+  EXPECT_TRUE(depth_kept());
   lake.water->waterQuality = WaterQuality::Low;
   lake.water->EdgeBlend = false;
   lake.Frames(1);
   EXPECT_EQ(lake.material->shader_level(), 201);
   EXPECT_TRUE(lake.material->is_keyword_enabled("WATER_EDGEBLEND_OFF"));
   EXPECT_FALSE(lake.material->is_keyword_enabled("WATER_EDGEBLEND_ON"));
+  EXPECT_FALSE(depth_kept()) << "the depth is not kept for edges that are off";
+  lake.water->EdgeBlend = true;
+  lake.Frames(1);
+  EXPECT_TRUE(depth_kept());
+  lake.water->node().set_active(false);
+  EXPECT_FALSE(depth_kept()) << "a water switched off lets the camera drop its depth";
   EXPECT_TRUE(lake.material->is_keyword_enabled("WATER_VERTEX_DISPLACEMENT_ON"));
 }
 
@@ -307,6 +317,26 @@ TEST(Water, UnderTheSurfaceTheViewTurnsToFogSoundAndASunFromAbove) {
   EXPECT_FALSE(sound->is_playing());
   EXPECT_EQ(sun->cookie, nullptr);
   EXPECT_NEAR(engine::dot(sun->forward(), lake.water->defaultLightDir), 1.0f, 1e-5f);
+}
+
+TEST(Water, CausticFramesAreMadeOnceForTheWatersThatAskForThem) {
+  Lake lake;
+  EXPECT_TRUE(lake.water->LightCookie.empty()) << "none unless asked for";
+  auto water = [&](int frames) {
+    engine::Node* n = lake.scene.world.create_node("Sea");
+    n->set_active(false);
+    n->add_component<engine::WaterPlane>();
+    auto* w = n->add_component<VoskWater>();
+    w->CausticFrames = frames;
+    n->set_active(true);
+    return w;
+  };
+  VoskWater* sea = water(16);
+  VoskWater* bay = water(16);
+  lake.Frames(1);
+  ASSERT_EQ(sea->LightCookie.size(), 16u);
+  EXPECT_NE(sea->LightCookie[0], sea->LightCookie[1]);
+  EXPECT_EQ(bay->LightCookie, sea->LightCookie) << "one set shared";
 }
 
 }  // namespace
