@@ -11,7 +11,7 @@
 //          their own list them with the legs instead)
 //   extras ellipsoids, fins and horns a species adds on a bone (a dome, a sail, a brow horn)
 //   wings  a thin membrane along each wing's bones, from the flank out to the finger's tip, its
-//          chord reaching back from the bones and narrowing to the tip
+//          chord reaching back from the bones and narrowing to the tip (flippers are the same, shorter)
 // Cross-sections are ellipses sized by the bones' girths and blended between neighbouring joints;
 // each ring is weighted to the bone whose length it lies on, shared with the neighbouring bone near
 // a joint so bends stay smooth.
@@ -19,7 +19,7 @@
 // Texture coordinates: u runs around the cross-section, 0 on the belly (underside) midline and 0.5
 // on the back midline; v runs along the trunk from the tail tip (0) to the snout (1), the jaw
 // taking the head's part of that range; legs and toes have the band 1..2 (hip to toe tips), arms
-// 2..3 (shoulder to claw), extras 3..4, wings 4..5.
+// 2..3 (shoulder to claw), extras 3..4, wings and flippers 4..5.
 
 #include <array>
 #include <map>
@@ -48,6 +48,17 @@ struct MeshRoles {
   int arm_bone = -1;
   // Per side: the bones a wing membrane runs along, from the shoulder out (flyers only).
   std::vector<std::vector<int>> wings;
+  // Flippers and paddles: membranes like the wings, each with its own numbers (`<shape>_chord`,
+  // `<shape>_tip_chord`, `<shape>_thickness`), so fore and hind pairs can differ.
+  struct Membrane {
+    std::vector<int> bones;
+    std::string shape;
+  };
+  std::vector<Membrane> flippers;
+  // The bones' own axes the mesh reads as forward and up (skull, jaw, extras): a rig whose bones are
+  // turned away from the body's axes (a swimmer whose swim direction is a bone's negated up axis)
+  // names them here.
+  std::array<double, 3> bone_forward{0, 0, 1}, bone_up{0, 1, 0};
 };
 
 // `shape`: the plan's shape numbers with the species' overrides applied (see walking_biped.json),
