@@ -361,6 +361,17 @@ struct ContentWorld {
       terrain->set_heights(0, 0, n, n, h);
     }
     t->add_component<engine::TerrainCollider>();
+    if (ground == Ground::Sea) {
+      // The sea runs to the terrain's edge: walls there keep the swimmers on the map, as on the coast.
+      const float half = extent * 0.5f;
+      const engine::Vec3 at[] = {{-half, 0, 0}, {half, 0, 0}, {0, 0, -half}, {0, 0, half}};
+      const engine::Vec3 size[] = {{2, 120, extent}, {2, 120, extent}, {extent, 120, 2}, {extent, 120, 2}};
+      for (int i = 0; i < 4; ++i) {
+        engine::Node* wall = world.create_node("SeaEdge");
+        wall->transform().set_position(at[i]);
+        wall->add_component<engine::BoxCollider>()->set_size(size[i]);
+      }
+    }
     camNode = world.create_node("Main Camera");
     camNode->set_tag(engine::Camera::kMainCameraTag);
     camNode->add_component<engine::Camera>();
