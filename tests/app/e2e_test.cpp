@@ -109,6 +109,7 @@ TEST(GameSceneRun, TenMinutesOnTheCoast) {
   const Manager* m = g.manager();
   const engine::Vec3 at = shore->transform().position();
   const engine::Vec3 stand{at.x, m->T->world_height(at) + 0.5f, at.z};
+  g.Seconds(1.0);  // the walkers' volumes at the start clearing bring them in
   Player::Instance->node().transform().set_position(stand);
   RunMonitor monitor(*g.world);
   GameRunOptions options;

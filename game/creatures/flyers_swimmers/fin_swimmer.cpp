@@ -256,6 +256,7 @@ void FinFrame<Base>::MediumStep() {
   engine::Animator* a = FinParams();
   if (this->IsInWater) {
     Damp(this->rows_->medium.water_damping);
+    HoldAboveFloor();
     if (!alive || KeepsStill()) return;
     if (a && on_ground_.valid()) a->set_bool(on_ground_, false);
     PitchBlend();
@@ -274,6 +275,21 @@ void FinFrame<Base>::MediumStep() {
     Damp(fin_->air_damping);
     this->ApplyGravity(this->rows_->medium.air_gravity);
   }
+}
+
+template <class Base>
+void FinFrame<Base>::HoldAboveFloor() {
+  // Under water nothing else holds a swimmer up off the ground, and a body diving at swimming speed
+  // can pass through it and sink out of the world: at the floor it sinks no further.
+  engine::Body* b = this->body.get();
+  if (!b || !this->IsOnGround) return;
+  Vec3 v = b->velocity();
+  if (v.y < 0.0f) {
+    v.y = 0.0f;
+    b->set_velocity(v);
+  }
+  const float below = this->posY - b->position().y;
+  if (below > 0.0f) b->set_position(b->position() + Vec3{0.0f, below, 0.0f});
 }
 
 template <class Base>
