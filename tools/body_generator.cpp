@@ -194,21 +194,19 @@ class Builder {
   }
 
   // One entry of the plan's skeleton: a bone, a chain, a fan of toe chains or a pair of sides.
-  // `mirror` is -1 for the first bone of a mirrored side, and for every bone of it where the plan
-  // mirrors the whole side (`whole_side`): limbs that reach out sideways along their bones, as wings
-  // do, must reach out on their own side, not across the body.
-  void add_bone_node(const Json& node, int parent, const std::string& side, double mirror, bool whole_side = false) {
-    const double below = whole_side ? mirror : 1.0;
+  // `mirror` is -1 for the first bone of a mirrored side; `whole`: for every bone of that side (a
+  // side whose bones are not turned, whose outer bones step sideways: a wing, a flipper).
+  void add_bone_node(const Json& node, int parent, const std::string& side, double mirror, bool whole = false) {
+    const double below = whole ? mirror : 1.0;
     const auto sided = [&](const std::string& text) { return replace_all(text, "{side}", side); };
     const Json* rotation = node.contains("rotation") ? &node.at("rotation") : nullptr;
     const Json no_children = Json::array();
     const Json& children = node.contains("children") ? node.at("children") : no_children;
     if (node.contains("sides")) {
       const std::string mirrored = node.value("mirror", "");
-      const bool whole = node.value("mirror_whole_side", false);
       for (const Json& s : node.at("sides")) {
         for (const Json& child : children)
-          add_bone_node(child, parent, s.get<std::string>(), s == mirrored ? -1.0 : 1.0, whole);
+          add_bone_node(child, parent, s.get<std::string>(), s == mirrored ? -1.0 : 1.0, node.value("mirror_whole", false));
       }
       return;
     }
@@ -216,7 +214,7 @@ class Builder {
       const std::string raw = node.at("bone").get<std::string>();
       const std::string key = replace_all(raw, "{side}_", "");
       const int index = add_bone(sided(raw), parent, numbers(key), where_ + ": /bones/" + key, mirror, rotation);
-      for (const Json& child : children) add_bone_node(child, index, side, below, whole_side);
+      for (const Json& child : children) add_bone_node(child, index, side, below, whole);
       return;
     }
     if (node.contains("chain")) {
@@ -238,7 +236,7 @@ class Builder {
         chain.push_back(at);
       }
       if (node.contains("piece")) chain_pieces_.push_back({key, &node.at("piece"), axis});
-      for (const Json& child : children) add_bone_node(child, at, side, below, whole_side);
+      for (const Json& child : children) add_bone_node(child, at, side, below, whole);
       return;
     }
     if (node.contains("toes")) {
@@ -415,7 +413,9 @@ class Builder {
   GeneratedFile body_mesh() {
     const Json& mesh = plan_.at("mesh");
     const std::string where = "plan mesh";
-    only_keys(mesh, {"file", "asset", "tail", "spine", "neck", "root", "head", "jaw", "jaw_tip", "legs", "arms", "wings", "shape", "tubes"}, where);
+    only_keys(mesh, {"file", "asset", "tail", "spine", "neck", "root", "head", "jaw", "jaw_tip", "legs", "arms", "wings", "flippers",
+                     "bone_axes", "shape", "tubes"},
+              where);
     Json shape = member(mesh, "shape", where);
     if (species_.contains("shape")) {
       const Json& own = species_.at("shape");
@@ -440,8 +440,10 @@ class Builder {
     roles.head = bone("head");
     roles.jaw = bone("jaw");
     roles.jaw_tip = bone("jaw_tip");
-    // One pair of legs, or a list of pairs (hind legs, then forelegs, for the four-legged walkers).
-    const Json& legs_of_plan = member(mesh, "legs", where);
+    // One pair of legs, or a list of pairs (hind legs, then forelegs, for the four-legged walkers);
+    // a swimmer's plan has none.
+    const Json no_legs = Json::array();
+    const Json& legs_of_plan = mesh.contains("legs") ? mesh.at("legs") : no_legs;
     const Json leg_pairs = legs_of_plan.is_array() ? legs_of_plan : Json::array({legs_of_plan});
     for (const Json& legs : leg_pairs) {
       for (const Json& side : member(legs, "sides", where + " legs")) {
@@ -470,6 +472,25 @@ class Builder {
           limb.push_back(bone_ref(replace_all(b.get<std::string>(), "{side}", side.get<std::string>()), where + " tubes"));
         if (limb.size() < 2) fail(where + " tubes: a tube runs along two bones or more");
       }
+    }
+    // Flippers: a list of pairs, each a membrane per side with its own shape numbers.
+    if (mesh.contains("flippers")) {
+      for (const Json& pair : mesh.at("flippers")) {
+        const std::string name = string_member(pair, "shape", where + " flippers");
+        for (const Json& side : member(pair, "sides", where + " flippers")) {
+          MeshRoles::Membrane& flipper = roles.flippers.emplace_back();
+          flipper.shape = name;
+          for (const Json& b : member(pair, "bones", where + " flippers"))
+            flipper.bones.push_back(
+                bone_ref(replace_all(b.get<std::string>(), "{side}", side.get<std::string>()), where + " flippers"));
+          if (flipper.bones.size() < 2) fail(where + " flippers: a flipper runs along two bones or more");
+        }
+      }
+    }
+    if (mesh.contains("bone_axes")) {
+      const Json& axes = mesh.at("bone_axes");
+      roles.bone_forward = vec3_of(member(axes, "forward", where + " bone_axes"), where + " bone_axes");
+      roles.bone_up = vec3_of(member(axes, "up", where + " bone_axes"), where + " bone_axes");
     }
     // Arms without bones of their own hang from a trunk bone; a plan whose forelegs are legs has none.
     if (mesh.contains("arms")) {

@@ -343,6 +343,15 @@ int segments_of(const nlohmann::ordered_json& shape, const char* key) {
 std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& roles, const nlohmann::ordered_json& shape,
                             const std::map<std::string, int>& bone_of) {
   const std::vector<Frame> frames = rest_frames(rig);
+  // The frames the shape is laid out in: each bone's rest frame turned so that its z is the rig's
+  // forward and its y the rig's up (the rest frames themselves bind the skin).
+  std::vector<Frame> shaped = frames;
+  {
+    const V3 fwd = normalize(of(roles.bone_forward)), up = normalize(of(roles.bone_up));
+    if (std::abs(dot(fwd, up)) > 1e-6) throw std::runtime_error("the bones' forward and up axes are not square");
+    const Basis axes{cross(up, fwd), up, fwd};
+    for (Frame& f : shaped) f.r = f.r * axes;
+  }
   const auto at = [&](int b) { return frames[static_cast<std::size_t>(b)].t; };
   const auto girth = [&](int b) { return rig[static_cast<std::size_t>(b)].girth; };
   const double step = number(shape, "ring_spacing");
@@ -377,7 +386,7 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
       trunk.owners.push_back(b);
     }
     // The skull: from the head joint forward to a narrower, lower snout above the jaw's tip.
-    const Frame& head = frames[static_cast<std::size_t>(roles.head)];
+    const Frame& head = shaped[static_cast<std::size_t>(roles.head)];
     const double g = girth(roles.head), tall = number(shape, "head_height");
     const double reach = number(shape, "snout_length") * std::max(dot(at(roles.jaw_tip) - head.t, head.r.z), g);
     trunk.points.push_back(control(head.t, g, g * tall));
@@ -410,7 +419,7 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
     jaw.points = {control(hinge - dir * (g * number(shape, "jaw_back")), g * 0.8, g * tall * 0.8), control(hinge, g, g * tall),
                   control(tip, gt, gt * tall * 1.4), control(tip + dir * (gt * number(shape, "jaw_tip")), gt * 0.6, gt * tall)};
     jaw.owners = {roles.jaw, roles.jaw, roles.jaw_tip};
-    jaw.down = frames[static_cast<std::size_t>(roles.jaw)].r.y * -1;
+    jaw.down = shaped[static_cast<std::size_t>(roles.jaw)].r.y * -1;
     jaw.v0 = head_v;
     jaw.v1 = 1;
     jaw.start_cap = g * 0.3;
@@ -418,10 +427,11 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
     out.add(jaw, limb_segments);
   }
 
-  // --- legs and toes ---
-  const double thigh = number(shape, "thigh_width"), knee = number(shape, "knee_width");
-  const double foot_width = number(shape, "foot_width"), foot_height = number(shape, "foot_height");
-  const double toe_width = number(shape, "toe_width"), toe_length = number(shape, "toe_length");
+  // --- legs and toes (a swimmer may have none) ---
+  const bool legged = !roles.legs.empty();
+  const double thigh = legged ? number(shape, "thigh_width") : 0, knee = legged ? number(shape, "knee_width") : 0;
+  const double foot_width = legged ? number(shape, "foot_width") : 0, foot_height = legged ? number(shape, "foot_height") : 0;
+  const double toe_width = legged ? number(shape, "toe_width") : 0, toe_length = legged ? number(shape, "toe_length") : 0;
   const int toe_segments = segments_of(shape, "toe_segments");
   for (const std::vector<int>& leg : roles.legs) {
     const int hip = leg[0], shin = leg[1], ankle = leg[2], foot = leg[3];
@@ -479,7 +489,7 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
   if (roles.arm_bone >= 0) {
     const V3 offset = vec3(shape, "arm_offset");
     const double reach = number(shape, "arm_length"), g = number(shape, "arm_girth");
-    const Frame& chest = frames[static_cast<std::size_t>(roles.arm_bone)];
+    const Frame& chest = shaped[static_cast<std::size_t>(roles.arm_bone)];
     const V3 upper = normalize({0, -1, -0.25}), fore = normalize({0, -0.6, 1});
     for (const double side : roles.arm_sides) {
       const V3 shoulder = chest.t + chest.r * V3{offset.x * side, offset.y, offset.z};
@@ -498,40 +508,40 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
     }
   }
 
-  // --- wing membranes ---
-  if (!roles.wings.empty()) {
-    const double chord = number(shape, "wing_chord"), tip_chord = number(shape, "wing_tip_chord");
-    const double thick = number(shape, "wing_thickness");
+  // --- wing and flipper membranes ---
+  const auto membrane = [&](const std::vector<int>& bones, const std::string& name) {
+    const double chord = number(shape, (name + "_chord").c_str()), tip_chord = number(shape, (name + "_tip_chord").c_str());
+    const double thick = number(shape, (name + "_thickness").c_str());
     if (!(chord > 0 && tip_chord > 0 && thick > 0))
-      throw std::runtime_error("/shape/wing_chord, wing_tip_chord, wing_thickness: positive numbers");
-    for (const std::vector<int>& wing : roles.wings) {
-      // The span from the flank (beside the shoulder, at the trunk's centre line height) to the tip;
-      // the chord narrows linearly along it and reaches back from the bones, so the leading edge runs
-      // along them.
-      const V3 flank = V3{at(roles.root).x, at(wing.front()).y, at(wing.front()).z};
-      std::vector<V3> along{flank};
-      for (const int b : wing) along.push_back(at(b));
-      double span = 0;
-      for (std::size_t i = 1; i < along.size(); ++i) span += length(along[i] - along[i - 1]);
-      Tube t;
-      t.step = step;
-      t.down = {0, -1, 0};
-      t.v0 = 4;
-      t.v1 = 5;
-      double walked = 0;
-      for (std::size_t i = 0; i < along.size(); ++i) {
-        if (i > 0) walked += length(along[i] - along[i - 1]);
-        const double a = span > 0 ? walked / span : 0;
-        const double c = chord + (tip_chord - chord) * a;
-        t.points.push_back(control(along[i] + V3{0, 0, -c * 0.4}, c, thick));
-        if (i + 1 < along.size()) t.owners.push_back(i == 0 ? wing.front() : wing[i - 1]);
-      }
-      t.before = roles.root;
-      t.start_cap = thick;
-      t.end_cap = tip_chord * 0.3;
-      out.add(t, limb_segments);
+      throw std::runtime_error(fmt::format("/shape/{0}_chord, {0}_tip_chord, {0}_thickness: positive numbers", name));
+    // The span from the flank (beside the shoulder, at the trunk's centre line height) to the tip;
+    // the chord narrows linearly along it and reaches back from the bones, so the leading edge runs
+    // along them.
+    const V3 flank = V3{at(roles.root).x, at(bones.front()).y, at(bones.front()).z};
+    std::vector<V3> along{flank};
+    for (const int b : bones) along.push_back(at(b));
+    double span = 0;
+    for (std::size_t i = 1; i < along.size(); ++i) span += length(along[i] - along[i - 1]);
+    Tube t;
+    t.step = step;
+    t.down = {0, -1, 0};
+    t.v0 = 4;
+    t.v1 = 5;
+    double walked = 0;
+    for (std::size_t i = 0; i < along.size(); ++i) {
+      if (i > 0) walked += length(along[i] - along[i - 1]);
+      const double a = span > 0 ? walked / span : 0;
+      const double c = chord + (tip_chord - chord) * a;
+      t.points.push_back(control(along[i] + V3{0, 0, -c * 0.4}, c, thick));
+      if (i + 1 < along.size()) t.owners.push_back(i == 0 ? bones.front() : bones[i - 1]);
     }
-  }
+    t.before = roles.root;
+    t.start_cap = thick;
+    t.end_cap = tip_chord * 0.3;
+    out.add(t, limb_segments);
+  };
+  for (const std::vector<int>& wing : roles.wings) membrane(wing, "wing");
+  for (const MeshRoles::Membrane& flipper : roles.flippers) membrane(flipper.bones, flipper.shape);
 
   // --- free limbs: a tube along each one's bones ---
   for (const std::vector<int>& limb : roles.tubes) {
@@ -568,7 +578,7 @@ std::string build_body_mesh(const std::vector<RigBone>& rig, const MeshRoles& ro
       }
       const auto bone = bone_of.find(x["bone"].get<std::string>());
       if (bone == bone_of.end()) throw std::runtime_error(fmt::format("{}: no bone '{}'", where, x["bone"].get<std::string>()));
-      const Frame& f = frames[static_cast<std::size_t>(bone->second)];
+      const Frame& f = shaped[static_cast<std::size_t>(bone->second)];
       const V3 offset = vec3(x, "offset"), size = vec3(x, "size");
       if (!(size.x > 0 && size.y > 0 && size.z > 0)) throw std::runtime_error(where + "/size: positive sizes");
       const std::string kind = x["kind"].get<std::string>();

@@ -11,7 +11,7 @@
 //          their own list them with the legs instead)
 //   extras ellipsoids, fins and horns a species adds on a bone (a dome, a sail, a brow horn)
 //   wings  a thin membrane along each wing's bones, from the flank out to the finger's tip, its
-//          chord reaching back from the bones and narrowing to the tip
+//          chord reaching back from the bones and narrowing to the tip (flippers are the same, shorter)
 //   tubes  a round tube along each free limb's bones (arms without feet), tapering to a blunt tip
 // Cross-sections are ellipses sized by the bones' girths and blended between neighbouring joints;
 // each ring is weighted to the bone whose length it lies on, shared with the neighbouring bone near
@@ -20,7 +20,7 @@
 // Texture coordinates: u runs around the cross-section, 0 on the belly (underside) midline and 0.5
 // on the back midline; v runs along the trunk from the tail tip (0) to the snout (1), the jaw
 // taking the head's part of that range; legs and toes have the band 1..2 (hip to toe tips), arms
-// 2..3 (shoulder to claw), extras 3..4, wings 4..5, tubes 5..6.
+// 2..3 (shoulder to claw), extras 3..4, wings and flippers 4..5, tubes 5..6.
 
 #include <array>
 #include <map>
@@ -52,6 +52,17 @@ struct MeshRoles {
   // Free limbs without feet (the shelled swimmers' arms): a round tube through each list of bones,
   // tapering past the last to a blunt tip.
   std::vector<std::vector<int>> tubes;
+  // Flippers and paddles: membranes like the wings, each with its own numbers (`<shape>_chord`,
+  // `<shape>_tip_chord`, `<shape>_thickness`), so fore and hind pairs can differ.
+  struct Membrane {
+    std::vector<int> bones;
+    std::string shape;
+  };
+  std::vector<Membrane> flippers;
+  // The bones' own axes the mesh reads as forward and up (skull, jaw, extras): a rig whose bones are
+  // turned away from the body's axes (a swimmer whose swim direction is a bone's negated up axis)
+  // names them here.
+  std::array<double, 3> bone_forward{0, 0, 1}, bone_up{0, 1, 0};
 };
 
 // `shape`: the plan's shape numbers with the species' overrides applied (see walking_biped.json),

@@ -401,11 +401,15 @@ void add_creature_templates(const Json& plan, const Json& species, std::vector<G
       with(need_text(section, "file", "plan creature"), "class", need_word(creature.block, "class", "/creature")),
       template_file(creature.ai_template(plan))};
   files.push_back(std::move(ai));
-  // A species the player never plays (no player class) has the AI template only.
-  if (creature.block.contains("player_class"))
-    files.push_back({with(need_text(section, "player_file", "plan creature"), "player_class",
-                          need_word(creature.block, "player_class", "/creature")),
-                     template_file(creature.player_template(plan))});
+  // A species only the AI drives (a fish the player never plays) has no player class.
+  if (creature.block.contains("player_class")) {
+    GeneratedFile player{with(need_text(section, "player_file", "plan creature"), "player_class",
+                              need_word(creature.block, "player_class", "/creature")),
+                         template_file(creature.player_template(plan))};
+    files.push_back(std::move(player));
+  } else if (creature.block.contains("player")) {
+    refuse("/creature/player: a species without a player_class has no player template");
+  }
   // Without an animation block the species plays a controller another species (or hand) wrote.
   if (creature.block.contains("animation"))
     for (GeneratedFile& f : creature.controller(families)) files.push_back(std::move(f));

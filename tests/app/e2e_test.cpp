@@ -1,5 +1,5 @@
 // The game scene played end to end without a display: ten simulated minutes of the default
-// population, and a driver that steers the player's Carnotaurus by the stick to a Pachycephalosaurus
+// population (and of the coast's), and a driver that steers the player's Carnotaurus by the stick to a Pachycephalosaurus
 // and bites it until it dies.
 
 #include <gtest/gtest.h>
@@ -101,6 +101,36 @@ TEST(GameSceneRun, TenMinutesOfTheDefaultPopulation) {
 
   const RunSummary b = RunTenMinutes(7).summary;
   EXPECT_EQ(summary_json(a, false), summary_json(b, false)) << "the same seed plays the same game";
+}
+
+// The coast: the player's animal walks down to the shore (set there at the start), the sea fills, and
+// ten minutes later every sea species is still among the living, none through the ground or NaN.
+TEST(GameSceneRun, TenMinutesOnTheCoast) {
+  GameScene g(11, "GameAsset/Scenes/Scene_2/GameScene");
+  ASSERT_TRUE(g.loaded) << g.error;
+  const engine::Node* shore = g.world->find_node("ShoreVolumes");
+  ASSERT_NE(shore, nullptr);
+  const Manager* m = g.manager();
+  const engine::Vec3 at = shore->transform().position();
+  const engine::Vec3 stand{at.x, m->T->world_height(at) + 0.5f, at.z};
+  g.Seconds(1.0);  // the walkers' volumes at the start clearing bring them in
+  Player::Instance->node().transform().set_position(stand);
+  RunMonitor monitor(*g.world);
+  GameRunOptions options;
+  options.seconds = 600.0;
+  const RunSummary a = run_game(*g.world, monitor, options);
+  SCOPED_TRACE(summary_json(a));
+  EXPECT_EQ(a.below_terrain, 0) << "lowest clearance " << a.lowest_clearance;
+  EXPECT_EQ(a.bad_poses, 0);
+  EXPECT_EQ(a.bodies_without_parts, 0);
+  // Every sea species and the crocodilian are in the scene at the end, living or as bodies their row
+  // still counts (a sea row refills only while the player is in or on the water).
+  for (const char* species : {"Mosa", "Mega", "Plesio", "Ichthy", "Oncho", "Heli", "Leed", "Xena", "Dunk", "Anom", "Arche",
+                              "Came", "Ammo", "Sarco"}) {
+    const auto living = a.alive.find(species), bodies = a.bodies.find(species);
+    EXPECT_TRUE(living != a.alive.end() && bodies != a.bodies.end() && living->second + bodies->second > 0)
+        << species;
+  }
 }
 
 // Heading of a direction in degrees, as the orbit camera's X axis counts it (0 along +Z, 90 along +X).

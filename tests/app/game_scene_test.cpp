@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -25,6 +26,7 @@
 #include "engine/input/input.hpp"
 #include "engine/input/input_log.hpp"
 #include "engine/kits/camera_rig.hpp"
+#include "engine/physics/body.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/kits/localization.hpp"
@@ -260,6 +262,52 @@ TEST(CoastSceneContent, LoadsTheCoastWithItsSeaAndThePlayerOnTheShore) {
   EXPECT_NEAR(t.world_height(start), start.y, 1.0f);
   EXPECT_GT(start.y, m->WaterAlt + 10.0f);
   EXPECT_TRUE(engine::Localization::instance().lookup("MapName_2").usable());
+}
+
+// The coast's sea rows: every sea animal (the turtle too) is held back until the player reaches the
+// shore; once its animal stands in the shore volume, on dry ground, each of those rows fills within 30
+// seconds with animals of its kind in water at least 25 deep.
+TEST(CoastSceneContent, TheSeaFillsOnceThePlayerIsAtTheShore) {
+  GameScene g(3, "GameAsset/Scenes/Scene_2/GameScene");
+  ASSERT_TRUE(g.loaded) << g.error;
+  SpawnManager& spawner = *SpawnManager::Instance;
+  const Manager* m = g.manager();
+  std::vector<int> sea;
+  for (std::size_t i = 0; i < spawner.Dinos.size(); ++i) {
+    const DinosState& d = spawner.Dinos[i];
+    if (d.ZevoMoveType == MoveType::Walk) continue;
+    sea.push_back(static_cast<int>(i));
+    EXPECT_FALSE(d.IsRandomPoint) << d.ZevoName;
+    EXPECT_FALSE(d.SpawnerPoints.empty()) << d.ZevoName;
+  }
+  EXPECT_EQ(sea.size(), 11u);
+  g.Seconds(20.0);
+  for (int i : sea) EXPECT_EQ(spawner.Dinos[static_cast<std::size_t>(i)].CurrentNumber, 0) << "before the shore";
+
+  engine::Node* shore = g.world->find_node("ShoreVolumes");
+  ASSERT_NE(shore, nullptr);
+  engine::Node& player = Player::Instance->node();
+  const engine::Vec3 at = shore->transform().position();
+  const engine::Vec3 stand{at.x, m->T->world_height(at) + 0.5f, at.z};
+  ASSERT_GT(stand.y, m->WaterAlt) << "the volume stands on the dry shore";
+  player.transform().set_position(stand);
+  if (engine::Body* b = player.get_component<engine::Body>()) b->set_position(stand);
+  g.Seconds(30.0);
+  EXPECT_TRUE(Player::Instance->PlayerCreature->IsOnGround);
+  std::map<std::string, int> alive;
+  for (const auto& h : g.manager()->creaturesList) {
+    const engine::Node* n = h.get();
+    const Creature* c = n ? n->get_component<Creature>() : nullptr;
+    if (!c || !c->IsSpawned || !n->active_in_hierarchy()) continue;
+    ++alive[c->type().name];
+  }
+  for (int i : sea) {
+    const DinosState& d = spawner.Dinos[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(d.ZevoName);
+    EXPECT_TRUE(d.IsPoolCreated);
+    EXPECT_GE(d.CurrentNumber, d.MinNumber);
+    EXPECT_GE(alive[d.ZevoName], d.MinNumber);
+  }
 }
 
 TEST(GameSceneContent, EveryTextTheGameShowsHasEnglish) {

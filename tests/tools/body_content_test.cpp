@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -379,6 +381,56 @@ TEST(BodyContent, OptionalBonesSharedStatesAndThePlayersOwnFields) {
   const Edit bad{"", [](ordered_json& s) { s["creature"]["player"] = {{"colour", 1}}; }, ""};
   generate_edited(bad, error);
   EXPECT_NE(error.find("/creature/player: unknown key 'colour'"), std::string::npos) << error;
+}
+
+// A species only the AI plays leaves out its player class: no player template is written, and a
+// player block then has nothing to go into.
+TEST(BodyContent, ASpeciesWithoutAPlayerClassHasNoPlayerTemplate) {
+  std::string error;
+  const Edit ai_only{"",
+                     [](ordered_json& s) {
+                       s["creature"].erase("player_class");
+                       s["creature"].erase("player");
+                     },
+                     ""};
+  const auto files = generate_edited(ai_only, error);
+  ASSERT_EQ(files.size(), 4u) << error;
+  for (const auto& f : files) EXPECT_EQ(f.path.find("CarnMove"), std::string::npos) << f.path;
+  const Edit stray{"",
+                   [](ordered_json& s) {
+                     s["creature"].erase("player_class");
+                     s["creature"]["player"] = {{"fields", {{"Spit", "Audios/Effects/Roar"}}}};
+                   },
+                   ""};
+  generate_edited(stray, error);
+  EXPECT_NE(error.find("without a player_class"), std::string::npos) << error;
+}
+
+// A side mirrored whole (the flyers' wings, the swimmers' flippers) has every bone turned over in x,
+// so the left wing spreads to the left as the right one does to the right.
+TEST(BodyContent, WholeMirroredSidesSpreadToBothSides) {
+  for (const char* body : {"PteraBody", "QuetBody", "MosaBody", "MegaBody"}) {
+    SCOPED_TRACE(body);
+    const ordered_json t =
+        ordered_json::parse(read_file(engine::assets().root() / "assets" / "Dinos" / (std::string(body) + ".json")));
+    std::map<std::string, std::vector<double>> at;
+    std::function<void(const ordered_json&)> walk = [&](const ordered_json& n) {
+      if (n.contains("position") && n.contains("name")) at[n["name"].get<std::string>()] = n["position"].get<std::vector<double>>();
+      if (n.contains("children"))
+        for (const ordered_json& c : n["children"]) walk(c);
+    };
+    walk(t["template"]);
+    int pairs = 0;
+    for (const auto& [name, p] : at) {
+      if (name.rfind("Left_", 0) != 0) continue;
+      const auto right = at.find("Right_" + name.substr(5));
+      ASSERT_NE(right, at.end()) << name;
+      EXPECT_DOUBLE_EQ(p[0], -right->second[0]) << name;
+      EXPECT_DOUBLE_EQ(p[1], right->second[1]) << name;
+      ++pairs;
+    }
+    EXPECT_GE(pairs, 5);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ using engine::Vec3;
 
 const char* const kSpecies[] = {"Carn", "Rex", "Bary", "Pachy", "Spino", "Styra", "Tric", "Proto",
                                 "Kent", "Anky", "Steg"};
+// The swimmers: a trunk, a jaw, four flippers and their fins, no legs.
+const char* const kSwimmers[] = {"Mosa", "Mega", "Plesio", "Ichthy", "Oncho", "Heli", "Leed", "Xena", "Dunk", "Anom", "Arche"};
 
 // One species' body, instantiated from its committed template with its mesh.
 struct Body {
@@ -113,9 +115,9 @@ std::vector<int> welded(const engine::Mesh& m) {
   return id;
 }
 
-TEST(BodyMeshes, EveryPartIsClosedFacesOutAndTouchesTheBody) {
-  each_body([](Body&, const engine::Mesh& m) {
-    EXPECT_GT(m.vertices.size(), 2000u);
+// Closed parts, each wound to face out, that overlap into one body; at least `parts` of them.
+void check_closed_parts(const engine::Mesh& m, std::size_t parts, const char* which) {
+    EXPECT_GT(m.vertices.size(), 1000u);
     EXPECT_LT(m.vertices.size(), 8000u);
     const std::vector<int> id = welded(m);
     // Closed and consistently wound: every directed edge once, and its reverse once.
@@ -149,7 +151,7 @@ TEST(BodyMeshes, EveryPartIsClosedFacesOutAndTouchesTheBody) {
       if (!box.count(p)) box[p] = {m.vertices[v], Vec3::zero()};
       box[p].encapsulate(m.vertices[v]);
     }
-    EXPECT_GE(volume.size(), 12u) << "trunk, jaw, two legs, six toes and two arms, or four legs, four toes and two extras";
+    EXPECT_GE(volume.size(), parts) << which;
     for (const auto& [p, v] : volume) EXPECT_GT(v, 0.0) << "a part faces inwards";
     // One silhouette: the parts' boxes overlap into one connected group.
     std::set<int> reached{box.begin()->first};
@@ -167,7 +169,19 @@ TEST(BodyMeshes, EveryPartIsClosedFacesOutAndTouchesTheBody) {
       }
     }
     EXPECT_EQ(reached.size(), box.size()) << "a part stands apart from the body";
+}
+
+TEST(BodyMeshes, EveryPartIsClosedFacesOutAndTouchesTheBody) {
+  each_body([](Body&, const engine::Mesh& m) {
+    EXPECT_GT(m.vertices.size(), 2000u);
+    check_closed_parts(m, 12, "trunk, jaw, two legs, six toes and two arms, or four legs, four toes and two extras");
   });
+  for (const char* species : kSwimmers) {
+    SCOPED_TRACE(species);
+    Body body(species);
+    ASSERT_NE(body.mesh, nullptr);
+    check_closed_parts(*body.mesh, 6, "trunk, jaw and four flippers");
+  }
 }
 
 TEST(BodyMeshes, WeightsSumToOneOnBonesNearEachVertex) {
@@ -260,3 +274,23 @@ TEST(BodyMeshes, ReferenceSkinningKeepsTheRestPoseAndOpensTheJawAlone) {
 }
 
 }  // namespace
+
+// A rig whose bones are turned off the body's axes (the swimmers': each bone's negated up axis points
+// ahead) still has its skull run forward from the head to the snout, not up along the bone's own z.
+TEST(BodyMeshes, TheSkullRunsAheadOfTheHeadOnTurnedBones) {
+  for (const char* species : {"Mosa", "Mega", "Heli", "Dunk", "Carn"}) {
+    SCOPED_TRACE(species);
+    Body body(species);
+    ASSERT_NE(body.mesh, nullptr);
+    const Vec3 head = body.joint(static_cast<std::size_t>(body.bone_index("Head")));
+    const Vec3 tip = body.joint(static_cast<std::size_t>(body.bone_index("JawTip")));
+    float ahead = -1e9f, above = -1e9f;
+    for (std::size_t v = 0; v < body.mesh->vertices.size(); ++v) {
+      if (body.dominant(v) != body.bone_index("Head")) continue;
+      ahead = std::max(ahead, body.mesh->vertices[v].z);
+      above = std::max(above, body.mesh->vertices[v].y);
+    }
+    EXPECT_GT(ahead, head.z + 0.6f * (tip.z - head.z)) << "the snout reaches toward the jaw's tip";
+    EXPECT_LT(above - head.y, tip.z - head.z) << "the skull does not stand up off the head";
+  }
+}

@@ -120,6 +120,7 @@ class FinFrame : public Base {
 
  private:
   void Damp(float d);
+  void HoldAboveFloor();
   void PitchBlend();
   void SwimPush();
   void ResolveStill();

@@ -3,6 +3,7 @@
 // named clips and a transition-free controller (tests pick state and time), and the same species
 // loaded from its content template into a scene with terrain, camera and orbit rig.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -291,7 +292,9 @@ struct ChainPushes : SpeciesFixture<T> {
 // (x -20..20), a slope rising to the east (x 20..50, up 12, a little over 20 degrees) onto a plateau,
 // and to the west a shore going down under the water (level -2, crossed near x -26) to a flat bottom
 // 12 below the land from x -50 on: deep water.
-enum class Ground { FlatDry, Varied };
+// Varied: dry land, slopes to a shore and water 10 deep (on -x); Sea: the same with the water falling
+// on to 38 deep beyond the shallows, deep enough for the sea's swimmers.
+enum class Ground { FlatDry, Varied, Sea };
 
 // Terrain, main camera with the scene manager and an orbit rig; animals come from content templates.
 struct ContentWorld {
@@ -311,10 +314,14 @@ struct ContentWorld {
     if (x > -50.0f) return (x + 20.0f) * 0.4f;
     return -12.0f;
   }
+  static float SeaHeight(float x) { return x > -50.0f ? VariedHeight(x) : std::max(-40.0f, -12.0f + (x + 50.0f) * 1.4f); }
+  float GroundHeight(float x) const { return ground == Ground::Sea ? SeaHeight(x) : VariedHeight(x); }
   // Places on the varied ground, at the terrain's height there.
   engine::Vec3 SlopeAt() const { return On({35.0f, 0.0f, 0.0f}); }
   engine::Vec3 ShoreAt() const { return On({-24.0f, 0.0f, 0.0f}); }
   engine::Vec3 DeepAt() const { return On({-70.0f, 0.0f, 0.0f}); }
+  // The sea ground's open water, 38 deep.
+  engine::Vec3 SeaAt() const { return On({-85.0f, 0.0f, 0.0f}); }
   engine::Vec3 On(engine::Vec3 p) const { return {p.x, terrain->world_height(p), p.z}; }
 
   // extent: the side of the terrain square centred on the origin.
@@ -335,9 +342,10 @@ struct ContentWorld {
     (void)engine::type_of<engine::ParticleEmitter>();
     engine::Node* t = world.create_node("Terrain");
     t->set_layer(engine::kLayerWalk);
-    const bool varied = ground == Ground::Varied;
-    // The varied ground reaches below 0: its zero lies a fifth of the height range up.
-    t->transform().set_position({-extent * 0.5f, varied ? -20.0f : 0.0f, -extent * 0.5f});
+    const bool varied = ground != Ground::FlatDry;
+    // The varied ground reaches below 0: its zero lies a fifth of the height range up (the sea's half).
+    const float below = ground == Ground::Sea ? 50.0f : 20.0f;
+    t->transform().set_position({-extent * 0.5f, varied ? -below : 0.0f, -extent * 0.5f});
     terrain = t->add_component<engine::Terrain>();
     terrain->set_size({extent, 100.0f, extent});
     terrain->set_resolution(varied ? 129 : 65);
@@ -348,11 +356,22 @@ struct ContentWorld {
         for (int x = 0; x < n; ++x) {
           const float wx = -extent * 0.5f + extent * static_cast<float>(x) / static_cast<float>(n - 1);
           h[static_cast<std::size_t>(z) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)] =
-              (VariedHeight(wx) + 20.0f) / 100.0f;
+              (GroundHeight(wx) + below) / 100.0f;
         }
       terrain->set_heights(0, 0, n, n, h);
     }
     t->add_component<engine::TerrainCollider>();
+    if (ground == Ground::Sea) {
+      // The sea runs to the terrain's edge: walls there keep the swimmers on the map, as on the coast.
+      const float half = extent * 0.5f;
+      const engine::Vec3 at[] = {{-half, 0, 0}, {half, 0, 0}, {0, 0, -half}, {0, 0, half}};
+      const engine::Vec3 size[] = {{2, 120, extent}, {2, 120, extent}, {extent, 120, 2}, {extent, 120, 2}};
+      for (int i = 0; i < 4; ++i) {
+        engine::Node* wall = world.create_node("SeaEdge");
+        wall->transform().set_position(at[i]);
+        wall->add_component<engine::BoxCollider>()->set_size(size[i]);
+      }
+    }
     camNode = world.create_node("Main Camera");
     camNode->set_tag(engine::Camera::kMainCameraTag);
     camNode->add_component<engine::Camera>();
