@@ -98,6 +98,7 @@
 #include "game/services/mobile_ads_manager.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
+#include "game/ui/ui_rate.hpp"
 #include "game/ui/ui_position_banner.hpp"
 #include "game/ui/ui_quest_list.hpp"
 #include "game/ui/ui_scene_base.hpp"
@@ -175,4 +176,6 @@ void register_game_types() {
   // Fin swimmers and the sea turtle.
   add<Mosa, MosaMove, Mega, MegaMove, Plesio, PlesioMove, Ichthy, IchthyMove, Oncho, Heli, HeliMove, Leed, LeedMove,
       Xena, Dunk, DunkMove, Anom, Arche, ArcheMove>();
+  // The panel registry's entries and panel component, the rating and coin-video panels.
+  add<GameUI::UIPanelEntry, GameUI::UIPanelBase, GameUI::UIRate, GameUI::UIVideo, GameUI::StoreSettings>();
 }
