@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/app/engine_types.hpp"
 #include "engine/audio/audio_clip.hpp"
@@ -37,6 +35,7 @@
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "tests/game/rpg/item_content.hpp"
+#include "tests/support/frames_until.hpp"
 #include "tests/support/fresh_app.hpp"
 
 namespace {
@@ -113,17 +112,9 @@ struct PanelScene {
     }
     return out;
   }
-  // Steps frames until `done()` holds; the stand-in services answer from their own threads in real
-  // time, so this gives them up to 10 s.
   template <class Done>
   bool Until(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      world.step_frame(0.02);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zevo_test::FramesUntil(world, done);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world.step_frame(0.02);
@@ -305,7 +296,11 @@ TEST(SceneUi, TheRatingPromptFallsBackToTheOwnPanelThatPausesTheScene) {
       EXPECT_FALSE(s.manager->IsPause);
       continue;
     }
-    // The panel's enabling step counted one show and paused the animals until it closes.
+    // One instance, whose enabling step counted one show and paused the animals until it closes.
+    engine::Node* panels = s.screen->node().find("Panels");
+    int instances = 0;
+    for (int i = 0; i < panels->child_count(); ++i) instances += panels->child(i)->name() == "RatePanel";
+    EXPECT_EQ(instances, 1);
     EXPECT_EQ(PlayerPrefsKey::ShowRateCount(), 2);
     EXPECT_EQ(s.Designs("Click:ShowRatePanel"), 1);
     EXPECT_TRUE(s.manager->IsPause);
