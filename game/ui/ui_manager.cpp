@@ -74,6 +74,15 @@ engine::Node* UIManager::Parent(engine::Node* given) {
   return &node();
 }
 
+engine::Node* UIManager::ArrivalHolder() {
+  if (engine::Node* holder = _arrivals.get()) return holder;
+  engine::Node* holder = world().create_node("PanelArrivals");
+  holder->transform().set_parent(&node().transform(), false);
+  holder->set_active(false);
+  _arrivals = holder;
+  return holder;
+}
+
 void UIManager::ApplySideEffects(const UIPanelEntry& entry, bool opening) {
   if (entry.ShowPlayerRaw) {
     if (engine::Node* preview = PlayerRaw.get()) preview->set_active(opening);
@@ -117,7 +126,9 @@ engine::Routine UIManager::LoadPanel(std::string key, UIPanelEntry entry, std::a
     _closePending.erase(key);
     co_return;
   }
-  std::shared_ptr<engine::InstantiateOperation> op = entry.Template.instantiate_async(Parent(nullptr));
+  // The instance arrives under a hidden holder, so a panel closed before its arrival never enables
+  // (its components would otherwise count a show or pause the scene for a panel never shown).
+  std::shared_ptr<engine::InstantiateOperation> op = entry.Template.instantiate_async(ArrivalHolder());
   if (op) co_await engine::wait_for(op);
   _loading.erase(key);
   engine::Node* obj = op ? op->result() : nullptr;
@@ -131,6 +142,7 @@ engine::Routine UIManager::LoadPanel(std::string key, UIPanelEntry entry, std::a
     Release(obj);
     co_return;
   }
+  obj->transform().set_parent(&Parent(nullptr)->transform(), false);
   _loaded[key] = engine::Handle<engine::Node>(obj);
   // The registry's own entry when it still has one, so listeners see what Get answers.
   const UIPanelEntry* current = Get(key);

@@ -121,6 +121,7 @@ class UIManager : public engine::Component {
   void Activate(engine::Node* obj, const UIPanelEntry& entry, const std::any& args);
   void ApplySideEffects(const UIPanelEntry& entry, bool opening);
   engine::Node* Parent(engine::Node* given);
+  engine::Node* ArrivalHolder();
   engine::Routine LoadPanel(std::string key, UIPanelEntry entry, std::any args);
   engine::Routine SpawnPanel(std::string key, engine::AssetReference reference, engine::Handle<engine::Node> parent,
                              std::function<void(engine::Node*)> onLoaded);
@@ -129,6 +130,7 @@ class UIManager : public engine::Component {
   std::unordered_map<std::string, engine::Handle<engine::Node>> _loaded;
   std::unordered_set<std::string> _loading;
   std::unordered_set<std::string> _closePending;
+  engine::Handle<engine::Node> _arrivals;
 };
 
 }  // namespace GameUI

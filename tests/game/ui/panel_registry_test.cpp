@@ -28,6 +28,8 @@ class RecordingPanel : public GameUI::UIPanelBase {
   static void describe(engine::TypeBuilder<RecordingPanel>&) {}
 
   static inline std::vector<std::string> heard;
+  static inline int enabled = 0;
+  void on_enable() override { ++enabled; }
   void OnOpen(const std::any& args) override {
     heard.push_back("open " + (args.has_value() ? std::any_cast<std::string>(args) : std::string("-")));
   }
@@ -65,6 +67,7 @@ struct Registry {
   Registry() {
     (void)engine::type_of<RecordingPanel>();
     RecordingPanel::heard.clear();
+    RecordingPanel::enabled = 0;
     content.Asset("Panels/Recorder",
                   R"({"template": {"name": "Recorder", "components": [{"type": "RecordingPanel"}]}})");
     content.Asset("Panels/NotATemplate", R"({"type": "StoreSettings", "StoreHost": "https://x.example"})");
@@ -197,10 +200,13 @@ TEST(PanelRegistry, ClosesBeforeTheArrivalWinAndTwoOpensLoadOnce) {
     EXPECT_FALSE(r.ui->IsClosePending("Recorder"));
     EXPECT_EQ(r.ui->IsOpen("Recorder"), c.shown);
     EXPECT_EQ(RecordingPanel::heard, c.heard);
+    EXPECT_EQ(RecordingPanel::enabled, c.shown ? 1 : 0) << "a panel released on arrival never enables";
     EXPECT_EQ(r.events.size(), c.shown ? 1u : 0u);
     if (c.shown) continue;
-    // Released on arrival: nothing left under the canvas, and the next open loads anew.
+    // Released on arrival: nothing left of it, and the next open loads anew.
+    r.world.step_frame(1.0 / 60.0);
     EXPECT_EQ(r.canvas->transform().child_count(), 0);
+    EXPECT_EQ(r.ui->node().find("PanelArrivals")->child_count(), 0);
     EXPECT_EQ(r.ui->Loaded("Recorder"), nullptr);
     r.ui->Open("Recorder", std::string("c"));
     EXPECT_EQ(r.Requests(), 1u);

@@ -163,6 +163,7 @@ TEST(SceneUi, TheCoinVideoPaysOnItsCloseWithTheScenesMultiplier) {
     active->ShowPanel("NoCoinPanel");
     active->ShowPanel("CoinShopPanel");
     ASSERT_TRUE(s.Until([&] { return s.ui->IsOpen("NoCoinPanel"); }));
+    s.Frames(1);  // its start step
     EXPECT_EQ(s.Text(s.ui->Loaded("NoCoinPanel"), "Window/Coins/Text"), "100");
     const int before = PlayerPrefsKey::GameCoins();
     ASSERT_TRUE(s.Press("NoCoinPanel", "Window/Watch"));
