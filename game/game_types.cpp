@@ -103,6 +103,7 @@
 #include "game/services/vantrel_ad_ui.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
+#include "game/ui/ui_rate.hpp"
 #include "game/ui/ui_position_banner.hpp"
 #include "game/ui/ui_quest_list.hpp"
 #include "game/ui/ui_scene_base.hpp"
@@ -187,4 +188,6 @@ void register_game_types() {
   // House ads: the client, its records and settings, the views and the safe-area placement.
   add<AdData, VantrelAdSettings, VantrelAdManager, VantrelAdView, VantrelFullscreenAdsUI, VantrelBannerAdsUI,
       VantrelAdUIManager, UIPositionNative>();
+  // The panel registry's entries and panel component, the rating and coin-video panels.
+  add<GameUI::UIPanelEntry, GameUI::UIPanelBase, GameUI::UIRate, GameUI::UIVideo, GameUI::StoreSettings>();
 }

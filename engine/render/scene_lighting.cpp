@@ -12,6 +12,8 @@ SceneLighting& SceneLighting::current() {
   return no_world;
 }
 
+SceneLighting& SceneLighting::of(World& world) { return RenderSystem::of(world).settings(); }
+
 namespace {
 
 std::vector<QualityLevel> default_levels() {

@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class World;
+
 enum class FogMode { Linear, Exponential, ExponentialSquared };
 
 // Per world (each scene's lighting): reach with SceneLighting::of(world) or SceneLighting::current().
@@ -26,6 +28,8 @@ struct SceneLighting {
 
   // The running world's settings (made on first use).
   static SceneLighting& current();
+  // The settings of `world`.
+  static SceneLighting& of(World& world);
 };
 
 enum class ShadowQuality { Disable, HardOnly, All };

@@ -135,6 +135,8 @@ class Node : public Object {
   World& world() const { return *world_; }
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
+  // Drawn over its siblings: interface panels come to the front this way.
+  void set_as_last_sibling() { transform_.set_as_last_sibling(); }
 
   const std::string& name() const { return name_; }
   void set_name(std::string name) { name_ = std::move(name); }

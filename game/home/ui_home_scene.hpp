@@ -30,6 +30,10 @@ class UIHomeScene : public GameUI::UISceneBase {
 
   // The home screen's level text and bars ("Level", "Health", "LevelExp", "Mana").
   void UpdateData(std::string_view dataName, float currentValue, float maxValue);
+
+  std::string_view ShowPanelTrackId() const override { return "Click:ShowPanel:Home:"; }
+  std::string_view RewardedAdsPlacement() const override { return "HomeGetCoins"; }
+  std::string_view HidePanelAdsPlacement() const override { return "HideHomePanel"; }
 };
 
 }  // namespace Home

@@ -13,36 +13,17 @@
 #include "game/rpg/player_prefs_quest.hpp"
 #include "game/rpg/save_quest.hpp"
 #include "game/services/analytics_manager.hpp"
-#include "game/services/mobile_ads_manager.hpp"
+#include "game/ui/rewarded_video.hpp"
 #include "game/ui/ui_quest_list.hpp"
 
 namespace {
 
 // ---- the rewarded video that pays for a skip ----
-// The one-show wrapper around the ads manager comes later.
-
-bool AdsManagerExists() { return MobileAdsManager::Instance.get() != nullptr; }
-
-bool IsRewardedAdReady() {
-  MobileAdsManager* ads = MobileAdsManager::Instance.get();
-  return ads && ads->IsRewardedAdReady();
-}
 
 void SendSkipAdEvent() {
   if (AnalyticsManager* analytics = AnalyticsManager::Instance.get()) {
     analytics->TrackEventAds(AdEventAction::Show, AdEventKind::RewardedVideo, "Admob", "SkipWithAds");
   }
-}
-
-void ShowRewardedAdOnce(QuestItemUI& row) {
-  // TODO(U1): one subscription of row.RewardAdsCall to the rewarded-video-closed event per show
-  // (dropped on close and on a failed show), then MobileAdsManager::ShowRewardedAd.
-  (void)row;
-}
-
-void DropRewardedAdCall(QuestItemUI& row) {
-  // TODO(U1): drop the row's subscription to the rewarded-video-closed event.
-  (void)row;
 }
 
 // ---- quest texts ----
@@ -174,7 +155,8 @@ void QuestItemUI::describe(engine::TypeBuilder<QuestItemUI>& t) {
 void QuestItemUI::on_destroy() {
   isDestroyed = true;
   skip_click_.disconnect();
-  if (AdsManagerExists()) DropRewardedAdCall(*this);
+  // A row that goes is not paid for a video still showing.
+  skipVideo_.Cancel();
 }
 
 UIQuestList* QuestItemUI::List() const { return node().get_component_in_parent<UIQuestList>(true); }
@@ -246,9 +228,9 @@ void QuestItemUI::ShowSkipPanel() {
 void QuestItemUI::SkipWithAds() {
   UIQuestList* list = List();
   if (engine::Node* panel = list ? list->Panel_Skip.get() : nullptr) panel->set_active(false);
-  if (AdsManagerExists() && IsRewardedAdReady()) {
+  if (GameUI::RewardedVideo::IsReady()) {
     SendSkipAdEvent();
-    ShowRewardedAdOnce(*this);
+    skipVideo_.Show([this] { RewardAdsCall(); });
     return;
   }
   if (SpawnManager* spawner = SpawnManager::Instance.get()) {
@@ -258,7 +240,7 @@ void QuestItemUI::SkipWithAds() {
 }
 
 void QuestItemUI::RewardAdsCall() {
-  DropRewardedAdCall(*this);
+  skipVideo_.Cancel();
   SkipQuest();
 }
 

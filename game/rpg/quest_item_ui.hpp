@@ -14,6 +14,7 @@
 #include "engine/ui/ui_rect.hpp"
 #include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_text.hpp"
+#include "game/ui/rewarded_video.hpp"
 
 class UIQuestList;
 
@@ -52,6 +53,8 @@ class QuestItemUI : public engine::Component {
  private:
   UIQuestList* List() const;
   engine::Connection skip_click_;
+  // The skip's video; dropped with the row, so a row that goes is never paid.
+  GameUI::RewardedVideo skipVideo_;
 };
 
 class QuestTranslation : public engine::Component {

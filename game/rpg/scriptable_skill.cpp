@@ -20,6 +20,7 @@
 #include "game/rpg/player.hpp"
 #include "game/rpg/skill_effects.hpp"
 #include "game/rpg/skills.hpp"
+#include "game/ui/ui_main_scene.hpp"
 
 namespace {
 
@@ -367,8 +368,9 @@ void TeleportSkill::Apply(engine::Node* caster, int, engine::Vec3) const {
   spawned->transform().set_local_scale(engine::Vec3::one() * TeleportSize);
   if (Teleport* teleport = spawned->get_component<Teleport>()) teleport->caster = caster;
   // TODO(U9): hand the teleport to the scene screen's teleport map, which writes the picked point and
-  // starts it. TODO(U1): open "MiniMapPanel" through the scene screen's panel operation. Until both
-  // exist nothing opens and the effect stays unstarted, as when the map closes without a pick.
+  // starts it. Until then the map opens without it and the effect stays unstarted, as when the map
+  // closes without a pick.
+  if (UIMainScene* screen = UIMainScene::Instance.get()) screen->ShowPanel("MiniMapPanel");
 }
 
 // ---------------------------------------------------------------- registration

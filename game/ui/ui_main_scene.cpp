@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
+#include "engine/platform/standins.hpp"
 #include "game/creatures/core/creature.hpp"
+#include "game/ui/ui_manager.hpp"
 
 void UIMainScene::describe(engine::TypeBuilder<UIMainScene>& t) {
   t.field("PlayerCreature", &UIMainScene::PlayerCreature);
@@ -33,7 +36,10 @@ void UIMainScene::on_create() {
   Instance = this;
 }
 
-void UIMainScene::on_start() { SetCoin(); }
+void UIMainScene::on_start() {
+  SetCoin();
+  _reviewClient = engine::platform_services().review;
+}
 
 void UIMainScene::on_disable() {
   UISceneBase::on_disable();
@@ -94,5 +100,28 @@ void UIMainScene::UIAnimation(std::string_view type) {
 
 void UIMainScene::SetQuestPoint(bool) {}
 
-// TODO(U5): the panels of the game scene's screen; until they exist there is none to close.
-void UIMainScene::HidePanel(std::string_view, bool) {}
+void UIMainScene::HidePanel(std::string_view panelName, bool) { HidePanel(std::string(panelName)); }
+
+void UIMainScene::DelayHide() {
+  GameUI::UIManager* registry = GameUI::UIManager::Instance.get();
+  if (!registry) {
+    engine::log_error("[UIMainScene] DelayHide on '{}': the scene has no UIManager", node().name());
+    return;
+  }
+  registry->Close(HidePanelName);
+  OnPanelHide.raise(HidePanelName);
+}
+
+int UIMainScene::ApplyRewardMultiplier(int baseCoins) {
+  return static_cast<int>(static_cast<float>(baseCoins) * kGameRewardMultiplier);
+}
+
+void UIMainScene::OnRewardGranted() {
+  GameUI::UIManager* registry = GameUI::UIManager::Instance.get();
+  if (!registry) return;
+  if (registry->IsOpen("NoCoinPanel")) {
+    registry->Close("NoCoinPanel");
+  } else if (registry->IsOpen("CoinShopPanel")) {
+    registry->Close("CoinShopPanel");
+  }
+}

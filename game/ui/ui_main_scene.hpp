@@ -1,9 +1,11 @@
 #pragma once
 // The screen of every game scene: the heads-up display that the simulation feeds.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/event.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/scene/asset_ref.hpp"
 #include "engine/scene/node.hpp"
@@ -20,6 +22,12 @@ class UIMainScene : public GameUI::UISceneBase {
 
   // This game scene's screen, from its creation step to its disabling step.
   static inline engine::Handle<UIMainScene> Instance;
+
+  // The game scene's video coins scale by this.
+  static constexpr float kGameRewardMultiplier = 1.5f;
+
+  // The key of each panel that DelayHide has just closed.
+  engine::Event<const std::string&> OnPanelHide;
 
   // The player's animal, stored by the player set-up.
   engine::Handle<Creature> PlayerCreature;
@@ -61,6 +69,19 @@ class UIMainScene : public GameUI::UISceneBase {
   void ChangeGlideState() { SetGlideState(!isGliding); }
   // The quest marker: the screen keeps no marker, so this does nothing.
   void SetQuestPoint(bool state);
-  // Closes the named panel at once with the hide sound "PanelHide"; showAds may follow it with an ad.
+  // Closes the named panel at once with the hide sound "PanelHide" and the scene's reaction; both
+  // values of showAds do the same (no advertisement follows a hide).
+  using UISceneBase::HidePanel;
   void HidePanel(std::string_view panelName, bool showAds);
+
+  std::string_view ShowPanelTrackId() const override { return "Click:ShowPanel:Main:"; }
+  std::string_view RewardedAdsPlacement() const override { return "MainGetCoins"; }
+  std::string_view HidePanelAdsPlacement() const override { return "HideMainPanel"; }
+
+ protected:
+  // Closes the remembered panel, then tells OnPanelHide.
+  void DelayHide() override;
+  int ApplyRewardMultiplier(int baseCoins) override;
+  // Closes "NoCoinPanel" when it is open, else "CoinShopPanel" when that is open.
+  void OnRewardGranted() override;
 };

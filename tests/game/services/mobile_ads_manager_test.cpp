@@ -19,6 +19,7 @@
 #include "engine/scene/node.hpp"
 #include "engine/scene/world.hpp"
 #include "game/services/analytics_manager.hpp"
+#include "tests/support/frames_until.hpp"
 #include "tests/support/fresh_app.hpp"
 
 namespace {
@@ -114,13 +115,7 @@ struct AdsScene {
   // Steps frames until `done()` holds, for at most 10 s of real time.
   template <class Done>
   bool FramesUntil(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      world.step_frame(0.02);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zevo_test::FramesUntil(world, done);
   }
   bool Ready() {
     return FramesUntil([&] { return ads->IsRewardedAdReady(); });
