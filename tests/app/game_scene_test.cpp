@@ -272,20 +272,29 @@ TEST(CoastSceneContent, TheSeaFillsOnceThePlayerIsAtTheShore) {
   ASSERT_TRUE(g.loaded) << g.error;
   SpawnManager& spawner = *SpawnManager::Instance;
   const Manager* m = g.manager();
+  // The sea's rows are those the shore's volumes bring in: every Swim row and the turtle; the
+  // crocodilian comes in with the walkers at the start.
+  engine::Node* shore = g.world->find_node("ShoreVolumes");
+  ASSERT_NE(shore, nullptr);
   std::vector<int> sea;
-  for (std::size_t i = 0; i < spawner.Dinos.size(); ++i) {
-    const DinosState& d = spawner.Dinos[i];
-    if (d.ZevoMoveType == MoveType::Walk) continue;
-    sea.push_back(static_cast<int>(i));
+  for (int c = 0; c < shore->child_count(); ++c) {
+    const ZevoSpawnManager* volume = shore->child(c)->get_component<ZevoSpawnManager>();
+    ASSERT_NE(volume, nullptr);
+    ASSERT_LT(static_cast<std::size_t>(volume->SpawnIndex), spawner.Dinos.size());
+    const DinosState& d = spawner.Dinos[static_cast<std::size_t>(volume->SpawnIndex)];
+    sea.push_back(volume->SpawnIndex);
+    EXPECT_NE(d.ZevoMoveType, MoveType::Walk) << d.ZevoName;
     EXPECT_FALSE(d.IsRandomPoint) << d.ZevoName;
     EXPECT_FALSE(d.SpawnerPoints.empty()) << d.ZevoName;
   }
-  EXPECT_EQ(sea.size(), 11u);
+  for (std::size_t i = 0; i < spawner.Dinos.size(); ++i) {
+    if (spawner.Dinos[i].ZevoMoveType != MoveType::Swim) continue;
+    EXPECT_NE(std::find(sea.begin(), sea.end(), static_cast<int>(i)), sea.end()) << spawner.Dinos[i].ZevoName;
+  }
+  EXPECT_EQ(sea.size(), 13u);
   g.Seconds(20.0);
   for (int i : sea) EXPECT_EQ(spawner.Dinos[static_cast<std::size_t>(i)].CurrentNumber, 0) << "before the shore";
 
-  engine::Node* shore = g.world->find_node("ShoreVolumes");
-  ASSERT_NE(shore, nullptr);
   engine::Node& player = Player::Instance->node();
   const engine::Vec3 at = shore->transform().position();
   const engine::Vec3 stand{at.x, m->T->world_height(at) + 0.5f, at.z};

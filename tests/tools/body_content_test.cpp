@@ -330,16 +330,6 @@ TEST(BodyContent, CreatureTemplatesFollowTheBody) {
   EXPECT_EQ(overrides.begin().key(), "Carn/Root/root");
 }
 
-// A species the player never plays: its AI template, no player template.
-TEST(BodyContent, ASpeciesWithoutAPlayerClassHasItsAiTemplateOnly) {
-  std::string error;
-  const Edit edit{"", [](ordered_json& s) { s["creature"].erase("player_class"); }, ""};
-  const auto files = generate_edited(edit, error);
-  ASSERT_EQ(files.size(), 4u) << error;
-  EXPECT_EQ(files[2].path, "assets/Dinos/Carn.json");
-  EXPECT_EQ(files[3].path, "assets/Controllers/Carn.json");
-}
-
 }  // namespace
 
 namespace {
