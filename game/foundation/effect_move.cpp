@@ -33,7 +33,7 @@ void EffectMove::on_frame() {
 void EffectMove::Arrive() {
   tweenTimer = duration;
   isMove = false;
-  // TODO(G-ui): UIMainScene::UIAnimation(pickName), the arrival animation of the heads-up element,
+  // TODO(U5): UIMainScene::UIAnimation(pickName), the arrival animation of the heads-up element,
   // once the game screen has it.
   if (!EffectPool) {
     static const engine::Name kEffectPool("EffectPool");

@@ -72,7 +72,7 @@ void UIMainScene::UpdateData(std::string_view dataName, float currentValue, floa
 
 void UIMainScene::UpdateScripts(std::string_view valueName) {
   if (valueName != "UISkillList") return;
-  // TODO(ui): rebuild the skill button list once the screen holds one.
+  // TODO(U4): rebuild the skill button list once the screen holds one.
 }
 
 namespace {

@@ -93,7 +93,7 @@ void Creature::UpdateHealth() {
   if (IsFirstDead) {
     IsFirstDead = false;
     if (IsPlayer) {
-      // TODO(G-ui): UIMainScene::GameOver() once the game screen has its game-over flow.
+      // TODO(U5): UIMainScene::GameOver() once the game screen has its game-over flow.
     } else if (!IsFollower) {
       settings->AddDead(&node());
       if (IsPlayerAttack) PayCreatureReward(*this, CreatureReward::Kill);

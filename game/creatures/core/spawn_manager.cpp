@@ -282,7 +282,7 @@ void SpawnManager::SpawnPickEffect(std::string_view pickName, engine::Vec3 pickP
   const float scale = canvas->scale_factor() > 0.0f ? canvas->scale_factor() : 1.0f;
   PickVec = {(screenPoint.x - pixels.x * 0.5f) / scale, (screenPoint.y - pixels.y * 0.5f) / scale, 0.0f};
 
-  // TODO(G-ui): parent the flight to UIMainScene::CanvasMain once the game screen has it; the
+  // TODO(U5): parent the flight to UIMainScene::CanvasMain once the game screen has it; the
   // heads-up canvas stands in until then.
   engine::Node* parent = &canvas->node();
   engine::Node* effect = pool->spawn(templateName, parent->transform().position(), parent->transform().rotation(), parent);
