@@ -22,6 +22,10 @@ for preset in "${suites[@]}"; do
   if ! ctest --preset "$preset" -j "$jobs"; then
     failed+=("$preset")
   fi
+  # CI machines share one disk with everything else: the sanitizer trees alone take tens of
+  # gigabytes together, so a finished tree goes before the next is built. Release stays for the
+  # benchmark smoke run.
+  if [[ -n "${CI:-}" && "$preset" != release ]]; then rm -rf "build/$preset"; fi
 done
 
 # The benchmarks keep building and running: a seconds-long scenario in the optimised build.
@@ -30,6 +34,7 @@ if [[ " ${suites[*]} " == *" release "* ]]; then
   if ! ZEVO_BENCH_JOBS="$jobs" bash bench/run.sh --smoke; then
     failed+=("bench-smoke")
   fi
+  if [[ -n "${CI:-}" ]]; then rm -rf build/release; fi
 fi
 
 if ((${#failed[@]})); then
