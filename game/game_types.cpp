@@ -99,6 +99,7 @@
 #include "game/services/analytics_manager.hpp"
 #include "game/services/leaderboard_manager.hpp"
 #include "game/services/mobile_ads_manager.hpp"
+#include "game/services/mobile_notifi_manager.hpp"
 #include "game/services/vantrel_ad_manager.hpp"
 #include "game/services/vantrel_ad_ui.hpp"
 #include "game/ui/ui_main_scene.hpp"
@@ -190,4 +191,6 @@ void register_game_types() {
       VantrelAdUIManager, UIPositionNative>();
   // The panel registry's entries and panel component, the rating and coin-video panels.
   add<GameUI::UIPanelEntry, GameUI::UIPanelBase, GameUI::UIRate, GameUI::UIVideo, GameUI::StoreSettings>();
+  // Reminder notifications.
+  add<MobileNotifiManager>();
 }
