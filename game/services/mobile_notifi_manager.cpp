@@ -150,12 +150,13 @@ void MobileNotifiManager::ScheduleReturnNotifications() {
   engine::NotificationService* service = Service();
   if (!service) return;
   service->cancel_all_scheduled();
+  // One reading for all seven, so they keep whole days apart however long each save takes. An
+  // instant, not a wall-clock reading: the platform fires it at that moment whatever the zone.
+  const engine::WallTime now = engine::clock().utc_now();
   for (const int day : ReturnNotificationDays) {
     const std::string title = GetLocalizedText(ReturnTitleTerm(day), DefaultReturnTitle);
     const std::string text = GetLocalizedText(ReturnTextTerm(day), DefaultReturnText);
-    // An instant, not a wall-clock reading: the platform fires it at that moment whatever the zone.
-    const engine::WallTime fireTime = engine::clock().utc_now() + std::chrono::days(day);
-    SendNotification(title, text, fireTime, fmt::format("Return{}", day));
+    SendNotification(title, text, now + std::chrono::days(day), fmt::format("Return{}", day));
   }
 }
 

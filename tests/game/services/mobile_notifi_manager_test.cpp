@@ -164,6 +164,31 @@ TEST(Reminders, SevenAtEveryStartOnTheirTermsCountedFromThatStartInUtc) {
   }
 }
 
+// A real clock moves while each reminder is saved.
+class TickingClock : public engine::FakeClock {
+ public:
+  using FakeClock::FakeClock;
+  engine::WallTime utc_now() const override {
+    const engine::WallTime t = FakeClock::utc_now();
+    const_cast<TickingClock*>(this)->set_utc(t + std::chrono::milliseconds(15));
+    return t;
+  }
+};
+
+TEST(Reminders, StayWholeDaysApartWhileTheClockMovesDuringScheduling) {
+  Device device;
+  TickingClock ticking;
+  engine::ScopedClock useTicking{ticking};
+  AppRun run(device, {});
+  const auto scheduled = run.scheduled();
+  ASSERT_EQ(scheduled.size(), 7u);
+  for (std::size_t i = 1; i < scheduled.size(); ++i) {
+    EXPECT_EQ(scheduled[i].notification.fire_time - scheduled[0].notification.fire_time,
+              days(MobileNotifiManager::ReturnNotificationDays[i] - 1))
+        << scheduled[i].notification.intent_data;
+  }
+}
+
 TEST(Reminders, ChannelGroupAndChannelWithTheirTextsFromTermsOrFallbacks) {
   struct Case {
     const char* name;  // null: term missing
