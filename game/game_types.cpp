@@ -107,6 +107,8 @@
 #include "game/ui/ui_position_banner.hpp"
 #include "game/ui/ui_quest_list.hpp"
 #include "game/ui/ui_scene_base.hpp"
+#include "game/ui/ui_loading.hpp"
+#include "game/ui/ui_start.hpp"
 
 namespace {
 
@@ -190,4 +192,6 @@ void register_game_types() {
       VantrelAdUIManager, UIPositionNative>();
   // The panel registry's entries and panel component, the rating and coin-video panels.
   add<GameUI::UIPanelEntry, GameUI::UIPanelBase, GameUI::UIRate, GameUI::UIVideo, GameUI::StoreSettings>();
+  // The splash, start and name-entry screens, the loading screens, the persistent mask and the fade overlay.
+  add<UISplash, UIStart, UILogin, UILoading, LoadingMask, UILoadAnimator>();
 }

@@ -60,6 +60,8 @@ TEST(RunOptions, RequestsThatCannotBeMetAreRefusedWithTheirReason) {
       {{"--replay", replay, "--seed", "4"}, false, "takes the seed of the log (9)"},
       {{"--app", "com.tarnwick.nothing"}, false, "is not a game identifier"},
       {{"--app", "com.tarnwick.baryonyx"}, false, nullptr},
+      {{"--scene", "MapTest", "--map", "2"}, false, "--scene and --map both"},
+      {{"--scene", "MapTest"}, false, nullptr},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -76,6 +78,29 @@ TEST(RunOptions, RequestsThatCannotBeMetAreRefusedWithTheirReason) {
     }
   }
   EXPECT_TRUE(fs::exists(replay)) << "nothing was written over the log";
+}
+
+TEST(RunOptions, TheWindowStartsAtTheSplashAndHeadlessRunsTheGameScene) {
+  struct Case {
+    std::vector<std::string> args;
+    bool windowed;
+    const char* scene;
+  };
+  const Case cases[] = {
+      {{}, true, "SplashScene"},
+      {{}, false, "GameScene"},
+      {{"--scene", "MapTest"}, true, "MapTest"},
+      {{"--scene", "MapTest"}, false, "MapTest"},
+      {{"--map", "2"}, true, "GameAsset/Scenes/Scene_2/GameScene"},
+      {{"--map", "1"}, true, "GameScene"},
+      {{"--replay", "run.log"}, true, "GameScene"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto o = engine::parse_app_options(c.args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(start_scene(*o, c.windowed), c.scene) << (c.args.empty() ? "" : c.args[0]) << " windowed " << c.windowed;
+  }
 }
 
 TEST(RunOptions, AReplayWithoutSecondsPlaysItsWholeLog) {
