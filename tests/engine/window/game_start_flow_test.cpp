@@ -108,28 +108,27 @@ TEST(GameStartFlow, TheMousePlaysFromTheSplashThroughTheNameEntryToTheLobby) {
       push_f12();
       shots.emplace_back(name);
     };
-    if (scene == "SplashScene" && in == 20 && step == 0) {
+    // Presses on a recorded place at frame `at` of the scene and releases two frames later.
+    auto click = [&](const char* place, std::int64_t at) {
+      if (in == at || in == at + 2) push_click(places[place].center(), in == at);
+      if (in == at + 2) ++step;
+    };
+    if (scene == "SplashScene" && step == 0 && in == 20) {
       shoot("splash");
       step = 1;
     } else if (scene == "StartScene" && step == 1 && in == 20) {
       places["start"] = ui.screen_rect("StartCanvas/StartButton");
       shoot("start");
       step = 2;
-    } else if (scene == "StartScene" && step == 2 && in == 30) {
-      push_click(places["start"].center(), true);
-    } else if (scene == "StartScene" && step == 2 && in == 32) {
-      push_click(places["start"].center(), false);
-      step = 3;
+    } else if (scene == "StartScene" && step == 2) {
+      click("start", 30);
     } else if (scene == "StartScene" && step == 3 && in == 50) {
       places["skip"] = ui.screen_rect("StartCanvas/LoginPanel/Window/SkipButton");
       places["field"] = ui.screen_rect("StartCanvas/LoginPanel/Window/NameField");
       shoot("login");
       step = 4;
-    } else if (scene == "StartScene" && step == 4 && in == 60) {
-      push_click(places["skip"].center(), true);
-    } else if (scene == "StartScene" && step == 4 && in == 62) {
-      push_click(places["skip"].center(), false);
-      step = 5;
+    } else if (scene == "StartScene" && step == 4) {
+      click("skip", 60);
     } else if (scene == "LoadingScenePrepare" && step == 5 && in == 18) {
       places["bar"] = ui.screen_rect("LoadingCanvas/Bar");
       shoot("loading");
