@@ -44,6 +44,11 @@ bool load_game_scene(engine::World& world, std::string_view scene, std::string* 
     if (error) *error = std::move(why);
     return false;
   };
+  if (scenes.build_index(scene) < 0 && scenes.scene_count() > 0) {
+    std::string names;
+    for (const std::string& s : scenes.build_list()) names += (names.empty() ? "" : ", ") + s;
+    return fail(fmt::format("the build has no scene '{}'; its scenes are {}", scene, names));
+  }
   if (scenes.build_index(scene) < 0) {
     // Most often the binary runs from outside the tree and found no content at all.
     return fail(fmt::format("the build has no scene '{}' (the content folder looked in is '{}'; set ZEVO_CONTENT_DIR "

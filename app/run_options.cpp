@@ -35,6 +35,7 @@ std::string check_run_options(const engine::AppOptions& o, bool display, const e
     if (!display) return "--screenshot needs the window, and there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
     if (o.seconds_given && o.seconds <= 0.0) return "--screenshot needs --seconds above 0 (the run must end to take it)";
   }
+  if (!o.scene.empty() && o.map_given) return "--scene and --map both choose the scene to start in; give one";
   if (o.debug_view && o.headless) return "--debug-view needs the window; it cannot be used with --headless";
   if (!o.replay.empty()) {
     if (o.seed_given) {
@@ -50,6 +51,14 @@ std::string check_run_options(const engine::AppOptions& o, bool display, const e
     if (!prepare_data_folder(o.data_dir, error)) return "--data-dir: " + error;
   }
   return {};
+}
+
+std::string start_scene(const engine::AppOptions& o, bool windowed) {
+  if (!o.scene.empty()) return o.scene;
+  // Map 1's game scene is found by its plain name; every map has its own under GameAsset.
+  if (o.map_given && o.map != 1) return "GameAsset/Scenes/Scene_" + std::to_string(o.map) + "/GameScene";
+  if (windowed && !o.map_given && o.replay.empty()) return "SplashScene";
+  return "GameScene";
 }
 
 double run_seconds(const engine::AppOptions& o, const engine::InputLog* replay) {

@@ -20,6 +20,11 @@ bool known_app_id(std::string_view id);
 // on; `replay`: the log given by --replay, already read.
 std::string check_run_options(const engine::AppOptions& options, bool display, const engine::InputLog* replay);
 
+// The scene a run starts in: --scene, else the map of --map, else in a window the splash (the
+// whole flow from the first screen; a replay plays the game scene it was recorded in), else the
+// first map's game scene.
+std::string start_scene(const engine::AppOptions& options, bool windowed);
+
 // The simulated seconds a run plays: --seconds when given, else a replay's whole log, else the
 // default length.
 double run_seconds(const engine::AppOptions& options, const engine::InputLog* replay);

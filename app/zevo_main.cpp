@@ -1,6 +1,6 @@
-// zevo: the game. Opens a window on the game scene where there is a display; --headless (or no
-// display) runs the same scene without one for --seconds of simulated time, printing a line per
-// simulated minute and a JSON summary at the end.
+// zevo: the game. Opens a window at the splash screen where there is a display and plays the whole
+// flow; --headless (or no display) runs the game scene without one for --seconds of simulated time,
+// printing a line per simulated minute and a JSON summary at the end. --scene starts in any scene.
 
 #include <cstdio>
 #include <filesystem>
@@ -20,8 +20,6 @@
 #include "engine/window/window.hpp"
 
 namespace {
-
-constexpr const char* kGameScene = "GameScene";
 
 int run_headless_game(engine::World& world, const engine::AppOptions& options, engine::InputPlayer* replay) {
   RunMonitor monitor(world);
@@ -100,9 +98,7 @@ int main(int argc, char** argv) {
     engine::World world(settings);
     engine::AppSession session(world);
     prepare_game_content();
-    // Map 1's game scene is the plain one; every other map has its own under GameAsset.
-    const std::string scene =
-        options->map == 1 ? std::string(kGameScene) : "GameAsset/Scenes/Scene_" + std::to_string(options->map) + "/GameScene";
+    const std::string scene = start_scene(*options, windowed);
     if (!load_game_scene(world, scene, &error)) {
       std::fprintf(stderr, "zevo: %s\n", error.c_str());
       return 1;

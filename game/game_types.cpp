@@ -108,6 +108,8 @@
 #include "game/ui/ui_position_banner.hpp"
 #include "game/ui/ui_quest_list.hpp"
 #include "game/ui/ui_scene_base.hpp"
+#include "game/ui/ui_loading.hpp"
+#include "game/ui/ui_start.hpp"
 
 namespace {
 
@@ -193,4 +195,6 @@ void register_game_types() {
   add<GameUI::UIPanelEntry, GameUI::UIPanelBase, GameUI::UIRate, GameUI::UIVideo, GameUI::StoreSettings>();
   // Reminder notifications.
   add<MobileNotifiManager>();
+  // The splash, start and name-entry screens, the loading screens, the persistent mask and the fade overlay.
+  add<UISplash, UIStart, UILogin, UILoading, LoadingMask, UILoadAnimator>();
 }

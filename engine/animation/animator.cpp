@@ -7,6 +7,8 @@
 #include "engine/animation/state_behaviour.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/ui_group.hpp"
+#include "engine/ui/ui_rect.hpp"
 
 namespace engine {
 
@@ -36,6 +38,7 @@ void Animator::describe(TypeBuilder<Animator>& t) {
   t.field("speed", &Animator::speed_);
   t.field("skeleton", &Animator::skeleton_path_);
   t.field("keep_state_on_disable", &Animator::keep_state_on_disable_);
+  t.field("pose_skeleton", &Animator::pose_skeleton_);
 }
 
 Animator::Animator() = default;
@@ -119,6 +122,11 @@ void Animator::reset_state() {
   enter_state(current_, controller_->default_state(), 0.0f);
 }
 
+void Animator::set_pose_skeleton(bool pose) {
+  pose_skeleton_ = pose;
+  rebind();
+}
+
 void Animator::rebind() {
   bind_skeleton();
   resolve_bones();
@@ -134,7 +142,11 @@ void Animator::bind_skeleton() {
                   skeleton_path_);
     }
   }
-  skeleton_.bind(*root);
+  if (pose_skeleton_) {
+    skeleton_.bind(*root);
+  } else {
+    skeleton_ = Skeleton{};
+  }
   renderers_.clear();
   for (Renderer* r : node().get_components_in_children<Renderer>(true)) renderers_.emplace_back(r);
 }
@@ -142,6 +154,7 @@ void Animator::bind_skeleton() {
 void Animator::resolve_bones() {
   bone_curves_.clear();
   bone_begin_.clear();
+  resolve_values();
   if (!controller_) return;
   for (const StateDef& s : controller_->states()) {
     bone_begin_.push_back(static_cast<std::uint32_t>(bone_curves_.size()));
@@ -155,6 +168,36 @@ void Animator::resolve_bones() {
     }
   }
   bone_begin_.push_back(static_cast<std::uint32_t>(bone_curves_.size()));
+}
+
+void Animator::resolve_values() {
+  value_tracks_.clear();
+  value_begin_.clear();
+  if (!controller_) return;
+  for (const StateDef& s : controller_->states()) {
+    value_begin_.push_back(static_cast<std::uint32_t>(value_tracks_.size()));
+    for (const ValueTrackDef& v : s.values) {
+      Node* target = v.path.empty() ? &node() : node().find(v.path);
+      if (!target) {
+        log_warning("Animator on '{}': state '{}': value target '{}' not found", node().name(), s.name, v.path);
+        continue;
+      }
+      ValueTrack track;
+      track.def = &v;
+      if (v.property == ValueProperty::Alpha) {
+        track.group = Handle<UiGroup>(target->get_component<UiGroup>());
+      } else {
+        track.rect = Handle<UiRect>(target->get_component<UiRect>());
+      }
+      if (!track.group && !track.rect) {
+        log_warning("Animator on '{}': state '{}': '{}' has no {} for its {} track", node().name(), s.name, v.path,
+                    v.property == ValueProperty::Alpha ? "UiGroup" : "UiRect", to_string(v.property));
+        continue;
+      }
+      value_tracks_.push_back(track);
+    }
+  }
+  value_begin_.push_back(static_cast<std::uint32_t>(value_tracks_.size()));
 }
 
 float Animator::clip_length(std::string_view clip) const {
@@ -412,6 +455,10 @@ void Animator::update(float dt) {
     apply_bone_curves(current_, 1.0f - w);
     if (next_.valid()) apply_bone_curves(next_, w);
   }
+  if (!value_tracks_.empty()) {
+    apply_value_tracks(current_, 1.0f);
+    if (next_.valid() && transition_.valid()) apply_value_tracks(next_, transition_.normalized_time);
+  }
 
   run_behaviours();
   updating_ = false;
@@ -428,6 +475,27 @@ void Animator::apply_bone_curves(const StateInfo& s, float weight) {
     const float degrees = b.def->degrees.evaluate(local) * weight;
     Transform& tr = n->transform();
     tr.set_local_rotation(tr.local_rotation() * Quat::angle_axis(degrees, b.def->axis));
+  }
+}
+
+void Animator::apply_value_tracks(const StateInfo& s, float weight) {
+  if (!s.valid()) return;
+  const auto i = static_cast<std::size_t>(s.index);
+  const float t = s.normalized_time;
+  const float local = s.def->loop ? t - std::floor(t) : clamp01(t);
+  for (std::uint32_t k = value_begin_[i]; k < value_begin_[i + 1]; ++k) {
+    const ValueTrack& v = value_tracks_[k];
+    const float target = v.def->curve.evaluate(local);
+    if (v.def->property == ValueProperty::Alpha) {
+      if (UiGroup* g = v.group.get()) g->set_alpha(g->alpha() + (target - g->alpha()) * weight);
+      continue;
+    }
+    UiRect* r = v.rect.get();
+    if (!r) continue;
+    Vec2 p = r->anchored_position();
+    float& axis = v.def->property == ValueProperty::AnchoredX ? p.x : p.y;
+    axis += (target - axis) * weight;
+    r->set_anchored_position(p);
   }
 }
 

@@ -17,7 +17,9 @@
 //      state's time crosses it, an exit time of 1 or more once, when the time crosses it; in a
 //      non-looping state (which holds its last frame) whenever the time is at or past it.
 //   4. Pose: every bone of the skeleton goes back to its rest pose, then the procedural bone turns
-//      of the current (and, weighted by the transition, the destination) state are applied.
+//      of the current (and, weighted by the transition, the destination) state are applied. Then
+//      the value tracks: the current state's curves write their interface values, and during a
+//      transition the destination's move them toward its own by the transition's weight.
 //   5. State behaviours: queued exit steps, queued enter steps, then the update step of the
 //      current state and, during a transition, of the destination state.
 // After the pass come the after-animation steps, whose bends hold until the next frame's pose.
@@ -43,6 +45,8 @@ namespace engine {
 
 class Renderer;
 class AnimationSystem;
+class UiGroup;
+class UiRect;
 
 enum class CullingMode : int {
   AlwaysAnimate = 0,
@@ -99,7 +103,8 @@ class Animator : public Component {
   // "skeleton": the path of the skeleton's root; the bones are every node below it ("": below this
   // node, which itself is left to the body and the game). Every bone goes back to its rest pose
   // each frame, so children that code places and that must keep their placement belong outside the
-  // skeleton.
+  // skeleton. "pose_skeleton" (default true): false leaves every node below alone, for an animator
+  // that only drives interface values through value tracks (the layout owns those transforms).
 
   // --- controller ---
   // Binds a controller: parameters take their defaults, the default state starts at time 0 (its
@@ -157,6 +162,9 @@ class Animator : public Component {
   void set_culling_mode(CullingMode mode) { culling_ = mode; }
   bool keep_state_on_disable() const { return keep_state_on_disable_; }
   void set_keep_state_on_disable(bool keep) { keep_state_on_disable_ = keep; }
+  bool pose_skeleton() const { return pose_skeleton_; }
+  // Binds the skeleton again with the new choice.
+  void set_pose_skeleton(bool pose);
   // Whether the last pass skipped this animator because it was culled.
   bool culled() const { return culled_; }
   // Length in seconds of a clip of the controller by name; -1 when absent.
@@ -207,6 +215,11 @@ class Animator : public Component {
     int bone = -1;
     const BoneCurveDef* def = nullptr;
   };
+  struct ValueTrack {
+    Handle<UiGroup> group;  // alpha tracks
+    Handle<UiRect> rect;    // anchored position tracks
+    const ValueTrackDef* def = nullptr;
+  };
 
   // The value slot of p when it names a parameter of type a or b; -1 (after a warning) otherwise.
   int checked(AnimatorParam p, ParamType a, ParamType b, const char* op) const;
@@ -219,6 +232,8 @@ class Animator : public Component {
   float state_rate(const StateInfo& s) const;
   void queue(EventKind kind, int state, float normalized_time);
   void apply_bone_curves(const StateInfo& s, float weight);
+  void apply_value_tracks(const StateInfo& s, float weight);
+  void resolve_values();
   void run_behaviours();
   void reset_state();
   void bind_skeleton();
@@ -229,6 +244,7 @@ class Animator : public Component {
   CullingMode culling_ = CullingMode::AlwaysAnimate;
   std::string skeleton_path_;
   bool keep_state_on_disable_ = false;
+  bool pose_skeleton_ = true;
   bool was_disabled_ = false;
   std::shared_ptr<const AnimationGraph> controller_;
   std::vector<Value> values_;
@@ -247,6 +263,9 @@ class Animator : public Component {
   // Per state, its resolved bone curves: bone_curves_[bone_begin_[s] .. bone_begin_[s+1]).
   std::vector<BoneCurve> bone_curves_;
   std::vector<std::uint32_t> bone_begin_;
+  // Per state, its resolved value tracks: value_tracks_[value_begin_[s] .. value_begin_[s+1]).
+  std::vector<ValueTrack> value_tracks_;
+  std::vector<std::uint32_t> value_begin_;
   std::array<Event, 8> events_{};
   int event_count_ = 0;
   int system_slot_ = -1;

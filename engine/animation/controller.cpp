@@ -22,6 +22,15 @@ const char* to_string(ParamType type) {
   return "?";
 }
 
+const char* to_string(ValueProperty property) {
+  switch (property) {
+    case ValueProperty::Alpha: return "alpha";
+    case ValueProperty::AnchoredX: return "anchored_x";
+    case ValueProperty::AnchoredY: return "anchored_y";
+  }
+  return "?";
+}
+
 namespace {
 
 std::string short_name_of(const std::string& full) {
@@ -248,7 +257,7 @@ class ControllerParser {
     d.name = string_at(s, "name", "states");
     const std::string where = fmt::format("state '{}'", d.name);
     check_keys(s, {"name", "clip", "length", "loop", "speed", "speed_parameter", "tags", "transitions",
-                   "behaviours", "bones"},
+                   "behaviours", "bones", "values"},
                where);
     d.id = Name(d.name);
     d.short_name = short_name_of(d.name);
@@ -311,6 +320,7 @@ class ControllerParser {
     StateDef& state = out_->states_[static_cast<std::size_t>(index)];
     for (const json& b : array_at(s, "behaviours", where)) state.behaviours.push_back(parse_behaviour(b, where));
     for (const json& b : array_at(s, "bones", where)) state.bones.push_back(parse_bone(b, where));
+    for (const json& v : array_at(s, "values", where)) state.values.push_back(parse_value_track(v, where));
   }
 
   int parse_transition(const json& t, int from, const std::string& where) {
@@ -456,6 +466,37 @@ class ControllerParser {
     }
     if (!d.degrees.is_ordered()) fail(here, "the curve's keys must be in time order");
     if (d.axis.sqr_length() < kZeroSqrLength) fail(here, "the axis must not be zero");
+    return d;
+  }
+
+  ValueTrackDef parse_value_track(const json& v, const std::string& where) {
+    if (!v.is_object()) fail(where, "each value track must be an object");
+    ValueTrackDef d;
+    if (auto it = v.find("path"); it != v.end()) {
+      if (!it->is_string()) fail(where, "a value track's 'path' must be a node path");
+      d.path = it->get<std::string>();
+    }
+    const std::string here = fmt::format("{}: value track '{}'", where, d.path);
+    check_keys(v, {"path", "property", "curve"}, here);
+    const std::string property = string_at(v, "property", here);
+    bool known = false;
+    for (ValueProperty p : {ValueProperty::Alpha, ValueProperty::AnchoredX, ValueProperty::AnchoredY}) {
+      if (property == to_string(p)) {
+        d.property = p;
+        known = true;
+      }
+    }
+    if (!known) fail(here, fmt::format("unknown property '{}' (alpha, anchored_x or anchored_y)", property));
+    if (!v.contains("curve")) fail(here, "'curve' is missing");
+    try {
+      read_fields_from_json(type_of<Curve>(), &d.curve, v["curve"], here);
+    } catch (const ControllerError&) {
+      throw;
+    } catch (const std::exception& e) {
+      fail(here, e.what());
+    }
+    if (!d.curve.is_ordered()) fail(here, "the curve's keys must be in time order");
+    if (d.curve.keys.empty()) fail(here, "the curve has no keys");
     return d;
   }
 

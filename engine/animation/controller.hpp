@@ -23,7 +23,10 @@
 // multiplying the speed), "tags", "transitions", "behaviours" (state behaviour types by registered
 // name, each with its fields: {"type": "SoundBehavior", "pitch": 1.2}), "bones" (optional
 // procedural turns: [{"bone": "Spine0/Neck0", "axis": [1, 0, 0], "degrees": <curve>}] with the curve
-// over the state's normalised time within a loop).
+// over the state's normalised time within a loop), "values" (optional curves into interface values
+// below the animated node: [{"path": "Panel_Load", "property": "alpha", "curve": <curve>}], over the
+// state's normalised time within a loop; "path" "" is the animated node itself; properties "alpha"
+// (the node's UiGroup), "anchored_x" and "anchored_y" (its UiRect's anchored position)).
 //
 // Transition keys: "to" (required), "conditions" (all must hold), "exit_time" (normalised; when
 // present the transition also waits for it), "duration" (seconds, default 0.25) or
@@ -106,6 +109,17 @@ struct BoneCurveDef {
   Curve degrees;  // over the normalised time within one loop
 };
 
+// The interface value a value track writes.
+enum class ValueProperty : std::uint8_t { Alpha, AnchoredX, AnchoredY };
+
+const char* to_string(ValueProperty property);
+
+struct ValueTrackDef {
+  std::string path;  // below the animated node; "" is the node itself
+  ValueProperty property = ValueProperty::Alpha;
+  Curve curve;  // over the normalised time within one loop
+};
+
 // Makes one instance of a state behaviour configured from the controller's data.
 using BehaviourFactory = std::function<std::shared_ptr<StateBehaviour>()>;
 
@@ -129,6 +143,7 @@ struct StateDef {
   std::vector<int> transitions;  // indices into the controller's transitions, in authored order
   std::vector<BehaviourDef> behaviours;
   std::vector<BoneCurveDef> bones;
+  std::vector<ValueTrackDef> values;
 };
 
 struct ClipInfo {

@@ -25,7 +25,7 @@ bool parse_u64(const std::string& s, std::uint64_t& out) {
 
 std::string app_usage() {
   return "usage: zevo [--headless] [--app com.tarnwick.<species>] [--data-dir DIR] [--seconds N] [--seed N]\n"
-         "            [--map N] [--screenshot FILE] [--debug-view] [--replay FILE] [--record FILE]\n";
+         "            [--scene NAME] [--map N] [--screenshot FILE] [--debug-view] [--replay FILE] [--record FILE]\n";
 }
 
 std::optional<AppOptions> parse_app_options(const std::vector<std::string>& args, std::string& error) {
@@ -79,6 +79,13 @@ std::optional<AppOptions> parse_app_options(const std::vector<std::string>& args
         return std::nullopt;
       }
       o.map = static_cast<int>(m);
+      o.map_given = true;
+    } else if (a == "--scene") {
+      if (!value(o.scene)) return std::nullopt;
+      if (o.scene.empty()) {
+        error = "--scene needs a scene name or path";
+        return std::nullopt;
+      }
     } else {
       error = "unknown argument '" + a + "'";
       return std::nullopt;

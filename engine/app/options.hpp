@@ -22,6 +22,8 @@ struct AppOptions {
   std::string record;          // write the run's input log here
   bool help = false;
   int map = 1;                 // the map whose game scene the run loads
+  std::string scene;           // a scene by name or path to start in; empty: the run's own first scene
+  bool map_given = false;      // --map was given (it and --scene both pick the first scene)
 };
 
 // Parses the arguments (without the program name). On a bad argument returns nothing and sets `error`.

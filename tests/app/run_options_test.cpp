@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/game_run.hpp"
 #include "app/run_options.hpp"
 #include "engine/app/options.hpp"
+#include "engine/data/scenes.hpp"
 #include "engine/input/input_log.hpp"
 #include "tests/app/game_scene_fixture.hpp"
 
@@ -60,6 +62,8 @@ TEST(RunOptions, RequestsThatCannotBeMetAreRefusedWithTheirReason) {
       {{"--replay", replay, "--seed", "4"}, false, "takes the seed of the log (9)"},
       {{"--app", "com.tarnwick.nothing"}, false, "is not a game identifier"},
       {{"--app", "com.tarnwick.baryonyx"}, false, nullptr},
+      {{"--scene", "MapTest", "--map", "2"}, false, "--scene and --map both"},
+      {{"--scene", "MapTest"}, false, nullptr},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -76,6 +80,42 @@ TEST(RunOptions, RequestsThatCannotBeMetAreRefusedWithTheirReason) {
     }
   }
   EXPECT_TRUE(fs::exists(replay)) << "nothing was written over the log";
+}
+
+TEST(RunOptions, TheWindowStartsAtTheSplashAndHeadlessRunsTheGameScene) {
+  struct Case {
+    std::vector<std::string> args;
+    bool windowed;
+    const char* scene;
+  };
+  const Case cases[] = {
+      {{}, true, "SplashScene"},
+      {{}, false, "GameScene"},
+      {{"--scene", "MapTest"}, true, "MapTest"},
+      {{"--scene", "MapTest"}, false, "MapTest"},
+      {{"--map", "2"}, true, "GameAsset/Scenes/Scene_2/GameScene"},
+      {{"--map", "1"}, true, "GameScene"},
+      {{"--replay", "run.log"}, true, "GameScene"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto o = engine::parse_app_options(c.args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(start_scene(*o, c.windowed), c.scene) << (c.args.empty() ? "" : c.args[0]) << " windowed " << c.windowed;
+  }
+}
+
+TEST(RunOptions, AnUnknownSceneIsRefusedWithTheBuildsScenes) {
+  prepare_game_content();
+  engine::World world;
+  std::string error;
+  EXPECT_FALSE(load_game_scene(world, "NoSuchScene", &error));
+  EXPECT_NE(error.find("no scene 'NoSuchScene'"), std::string::npos) << error;
+  EXPECT_NE(error.find("SplashScene, StartScene"), std::string::npos) << "the list it could have named: " << error;
+  EXPECT_EQ(error.find("ZEVO_CONTENT_DIR"), std::string::npos) << "the content was found: " << error;
+  ASSERT_TRUE(load_game_scene(world, start_scene(*engine::parse_app_options({"--scene", "MapTest"}, error), false), &error))
+      << error;
+  EXPECT_EQ(engine::scenes(world).active_scene_name(), "MapTest");
 }
 
 TEST(RunOptions, AReplayWithoutSecondsPlaysItsWholeLog) {

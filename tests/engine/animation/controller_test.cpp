@@ -85,6 +85,20 @@ TEST(ControllerTemplates, BadDataFailsNamingTheControllerAndTheState) {
       {"duplicate state", [](json& d) { d["states"][1]["name"] = "X|Idle"; }, {"state 'X|Idle'", "declared twice"}},
       {"unknown behaviour type", [](json& d) { d["states"][0]["behaviours"] = json::array({{{"type", "NoSuch"}}}); },
        {"state 'X|Idle'", "behaviour 'NoSuch'", "unknown type"}},
+      {"unknown value property",
+       [](json& d) {
+         d["states"][0]["values"] = json::parse(R"([{"path": "P", "property": "colour", "curve": {"keys": [{"time": 0}]}}])");
+       },
+       {"state 'X|Idle'", "value track 'P'", "unknown property 'colour'"}},
+      {"value track without a curve",
+       [](json& d) { d["states"][0]["values"] = json::parse(R"([{"path": "P", "property": "alpha"}])"); },
+       {"state 'X|Idle'", "value track 'P'", "'curve' is missing"}},
+      {"value track with keys out of order",
+       [](json& d) {
+         d["states"][0]["values"] = json::parse(
+             R"([{"path": "P", "property": "anchored_x", "curve": {"keys": [{"time": 1}, {"time": 0}]}}])");
+       },
+       {"value track 'P'", "time order"}},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.label);

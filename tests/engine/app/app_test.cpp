@@ -16,7 +16,7 @@ namespace {
 TEST(AppOptions, ParsesTheGameCommandLine) {
   std::string error;
   auto o = engine::parse_app_options({"--headless", "--app", "com.tarnwick.baryonyx", "--data-dir", "/tmp/x",
-                                      "--seconds", "5.5", "--seed", "42", "--debug-view", "--map", "2"},
+                                      "--seconds", "5.5", "--seed", "42", "--debug-view", "--map", "2", "--scene", "MapTest"},
                                      error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -28,8 +28,10 @@ TEST(AppOptions, ParsesTheGameCommandLine) {
   EXPECT_TRUE(o->seed_given);
   EXPECT_TRUE(o->debug_view);
   EXPECT_EQ(o->map, 2);
+  EXPECT_TRUE(o->map_given);
+  EXPECT_EQ(o->scene, "MapTest");
   const std::vector<std::vector<std::string>> bad = {
-      {"--map", "0"}, {"--map", "x"}, {"--map", "100"}, {"--map"},
+      {"--scene"}, {"--scene", ""}, {"--map", "0"}, {"--map", "x"}, {"--map", "100"}, {"--map"},
       {"--seconds"}, {"--seconds", "abc"}, {"--seconds", "-1"}, {"--seed", "1.5"}, {"--what"}, {"--seconds", "inf"},
       {"--seconds", "0x10"}, {"--seconds", "nan"}, {"--seconds", " 5"}, {"--seconds", "5s"}, {"--seconds", "1e999"}};
   for (const auto& args : bad) {
@@ -42,6 +44,8 @@ TEST(AppOptions, ParsesTheGameCommandLine) {
   EXPECT_DOUBLE_EQ(d->seconds, 60.0);
   EXPECT_FALSE(d->debug_view);
   EXPECT_EQ(d->map, 1);
+  EXPECT_FALSE(d->map_given);
+  EXPECT_TRUE(d->scene.empty());
 }
 
 TEST(HeadlessRun, CountsFramesAndPhysicsSteps) {
