@@ -1,8 +1,10 @@
 // The render phase headless (visibility only): a camera over a thousand drawers, most of them props
-// that never move, a tenth of them moved every frame as walking animals are.
+// that never move, a tenth of them moved every frame as walking animals are; and a camera into a
+// texture, whose target a headless render clears every frame (the water's mirror camera).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/world.hpp"
 
 namespace {
@@ -37,5 +40,17 @@ void render_phase_static_props_and_movers(benchmark::State& state) {
   }
 }
 BENCHMARK(render_phase_static_props_and_movers);
+
+void render_phase_camera_into_texture(benchmark::State& state) {
+  World world;
+  Node* eye = world.create_node("Camera");
+  Camera* camera = eye->add_component<Camera>();
+  const int size = static_cast<int>(state.range(0));
+  camera->set_target_texture(std::make_shared<RenderTarget>(size, size, 16));
+  RenderSystem& render = RenderSystem::of(world);
+  for (auto _ : state) render.render(world);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size) * size * 4);
+}
+BENCHMARK(render_phase_camera_into_texture)->Arg(256)->Arg(1024);
 
 }  // namespace

@@ -457,13 +457,29 @@ void PhysicsWorld::forget_collider(Collider& c) {
   c.ignored_with_.clear();
 }
 
+namespace {
+
+// The frame a body's parts are posed in, taken once per body for all its parts rather than per part:
+// the same floats, without a quaternion inverse per bone collider and step.
+struct PartFrame {
+  Quat inverse_rotation;
+  Vec3 origin;
+  Vec3 com;
+};
+
+// A part's shape pose (sp, sq: world) in the body's frame.
+void pose_in(const PartFrame& f, Vec3 sp, Quat sq, Vec3& position, Quat& rotation) {
+  rotation = normalize(f.inverse_rotation * sq);
+  position = f.inverse_rotation * (sp - f.origin) - f.com;
+}
+
+}  // namespace
+
 void PhysicsWorld::part_pose(const Body& b, const Collider& c, Vec3& position, Quat& rotation) const {
   Vec3 sp;
   Quat sq;
   c.shape_pose(sp, sq);
-  const Quat inv = inverse(b.transform().rotation());
-  rotation = normalize(inv * sq);
-  position = inv * (sp - b.transform().position()) - b.com_;
+  pose_in({inverse(b.transform().rotation()), b.transform().position(), b.com_}, sp, sq, position, rotation);
 }
 
 void PhysicsWorld::add_part(Body& b, Collider& c) {
@@ -675,6 +691,7 @@ void PhysicsWorld::update_mass(Body& b) {
 void PhysicsWorld::update_parts(Body& b, bool all) {
   auto& compound = static_cast<PartCompound&>(*b.compound_);
   compound.begin_poses();
+  const PartFrame frame{inverse(b.transform().rotation()), b.transform().position(), b.com_};
   for (std::size_t i = 0; i < b.parts_.size(); ++i) {
     Collider* c = b.parts_[i];
     const int child = static_cast<int>(i);
@@ -687,9 +704,10 @@ void PhysicsWorld::update_parts(Body& b, bool all) {
       compound.keep_child(child);
       continue;
     }
-    Vec3 p;
-    Quat q;
-    part_pose(b, *c, p, q);
+    Vec3 sp, p;
+    Quat sq, q;
+    c->shape_pose(sp, sq);
+    pose_in(frame, sp, sq, p, q);
     if (!is_finite(p) || !is_finite(q)) {
       compound.keep_child(child);
       continue;

@@ -45,12 +45,20 @@ void Image::set_pixel(int x, int y, Rgba8 c) {
   p[3] = c.a;
 }
 
+// A headless camera clears its target every frame, so this runs over whole images per frame: the
+// filled front is copied onto the rest in doubling blocks (wide copies) instead of byte by byte.
 void Image::fill(Rgba8 c) {
-  for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-    pixels_[i] = c.r;
-    pixels_[i + 1] = c.g;
-    pixels_[i + 2] = c.b;
-    pixels_[i + 3] = c.a;
+  const std::size_t size = pixels_.size();
+  if (size == 0) return;
+  std::uint8_t* p = pixels_.data();
+  p[0] = c.r;
+  p[1] = c.g;
+  p[2] = c.b;
+  p[3] = c.a;
+  for (std::size_t done = 4; done < size;) {
+    const std::size_t n = std::min(done, size - done);
+    std::memcpy(p + done, p, n);
+    done += n;
   }
 }
 

@@ -75,6 +75,24 @@ TEST(Image, PixelAccess) {
   EXPECT_EQ(Image(4, 0).pixels().size(), 0u);
 }
 
+// Sizes around the doubling copies' block edges (one pixel, powers of two and one either side, odd
+// rows), each filled over an image that held other bytes: every byte takes the colour.
+TEST(Image, FillReachesEveryPixel) {
+  const Rgba8 colours[] = {{1, 2, 3, 4}, {0, 0, 0, 0}, {255, 0, 128, 7}};
+  for (auto [w, h] : {std::pair{1, 1}, {2, 1}, {3, 1}, {4, 4}, {5, 3}, {7, 9}, {16, 16}, {17, 15}, {33, 1}}) {
+    Image img = noise(w, h);
+    for (const Rgba8 c : colours) {
+      img.fill(c);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) ASSERT_EQ(img.pixel(x, y), c) << w << "x" << h << " at " << x << "," << y;
+      }
+    }
+  }
+  Image none(0, 0);
+  none.fill({9, 9, 9, 9});
+  EXPECT_TRUE(none.pixels().empty());
+}
+
 TEST(Image, PngRoundTripKeepsEveryPixelTheRightWayUp) {
   const Image img = pattern(37, 23);
   const Bytes png = png_of(img);
