@@ -107,6 +107,8 @@
 #include "game/ui/ui_position_banner.hpp"
 #include "game/ui/ui_quest_list.hpp"
 #include "game/ui/ui_scene_base.hpp"
+#include "game/ui/tween/x_gradient.hpp"
+#include "game/ui/tween/x_tween_kinds.hpp"
 
 namespace {
 
@@ -190,4 +192,8 @@ void register_game_types() {
       VantrelAdUIManager, UIPositionNative>();
   // The panel registry's entries and panel component, the rating and coin-video panels.
   add<GameUI::UIPanelEntry, GameUI::UIPanelBase, GameUI::UIRate, GameUI::UIVideo, GameUI::StoreSettings>();
+  // The interface's tweens and the gradient their colour and alpha drive.
+  add<GameUI::XTweener, GameUI::XTweenAlpha, GameUI::XTweenBlink, GameUI::XTweenColor, GameUI::XTweenFOV,
+      GameUI::XTweenHeight, GameUI::XTweenPosition, GameUI::XTweenRotation, GameUI::XTweenScale, GameUI::XTweenSize,
+      GameUI::XTweenTransform, GameUI::XTweenTransformCamera, GameUI::XTweenWidth, GameUI::XGradient>();
 }
