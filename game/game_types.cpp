@@ -110,6 +110,8 @@
 #include "game/ui/ui_scene_base.hpp"
 #include "game/ui/ui_loading.hpp"
 #include "game/ui/ui_start.hpp"
+#include "game/ui/tween/x_gradient.hpp"
+#include "game/ui/tween/x_tween_kinds.hpp"
 
 namespace {
 
@@ -197,4 +199,8 @@ void register_game_types() {
   add<MobileNotifiManager>();
   // The splash, start and name-entry screens, the loading screens, the persistent mask and the fade overlay.
   add<UISplash, UIStart, UILogin, UILoading, LoadingMask, UILoadAnimator>();
+  // The interface's tweens and the gradient their colour and alpha drive.
+  add<GameUI::XTweener, GameUI::XTweenAlpha, GameUI::XTweenBlink, GameUI::XTweenColor, GameUI::XTweenFOV,
+      GameUI::XTweenHeight, GameUI::XTweenPosition, GameUI::XTweenRotation, GameUI::XTweenScale, GameUI::XTweenSize,
+      GameUI::XTweenTransform, GameUI::XTweenTransformCamera, GameUI::XTweenWidth, GameUI::XGradient>();
 }

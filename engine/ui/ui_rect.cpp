@@ -173,8 +173,11 @@ void UiRect::compute() const {
     const Vec2 anchor_ref = pmin + scale(psize, anchor_min_ + scale(anchor_max_ - anchor_min_, pivot_));
     Vec3 lp = tr.local_position();
     // Someone moved the node (a tween, a drag, a re-parent): its place wins over the old anchored
-    // position.
-    if (has_written_ && (lp.x != written_local_.x || lp.y != written_local_.y || parent != parent_seen_)) {
+    // position. So does a place given before the first layout (a pooled instance spawned at a
+    // point, a template instantiated at one); a node never placed takes its anchored position.
+    const bool moved = has_written_ && (lp.x != written_local_.x || lp.y != written_local_.y || parent != parent_seen_);
+    const bool placed_before_layout = !has_written_ && stamp_ == 0 && (lp.x != 0.0f || lp.y != 0.0f);
+    if (moved || placed_before_layout) {
       anchored_position_ = Vec2{lp.x, lp.y} - anchor_ref;
     }
     const Vec2 want = anchor_ref + anchored_position_;

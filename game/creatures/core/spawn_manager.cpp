@@ -11,6 +11,7 @@
 #include "engine/scene/type.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/ui/ui_image.hpp"
+#include "engine/ui/ui_rect.hpp"
 #include "engine/ui/ui_sprite.hpp"
 #include "engine/ui/ui_text.hpp"
 #include "game/creatures/core/creature.hpp"
@@ -23,6 +24,7 @@
 #include "game/rpg/player.hpp"
 #include "game/rpg/player_skin.hpp"
 #include "game/ui/ui_main_scene.hpp"
+#include "game/ui/tween/x_tween_kinds.hpp"
 
 namespace {
 
@@ -311,9 +313,15 @@ void SpawnManager::SpawnBloodDecreased(engine::Vec3 followPos, float offset, flo
   const engine::Vec3 above{followPos.x, followPos.y + offset + 0.5f, followPos.z};
   const engine::Vec3 screenPoint = camera->world_to_screen_point(above);
   engine::Node* parent = PickBlood.get();
+  // The layer's own place is laid out on demand; bring it up to date so the screen point lands in
+  // the layer where it is now.
+  if (const auto* layer = parent ? parent->get_component<engine::UiRect>() : nullptr) layer->refresh();
   engine::Node* number = pool->spawn(kBloodDecreased, screenPoint, engine::Quat::identity(), parent);
   if (!number) return;
   number->transform().set_local_scale(engine::Vec3::one());
+  // Its drift up replays at every spawn: the pool's activation restarts a tween still running, and
+  // this restarts one that finished (and disabled itself) before the number went back to the pool.
+  if (auto* rise = number->get_component<GameUI::XTweenPosition>()) rise->set_enabled(true);
   if (engine::Node* textNode = number->find("Text")) {
     if (engine::UiText* text = textNode->get_component<engine::UiText>()) {
       text->set_text(fmt::format("-{}", static_cast<long long>(std::trunc(value))));

@@ -107,6 +107,28 @@ TEST_F(UiFixture, MovingTheTransformMovesTheAnchoredPositionAndReparentingKeepsT
   EXPECT_NEAR(r->screen_rect().y, 200.0f, 1e-3f);
 }
 
+// A rectangle built dormant and placed before its first layout (a pooled effect spawned at a screen
+// point) stands where it was placed; one never placed stands at its anchored position.
+TEST_F(UiFixture, APlaceGivenBeforeTheFirstLayoutWins) {
+  engine::Node* layer = make_rect(canvas, "Layer", {0, 0, 1280, 720});
+  const engine::Vec3 centre = layer->get_component<UiRect>()->transform().transform_point({640.0f, 360.0f, 0.0f});
+  for (const bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed" : "never placed");
+    engine::Node* n = world.create_dormant_node("Number", layer);
+    auto* r = n->add_component<UiRect>();  // centred on the layer, as content leaves it
+    const engine::Vec3 spot = centre + engine::Vec3{-200.0f, 100.0f, 0.0f};
+    if (placed) n->transform().set_position(spot);
+    world.wake(n);
+    frame();
+    r->refresh();
+    const engine::Vec3 at = n->transform().position();
+    EXPECT_NEAR(at.x, placed ? spot.x : centre.x, 1e-2f);
+    EXPECT_NEAR(at.y, placed ? spot.y : centre.y, 1e-2f);
+    // The place is taken into the anchored position: the layout keeps it from then on.
+    EXPECT_EQ(r->anchored_position().y > 1.0f, placed);
+  }
+}
+
 TEST_F(UiFixture, SafeAreaInsetsKeepContentOffTheNotch) {
   engine::app().set_screen_size(2400, 1080);
   engine::app().set_safe_area({80.0f, 0.0f, 2240.0f, 1080.0f});

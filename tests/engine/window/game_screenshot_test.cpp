@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,15 @@ bool grass_like(Color c) { return c.g > c.b * 1.3f && c.g >= c.r * 0.8f && c.g >
 bool water_like(Color c) { return c.b > c.r + 0.05f && c.b > c.g * 0.8f; }
 bool carn_like(Color c) { return c.r > c.g * 1.4f && c.r > c.b * 1.6f && c.r > 0.15f; }
 
+// The screenshot a run wrote; ZEVO_KEEP_SCREENSHOT=<file> keeps a copy to look at.
+std::optional<engine::Image> screenshot_of(const engine::WindowOptions& o) {
+  if (const char* keep = std::getenv("ZEVO_KEEP_SCREENSHOT"); keep && *keep) {
+    std::error_code ec;
+    std::filesystem::copy_file(o.screenshot, keep, std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  return engine::load_image_file(o.screenshot);
+}
+
 struct GameWindow {
   zevo_test::FreshApp fresh;
   engine::World world{engine::WorldSettings{.seed = 20}};
@@ -150,12 +160,7 @@ TEST(GameWindow, ScreenshotShowsTerrainWaterAnimalsAndTheHud) {
   };
   const engine::WindowRun run = engine::run_window(g.world, o);
   ASSERT_EQ(run.status, engine::WindowStatus::Finished) << run.error;
-  // ZEVO_KEEP_SCREENSHOT=<file> keeps a copy to look at.
-  if (const char* keep = std::getenv("ZEVO_KEEP_SCREENSHOT"); keep && *keep) {
-    std::error_code ec;
-    std::filesystem::copy_file(o.screenshot, keep, std::filesystem::copy_options::overwrite_existing, ec);
-  }
-  auto img = engine::load_image_file(o.screenshot);
+  auto img = screenshot_of(o);
   ASSERT_TRUE(img.has_value());
   ASSERT_EQ(img->width(), kW);
   ASSERT_EQ(img->height(), kH);
@@ -272,6 +277,44 @@ TEST(GameWindow, ScreenshotShowsTerrainWaterAnimalsAndTheHud) {
     EXPECT_LT(filled.g, 0.3f) << filled;
     EXPECT_LT(empty.r, 0.3f) << empty;
   }
+}
+
+// A damage number over the player's animal, half a second after the hit: drawn in its red, well
+// above the point it was spawned at.
+TEST(GameWindow, ADamageNumberRisesFromItsAnimal) {
+  ZEVO_REQUIRE_DISPLAY();
+  GameWindow g;
+  ASSERT_TRUE(g.loaded) << "the game scene did not load";
+
+  engine::WindowOptions o = g.options(2.0);
+  o.screenshot = g.fresh.folder() / "damage.png";
+  engine::Handle<engine::Node> number;
+  Vec3 spawnedAt;
+  o.on_frame = [&](engine::World&, std::int64_t frame) {
+    if (frame != 90 || !SpawnManager::Instance || !g.player()) return;
+    const Vec3 feet = g.player()->transform().position();
+    SpawnManager::Instance->SpawnBloodDecreased(feet, 3.0f, 42.0f);
+    spawnedAt = engine::Camera::main()->world_to_screen_point({feet.x, feet.y + 3.5f, feet.z});
+    engine::Node* layer = UIMainScene::Instance ? UIMainScene::Instance->node().find("PickBlood") : nullptr;
+    if (layer && layer->child_count() > 0) number = layer->child(layer->child_count() - 1);
+  };
+  const engine::WindowRun run = engine::run_window(g.world, o);
+  ASSERT_EQ(run.status, engine::WindowStatus::Finished) << run.error;
+  auto img = screenshot_of(o);
+  ASSERT_TRUE(img.has_value());
+  ASSERT_TRUE(number) << "no damage number was spawned";
+  ASSERT_TRUE(on_image(spawnedAt));
+
+  const engine::Rect r = number->get_component<engine::UiRect>()->screen_rect();
+  EXPECT_GT(r.y + r.height * 0.5f, spawnedAt.y + 25.0f) << "the number has not risen";
+  int red = 0;
+  for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y) {
+    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+      const Color p = at(*img, {static_cast<float>(x), static_cast<float>(y)});
+      red += p.r > 0.85f && p.g < 0.4f && p.b < 0.35f ? 1 : 0;
+    }
+  }
+  EXPECT_GT(red, 40) << "no red digits where the number is";
 }
 
 TEST(GameWindow, KeysMouseAndStickSteerThePlayer) {

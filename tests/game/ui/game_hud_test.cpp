@@ -19,6 +19,7 @@
 #include "game/creatures/core/spawn_manager.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "game/game_types.hpp"
+#include "game/ui/tween/x_tween_kinds.hpp"
 #include "game/ui/ui_main_scene.hpp"
 #include "tests/support/fresh_app.hpp"
 
@@ -211,4 +212,82 @@ TEST(GameHud, TheGlideFlagShowsItsSpriteOnTheGlideButton) {
   EXPECT_EQ(image->active_sprite()->name, "GlideOff");
   // The handler is reachable by name, as the button's scene data binds it.
   EXPECT_TRUE(s.screen->type().find_method("ChangeGlideState"));
+}
+
+// A damage number drifts up from where it was spawned, and a respawned one does it again from its
+// new place. The game runs at half speed for the first one: its second of game time outlasts its
+// rise, so that tween has ended (and disabled itself) before the number goes back to the pool.
+TEST(GameHud, DamageNumbersRiseFromWhereTheySpawnEveryTime) {
+  HudScene s;
+  ASSERT_NE(s.spawner, nullptr);
+  engine::Node* layer = s.hud->find("PickBlood");
+  engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+
+  struct Rise {
+    engine::Node* number;
+    float rise;
+  };
+  const auto spawnAndRise = [&](engine::Vec3 at) -> Rise {
+    s.spawner->SpawnBloodDecreased(at, 1.0f, 5.0f);
+    engine::Node* number = layer->child(layer->child_count() - 1);
+    const engine::Vec3 screen = camera->world_to_screen_point({at.x, at.y + 1.5f, at.z});
+    const engine::UiRect* rect = number->get_component<engine::UiRect>();
+    const engine::Vec2 start = rect->anchored_position();
+    s.world.step_frame(1.0 / 60.0);
+    const engine::Vec3 placed = number->transform().position();
+    EXPECT_NEAR(placed.x, screen.x, 0.5f) << "the number starts where it was spawned";
+    EXPECT_NEAR(placed.y, screen.y, 5.0f);
+    s.world.run_for(0.5, 1.0 / 60.0);
+    EXPECT_FLOAT_EQ(rect->anchored_position().x, start.x) << "straight up";
+    return {number, rect->anchored_position().y - start.y};
+  };
+
+  s.world.time().time_scale = 0.5;
+  const Rise first = spawnAndRise({0.0f, 0.0f, 10.0f});
+  EXPECT_GT(first.rise, 40.0f);
+  s.world.run_for(1.6, 1.0 / 60.0);
+  ASSERT_FALSE(s.pool->is_spawned(first.number));
+
+  s.world.time().time_scale = 1.0;
+  const Rise again = spawnAndRise({3.0f, -1.0f, 10.0f});
+  EXPECT_EQ(again.number, first.number) << "the pool hands the same number out again";
+  EXPECT_NEAR(again.rise, first.rise, 2.0f) << "it rises again, as far in the same time";
+}
+
+// Plain toasts slide up; a toast with an icon pops in from nothing while its icon spins, and does
+// not slide. Each tween runs once and disables itself, ready for the next toast.
+TEST(GameHud, ToastsPlayTheirTweens) {
+  HudScene s;
+  ASSERT_NE(s.spawner, nullptr);
+  engine::Node* holder = s.hud->find("PickUps");
+
+  s.spawner->SpawnUI("Kill", "", "", "", "");
+  engine::Node* plain = holder->child(holder->child_count() - 1);
+  auto* slide = plain->get_component<GameUI::XTweenPosition>();
+  ASSERT_NE(slide, nullptr);
+  EXPECT_TRUE(slide->enabled());
+  const float startY = plain->get_component<engine::UiRect>()->anchored_position().y;
+  s.world.run_for(0.3, 1.0 / 60.0);
+  EXPECT_GT(plain->get_component<engine::UiRect>()->anchored_position().y, startY + 20.0f);
+  s.world.run_for(0.5, 1.0 / 60.0);
+  EXPECT_FALSE(slide->enabled());
+
+  s.spawner->SpawnUI("PickUp", "Header", "", "", "UI/PanelBg");
+  engine::Node* withIcon = holder->child(holder->child_count() - 1);
+  ASSERT_NE(withIcon, plain);
+  engine::Node* icon = withIcon->find("Icon");
+  ASSERT_TRUE(icon && icon->active_self());
+  EXPECT_FALSE(withIcon->get_component<GameUI::XTweenPosition>()->enabled());
+  EXPECT_TRUE(withIcon->get_component<GameUI::XTweenScale>()->enabled());
+  EXPECT_TRUE(icon->get_component<GameUI::XTweenRotation>()->enabled());
+  const float iconStartY = withIcon->get_component<engine::UiRect>()->anchored_position().y;
+  EXPECT_LT(withIcon->transform().local_scale().x, 0.01f);
+  s.world.run_for(0.3, 1.0 / 60.0);
+  EXPECT_NEAR(icon->transform().euler_angles().z, 180.0f, 8.0f);
+  s.world.run_for(0.5, 1.0 / 60.0);
+  EXPECT_EQ(withIcon->transform().local_scale(), engine::Vec3::one());
+  EXPECT_FLOAT_EQ(withIcon->get_component<engine::UiRect>()->anchored_position().y, iconStartY);
+  EXPECT_FALSE(withIcon->get_component<GameUI::XTweenScale>()->enabled());
+  EXPECT_FALSE(icon->get_component<GameUI::XTweenRotation>()->enabled());
 }
