@@ -134,6 +134,12 @@ void fly_a_flight(const std::string& prefix) {
   w.Seconds(1.0);
   EXPECT_EQ(state(), prefix + "|Flight2");
   EXPECT_GT((p->transform().position() - level).length(), 1.0f) << "flies on";
+  // The wind of the flight sounds on the third source (the Dimorphodon has none).
+  if (prefix != "Dimo") {
+    ASSERT_GE(p->source.size(), 3u);
+    EXPECT_TRUE(p->source[2]->is_playing()) << "the wind sounds";
+    EXPECT_GT(p->source[2]->volume(), 0.0f);
+  }
   // Glide: the stick centred counts as pushed forward.
   UIMainScene::Instance->SetGlideState(true);
   pad.set_stick({0.0f, 0.0f});
