@@ -221,6 +221,30 @@ std::vector<float> splash(Noise& rnd) {
   return s;
 }
 
+// Fades the clip's last `seam` frames into its first and cuts them off, so it loops without a click.
+void close_loop(std::vector<float>& s, int seam) {
+  const int n = static_cast<int>(s.size());
+  for (int i = 0; i < seam; ++i) {
+    const auto k = static_cast<float>(i) / static_cast<float>(seam);
+    float& head = s[static_cast<std::size_t>(i)];
+    const float tail = s[static_cast<std::size_t>(n - seam + i)];
+    head = head * k + tail * (1.0f - k);
+  }
+  s.resize(static_cast<std::size_t>(n - seam));
+}
+
+// A loop scaled to `peak`, without the fade at its end that effects get.
+Clip loop(std::string path, std::vector<float> samples, float peak) {
+  float top = 0.0f;
+  for (float v : samples) top = std::max(top, std::fabs(v));
+  if (top > 0.0f)
+    for (float& v : samples) v *= peak / top;
+  Clip c;
+  c.path = std::move(path);
+  c.samples = std::move(samples);
+  return c;
+}
+
 // Under water: a muffled, slowly breathing rumble that loops without a seam (its swell and tone
 // finish whole cycles over the clip, and the noise fades across the seam).
 std::vector<float> underwater(Noise& rnd) {
@@ -234,14 +258,28 @@ std::vector<float> underwater(Noise& rnd) {
     const double v = deep(rnd.white()) * 12.0 + 0.25 * std::sin(kTau * 55.0 * t);
     s[static_cast<std::size_t>(i)] = static_cast<float>(v * swell);
   }
-  const int seam = frames(0.1);
-  for (int i = 0; i < seam; ++i) {
-    const auto k = static_cast<float>(i) / static_cast<float>(seam);
-    float& head = s[static_cast<std::size_t>(i)];
-    const float tail = s[static_cast<std::size_t>(n - seam + i)];
-    head = head * k + tail * (1.0f - k);
+  close_loop(s, frames(0.1));
+  return s;
+}
+
+// Air rushing past the wings: a hiss between a dark and a bright filter that swells in two gusts of
+// unequal strength, looping without a seam like the hum.
+std::vector<float> wind(Noise& rnd) {
+  constexpr double kSeconds = 1.7;
+  const int n = frames(kSeconds);
+  std::vector<float> s(static_cast<std::size_t>(n));
+  LowPass bright{0.55};
+  LowPass dark{0.97};
+  const double second = rnd.range(0.35, 0.6);  // the weaker gust's share
+  for (int i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double gust =
+        0.55 + 0.3 * std::sin(kTau * t / kSeconds) + 0.15 * second * std::sin(2.0 * kTau * t / kSeconds);
+    const double x = rnd.white();
+    const double v = bright(x) - dark(x) * 0.8;
+    s[static_cast<std::size_t>(i)] = static_cast<float>(v * gust);
   }
-  s.resize(static_cast<std::size_t>(n - seam));
+  close_loop(s, frames(0.1));
   return s;
 }
 
@@ -280,17 +318,11 @@ std::vector<Clip> synthesise(std::uint64_t seed) {
   out.push_back(music(g));
   Noise h = stream(8), u = stream(9);
   out.push_back(effect("Audios/Effects/Splash", splash(h), 0.85));
-  // The hum loops: no fade at its end.
-  std::vector<float> hum = underwater(u);
-  float top = 0.0f;
-  for (float v : hum) top = std::max(top, std::fabs(v));
-  for (float& v : hum) v *= 0.5f / top;
-  Clip loop;
-  loop.path = "Audios/Effects/Underwater";
-  loop.samples = std::move(hum);
-  out.push_back(std::move(loop));
+  out.push_back(loop("Audios/Effects/Underwater", underwater(u), 0.5f));
   Noise v = stream(10);
   out.push_back(effect("Audios/Effects/Sniff", sniff(v), 0.6));
+  Noise w = stream(11);
+  out.push_back(loop("Audios/Effects/Wind", wind(w), 0.6f));
   return out;
 }
 

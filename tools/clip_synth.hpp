@@ -1,6 +1,7 @@
 #pragma once
 // The game's sound clips, synthesised from a seed: a footstep, a bite, a roar, a pickup, a button
-// click, a chime, one music loop, a splash, a looping underwater hum and a sniff. The same seed always gives the same samples; they are written as
+// click, a chime, one music loop, a splash, a looping underwater hum, a sniff and the
+// looping wind of a flight. The same seed always gives the same samples; they are written as
 // WAV (effects) and Ogg Vorbis (the music) under content/assets/Audios/.
 
 #include <cstdint>

@@ -47,7 +47,7 @@ TEST(ClipTool, OneSeedAlwaysMakesTheSameSamplesAndAnotherSeedOthers) {
   const auto a = clip_tool::synthesise(clip_tool::kDefaultSeed);
   const auto b = clip_tool::synthesise(clip_tool::kDefaultSeed);
   const auto c = clip_tool::synthesise(clip_tool::kDefaultSeed + 1);
-  ASSERT_EQ(a.size(), 10u);
+  ASSERT_EQ(a.size(), 11u);
   for (std::size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE(a[i].path);
     EXPECT_EQ(a[i].samples, b[i].samples);
@@ -86,7 +86,7 @@ TEST(ClipTool, TheClipsLoadFromContentAndTheirSamplesReachTheMix) {
   for (const char* path : {"Audios/Effects/Footstep", "Audios/Effects/Bite", "Audios/Effects/Roar",
                            "Audios/Effects/PickUp", "Audios/Effects/ButtonClick", "Audios/Effects/Chime",
                            "Audios/Music/LakeLoop", "Audios/Effects/Splash", "Audios/Effects/Underwater",
-                           "Audios/Effects/Sniff"}) {
+                           "Audios/Effects/Sniff", "Audios/Effects/Wind"}) {
     SCOPED_TRACE(path);
     auto clip = engine::assets().load<engine::AudioClip>(path);
     ASSERT_NE(clip, nullptr);

@@ -227,12 +227,16 @@ engine::Animator* species::FlyerSteps::Params(Creature& c) {
     move_ = a->parameter("Move");
     pitch_ = a->parameter("Pitch");
     on_ground_ = a->parameter("OnGround");
+    player_flag_ = a->parameter("Player");
   }
   return a;
 }
 
-void species::FlyerSteps::PreClear(Creature& c) {
-  if (engine::Animator* a = Params(c); a && on_ground_.valid()) a->set_bool(on_ground_, c.IsOnGround);
+void species::FlyerSteps::PreClear(Creature& c, bool player) {
+  if (engine::Animator* a = Params(c)) {
+    if (on_ground_.valid()) a->set_bool(on_ground_, c.IsOnGround);
+    if (player && player_flag_.valid()) a->set_bool(player_flag_, true);
+  }
   c.IsOnLevitation = false;
   c.OnJump = false;
 }
@@ -397,7 +401,7 @@ void species::FlyerSteps::AfterFeet(Creature& c) {
 
 void FlyerAi::describe(engine::TypeBuilder<FlyerAi>& /*t*/) {}
 
-void FlyerAi::AnimatorStep() { steps_.PreClear(*this); }
+void FlyerAi::AnimatorStep() { steps_.PreClear(*this, false); }
 void FlyerAi::MediumStep() { steps_.Medium(*this); }
 void FlyerAi::CaseStep(std::uint8_t special, const engine::StateInfo& CurrAnm) {
   steps_.Case(*this, special, CurrAnm, nullptr, nullptr, nullptr);
@@ -433,7 +437,7 @@ void FlyerPlayer::MoveSpecial(Vec3 dir, float force, bool jump) {
                                                               : engine::PushMode::Acceleration);
 }
 
-void FlyerPlayer::AnimatorStep() { steps_.PreClear(*this); }
+void FlyerPlayer::AnimatorStep() { steps_.PreClear(*this, true); }
 void FlyerPlayer::MediumStep() { steps_.Medium(*this); }
 void FlyerPlayer::CaseStep(std::uint8_t special, const engine::StateInfo& CurrAnm) {
   steps_.Case(*this, special, CurrAnm, player_, &IsSpecialMove,

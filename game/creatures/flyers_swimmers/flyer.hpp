@@ -151,8 +151,9 @@ class FlyerSteps {
   // What the template lacks beyond the frame's rows (empty: nothing); finds the bones and clips.
   std::string SetUp(Creature& c);
   // "OnGround" from the last step's sensing, and the levitation and jump of the last step cleared
-  // (before the frame clears the other flags).
-  void PreClear(Creature& c);
+  // (before the frame clears the other flags). A player class also raises "Player": only its chain
+  // pushes in "Flight2", so only its animal may enter it.
+  void PreClear(Creature& c, bool player);
   void Medium(Creature& c);
   // The wind loop on source 2.
   void Wind(Creature& c);
@@ -180,7 +181,7 @@ class FlyerSteps {
   std::vector<engine::Handle<engine::Node>*> neck_, tail_;
   const engine::AssetRef<engine::AudioClip>* wind_ = nullptr;
   const engine::AssetRef<engine::AudioClip>* fall_ = nullptr;
-  engine::AnimatorParam move_, pitch_, on_ground_;
+  engine::AnimatorParam move_, pitch_, on_ground_, player_flag_;
   const engine::AnimationGraph* resolved_for_ = nullptr;
 };
 

@@ -7,25 +7,15 @@
 // orbit rig with three rigs and the game scene's heads-up display.
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/animation/animator.hpp"
-#include "engine/audio/audio_source.hpp"
-#include "engine/input/input.hpp"
-#include "engine/kits/camera_rig.hpp"
-#include "engine/physics/body.hpp"
-#include "engine/render/camera.hpp"
-#include "engine/scene/world.hpp"
-#include "game/creatures/core/manager.hpp"
 #include "game/creatures/flyers_swimmers/dimo.hpp"
 #include "game/creatures/flyers_swimmers/ptera.hpp"
 #include "game/creatures/flyers_swimmers/quet.hpp"
-#include "game/foundation/player_prefs_key.hpp"
 #include "game/rpg/player.hpp"
 #include "game/ui/ui_main_scene.hpp"
-#include "tests/game/creatures/large_bipeds/species_fixture.hpp"
+#include "tests/game/creatures/flyers_swimmers/animal_rig.hpp"
 
 namespace zevo_test {
 
@@ -47,50 +37,29 @@ struct FlyerShape {
 };
 
 template <class T>
-struct FlyerRig {
-  engine::World world;
-  std::string prefix;
-  std::shared_ptr<const engine::AnimationGraph> controller;
-  engine::Node* root = nullptr;
-  T* a = nullptr;
-  engine::Body* body = nullptr;
-  engine::Animator* anm = nullptr;
-  engine::Node* camNode = nullptr;
-  Manager* manager = nullptr;
+struct FlyerRig : AnimalRig<T> {
   UIMainScene* hud = nullptr;
-  engine::InputSystem& input = engine::InputSystem::of(world);
 
   FlyerRig(std::string prefix_, FlyerShape shape, bool player = false, const std::function<void(T&)>& before = {})
-      : prefix(std::move(prefix_)), controller(plain_controller(prefix, flyer_states())) {
+      : AnimalRig<T>(std::move(prefix_), flyer_states()) {
+    engine::World& world = this->world;
     if (player) {
-      PlayerPrefsKey::MoveControlType = 0;
-      camNode = world.create_node("Main Camera");
-      camNode->set_tag(engine::Camera::kMainCameraTag);
-      camNode->add_component<engine::Camera>();
-      manager = camNode->add_component<Manager>();
-      manager->RealtimeGame = true;
-      manager->WaterAlt = -1000.0f;
-      camNode->transform().set_rotation(engine::Quat::euler(0.0f, 90.0f, 0.0f));
-      auto* orbit = world.create_node("Orbit")->add_component<engine::OrbitCamera>();
-      orbit->orbits = {{4.0f, 3.0f, {}}, {2.0f, 6.0f, {}}, {0.5f, 9.0f, {}}};
-      hud = world.create_node("HUD")->add_component<UIMainScene>();
+      this->add_camera(true);
+      this->manager->WaterAlt = -1000.0f;
+      hud = world.create_node("HUD")->template add_component<UIMainScene>();
     }
-    root = world.create_dormant_node(prefix);
-    root->set_tag("Creature");
-    for (int i = 0; i < shape.sources; ++i) root->add_component<engine::AudioSource>();
-    body = root->add_component<engine::Body>();
-    body->set_use_gravity(false);
-    anm = root->add_component<engine::Animator>();
-    anm->set_controller(controller);
-    if (player) root->add_component<Player>();
-    a = root->add_component<T>();
-    a->body = engine::Handle<engine::Body>(body);
-    a->anm = engine::Handle<engine::Animator>(anm);
+    this->add_root(shape.sources);
+    engine::Node* root = this->root;
+    this->add_body();
+    this->add_animator();
+    this->anm->set_controller(this->controller);
+    if (player) root->template add_component<Player>();
+    T* a = this->a = root->template add_component<T>();
+    this->link();
     a->IsPlayer = player;
     a->Yaw_Max = 25.0f;
     a->Ang_T = 1.0f;
     a->CanFly = true;
-    for (engine::AudioSource* s : root->get_components<engine::AudioSource>()) a->source.emplace_back(s);
 
     auto node = [&](const std::string& name, engine::Node* parent) {
       engine::Node* n = world.create_dormant_node(name, parent);
@@ -115,12 +84,7 @@ struct FlyerRig {
       engine::Node* foot = node(side + "_Foot", node(side + "_Leg", node(side + "_Hips", r)));
       for (int t = 0; t < 4; ++t) node(side + "_Toe" + std::to_string(t), foot);
     }
-    // Every clip field its own named clip, so a test sees which one sounds.
-    for (const engine::FieldInfo& f : a->type().fields) {
-      if (f.type.kind != engine::FieldKind::AssetRef || f.type.type != &engine::type_of<engine::AudioClip>()) continue;
-      engine::FieldSlot slot = a->type().locate(a, f.name);
-      static_cast<engine::AssetRef<engine::AudioClip>*>(slot.address)->asset = engine::AudioClip::make(f.name, 0.5f);
-    }
+    this->name_clips();
     if (before) before(*a);
     world.wake(root);
     if (player) world.step_frame(0.0);  // start steps: the harness takes the camera and the orbit rig
@@ -130,26 +94,21 @@ struct FlyerRig {
     a->IsOnGround = true;
   }
 
-  engine::StateInfo state(std::string_view name, float t) const { return state_in(*controller, prefix, name, t); }
-
-  std::vector<PlayedClip> played() { return played_in(world); }
-  void clear() { world.system<engine::AudioSystem>()->recording()->clear(); }
-
   // The velocity that one chain step on (state, nt) gives the body at v0 facing +z: the pushes are
   // gathered at damping 4 (which Creature::Move and MoveSpecial count in full) and turned into
   // velocity without damping.
   engine::Vec3 push(std::string_view st, float nt, engine::Vec3 v0 = {}) {
-    body->set_velocity(v0);
-    body->set_angular_velocity({});
-    body->set_rotation(engine::Quat::identity());
-    a->transform().set_rotation(engine::Quat::identity());
-    body->set_linear_damping(4.0f);
-    a->RunStateChain(state(st, nt));
-    body->set_linear_damping(0.0f);
-    a->transform().set_rotation(engine::Quat::identity());
-    body->set_rotation(engine::Quat::identity());
-    world.step_frame(kFlyerDt);
-    return body->velocity();
+    this->body->set_velocity(v0);
+    this->body->set_angular_velocity({});
+    this->body->set_rotation(engine::Quat::identity());
+    this->a->transform().set_rotation(engine::Quat::identity());
+    this->body->set_linear_damping(4.0f);
+    this->a->RunStateChain(this->state(st, nt));
+    this->body->set_linear_damping(0.0f);
+    this->a->transform().set_rotation(engine::Quat::identity());
+    this->body->set_rotation(engine::Quat::identity());
+    this->world.step_frame(kFlyerDt);
+    return this->body->velocity();
   }
 };
 
