@@ -1,7 +1,8 @@
 // The sprawling quadrupeds: the Dimetrodon's chain (its 70 % stepping window, the bite while running),
 // its double growl and its player's stick; the Sarcosuchus's sounds, its swimming medium (sinking,
-// hanging on its damping, the pushes by "Move", the dive by "Pitch", the dead float, the surface) and
-// its player's swim push.
+// hanging on its damping, the pushes by "Move", the dive by "Pitch", the dead float, the surface), its
+// player's swim push and the AI's head turn only on the ground; the guard that keeps every submerged
+// swimmer above the seabed.
 
 #include <gtest/gtest.h>
 
