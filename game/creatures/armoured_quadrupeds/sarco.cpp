@@ -2,10 +2,6 @@
 
 #include <string>
 
-#include "engine/physics/body.hpp"
-#include "engine/terrain/terrain.hpp"
-#include "game/creatures/core/manager.hpp"
-
 #include "game/creatures/flyers_swimmers/fin_swimmer.hpp"
 
 using species::Angle;
@@ -124,18 +120,4 @@ const sp::HarnessRow& SarcoMoveHarness() {
     return h;
   }();
   return row;
-}
-
-void KeepAboveSeabed(Creature& c) {
-  if (!c.IsInWater) return;
-  const Manager* m = c.main.get();
-  const engine::Terrain* t = m ? m->T.get() : nullptr;
-  engine::Body* b = c.body.get();
-  if (!t || !b) return;
-  const engine::Vec3 p = c.transform().position();
-  const float lift = t->world_height(p) - p.y;
-  if (!(lift > 0.0f)) return;
-  b->set_position(p + engine::Vec3{0.0f, lift, 0.0f});
-  const engine::Vec3 v = b->velocity();
-  if (v.y < 0.0f) b->set_velocity({v.x, 0.0f, v.z});
 }

@@ -25,11 +25,6 @@ const species::SpeciesRows& SarcoRows();
 const species::SpeciesRows& SarcoMoveRows();
 const species::HarnessRow& SarcoMoveHarness();
 
-// Submerged, nothing holds a body above the seabed (neither the altitude drive nor the terrain guards,
-// which leave the water alone): a dive along the pitched root would carry it into the ground. A root
-// below the terrain is put back onto it, without its downward speed.
-void KeepAboveSeabed(Creature& c);
-
 // Either class's frame: the swim direction of the step is the root's length axis as the step begins,
 // and the levitation flag is cleared with the step's others.
 template <class Base>
@@ -50,7 +45,6 @@ class AmphibiousFrame : public Base {
     ReadSwimDirection();
     this->IsOnLevitation = false;
   }
-  void AfterChain() override { KeepAboveSeabed(*this); }
 
  private:
   engine::Vec3 along_{0.0f, 0.0f, 1.0f};

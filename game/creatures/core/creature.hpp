@@ -343,6 +343,12 @@ class Creature : public engine::Component {
   // the height field still reads the surface above it as its ground, and the field's faces it touches
   // from below hold it down.
   void LiftSunkenTrunk();
+  // Holds a submerged swimmer above the floor of the water, alive or dead: no solid part of it goes
+  // below the terrain, and at the floor the body sinks no further. Under water nothing else holds a
+  // swimmer up (neither the altitude drive nor the terrain guards above, which leave the water
+  // alone), and a body diving at swimming speed, or pitched steeply with its long trunk reaching
+  // below it, would pass into the ground and sink out of the world.
+  void HoldAboveSeabed();
 
   // ---- AI core and behaviour dispatcher (creature_ai.cpp) ----
   // One AI step: a search when the animal has no goal (posTGT zero), else the dispatcher. The

@@ -226,26 +226,24 @@ constexpr FourLimbRows kQuadRows{
     quad_limb({.y = {.comp = -1}}, {.y = {.lift = -2, .comp = 1}}, 90, 90),
 };
 
-// Front limbs measure to the first grandchild of the wrist, hind limbs to the ankle; both turn the
-// wrist or ankle and then its first child by the same half angles.
-constexpr LimbRow convex_limb(bool front, Turn upper, Turn middle, Tilt toeTilt, Tilt footTilt, Turn lowerTurn) {
-  return {.lengthFrom = kA, .lengthTo = front ? kA0 : kA00, .sole = kA, .reach = front ? kA00 : kA,
-          .mirror = front ? kA00 : kA, .upper = upper, .middle = middle, .toeTilt = toeTilt, .footTilt = footTilt,
-          .lowerCount = 2, .lower = {kA, kA0}, .lowerTurn = lowerTurn, .aboveAtHipDistance = false};
+// The sprawlers' walker carries the same bone axes in the limbs of both sides (x along the body, y
+// across it to the right, z up), so one row serves both limbs of a pair (rows that turn the left
+// limbs about other axes than the right ones lift one side's feet off the ground). The bends are
+// about the across axis: a hind leg flexes its forward-pointing knee and its hip turn keeps the ankle
+// on its animated line; a foreleg swings its upper arm back by the lift and its forearm forward by
+// twice that, which keeps the wrist under the shoulder. The toes pitch about the across axis and the
+// foot rolls about the length axis, the wrist or ankle and its first child by half the angle each.
+// The sole is the wrist or ankle itself, so the altitude is 0 while it stands on the ground under it.
+constexpr LimbRow convex_limb(bool front) {
+  return {.soleDivisor = 0, .sole = kA, .reach = kA, .mirror = kA,
+          .upper = front ? Turn{.y = {.lift = -1}} : Turn{.y = {.comp = -1}},
+          .middle = front ? Turn{.y = {.lift = 2}} : Turn{.y = {.lift = -2, .comp = 1}},
+          .toeTilt = {1, kA0, Axis::Right, 90}, .footTilt = {-1, kA0, Axis::Up, 90},
+          .lowerCount = 2, .lower = {kA, kA0}, .lowerTurn = {.x = {.foot = -0.5f}, .y = {.toe = -0.5f}},
+          .aboveAtHipDistance = false};
 }
 
-constexpr Turn kConvexHalfTurn{.x = {.foot = -0.5f}, .y = {.toe = -0.5f}};
-
-constexpr FourLimbRows kConvexRows{
-    convex_limb(true, {.x = {.comp = -1}}, {.y = {.lift = 1, .comp = -1}}, {1, kA0, Axis::Right, 90},
-                {-1, kA0, Axis::Up, 90}, kConvexHalfTurn),
-    convex_limb(true, {.x = {.comp = -1}}, {.x = {.lift = -1, .comp = 1}}, {-1, kA0, Axis::Up, 90},
-                {1, kA0, Axis::Right, 90}, {.x = {.toe = -0.5f}, .y = {.foot = -0.5f}}),
-    convex_limb(false, {.y = {.lift = -2, .comp = -1}}, {.y = {.lift = 2, .comp = -1}}, {1, kA0, Axis::Right, 90},
-                {-1, kA0, Axis::Up, 90}, kConvexHalfTurn),
-    convex_limb(false, {.x = {.lift = 2, .comp = 1}}, {.x = {.lift = -2, .comp = 1}}, {1, kA0, Axis::Right, 90},
-                {-1, kA0, Axis::Up, 90}, kConvexHalfTurn),
-};
+constexpr FourLimbRows kConvexRows{convex_limb(true), convex_limb(true), convex_limb(false), convex_limb(false)};
 
 // Wings: the sole is the wing's second child itself. Hind legs: the sole lies two thirds of the
 // distance to the ankle's third child below the ankle; the ankle's first four children are toes.

@@ -41,6 +41,16 @@ void LiftBy(engine::Transform& t, engine::Body* b, float lift) {
   }
 }
 
+// How far the ground under the lowest point of each solid part of the body stands above that point,
+// at least `lift`.
+float PartsBelowTerrain(const engine::Body& b, const engine::Terrain& terrain, float surface, float lift) {
+  for (const engine::Collider* part : b.parts()) {
+    const Vec3 low = part->closest_point(part->bounds().center - Vec3::up() * kFarBelow);
+    lift = std::max(lift, terrain.sample_height(low) + surface - low.y);
+  }
+  return lift;
+}
+
 }  // namespace
 
 void Creature::Move(Vec3 dir, float force, bool jump) {
@@ -121,14 +131,18 @@ void Creature::PreventTerrainTunneling() {
   const float surface = settings->tpos.y;
   const Vec3 pos = transform().position();
   float lift = terrain->sample_height(pos) + surface - pos.y;
-  if (engine::Body* b = body.get(); b && IsOnLevitation) {
-    // The lowest point of each solid part against the ground under it.
-    for (const engine::Collider* part : b->parts()) {
-      const Vec3 low = part->closest_point(part->bounds().center - Vec3::up() * kFarBelow);
-      lift = std::max(lift, terrain->sample_height(low) + surface - low.y);
-    }
-  }
+  if (engine::Body* b = body.get(); b && IsOnLevitation) lift = PartsBelowTerrain(*b, *terrain, surface, lift);
   if (lift > 0.0f) LiftBy(transform(), body.get(), lift);
+}
+
+void Creature::HoldAboveSeabed() {
+  if (!IsInWater || !CanSwim) return;
+  const Manager* settings = main.get();
+  const engine::Terrain* terrain = settings ? settings->T.get() : nullptr;
+  engine::Body* b = body.get();
+  if (!terrain || !b) return;
+  const float lift = PartsBelowTerrain(*b, *terrain, settings->tpos.y, 0.0f);
+  if (lift > 0.0f) LiftBy(transform(), b, lift);
 }
 
 void Creature::LiftSunkenTrunk() {

@@ -259,7 +259,6 @@ void FinFrame<Base>::MediumStep() {
   engine::Animator* a = FinParams();
   if (this->IsInWater) {
     Damp(this->rows_->medium.water_damping);
-    HoldAboveFloor();
     if (!alive || KeepsStill()) return;
     if (a && on_ground_.valid()) a->set_bool(on_ground_, false);
     PitchBlend();
@@ -278,30 +277,6 @@ void FinFrame<Base>::MediumStep() {
     Damp(fin_->air_damping);
     this->ApplyGravity(this->rows_->medium.air_gravity);
   }
-}
-
-template <class Base>
-void FinFrame<Base>::HoldAboveFloor() {
-  // Under water nothing else holds a swimmer up off the ground, and a body diving at swimming speed
-  // (or pitched steeply, its long trunk reaching below it) passes into it and sinks out of the world:
-  // no solid part goes below the floor, and at the floor the body sinks no further.
-  engine::Body* b = this->body.get();
-  const Manager* settings = this->main.get();
-  const engine::Terrain* terrain = settings ? settings->T.get() : nullptr;
-  if (!b || !terrain) return;
-  const float surface = settings->tpos.y;
-  float lift = 0.0f;
-  for (const engine::Collider* part : b->parts()) {
-    const Vec3 low = part->closest_point(part->bounds().center - Vec3::up() * 1000.0f);
-    lift = std::max(lift, terrain->sample_height(low) + surface - low.y);
-  }
-  if (lift <= 0.0f) return;
-  Vec3 v = b->velocity();
-  if (v.y < 0.0f) {
-    v.y = 0.0f;
-    b->set_velocity(v);
-  }
-  b->set_position(b->position() + Vec3{0.0f, lift, 0.0f});
 }
 
 template <class Base>

@@ -120,7 +120,6 @@ class FinFrame : public Base {
 
  private:
   void Damp(float d);
-  void HoldAboveFloor();
   void PitchBlend();
   void SwimPush();
   void ResolveStill();

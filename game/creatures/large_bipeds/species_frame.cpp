@@ -518,6 +518,7 @@ void SpeciesFrame::on_fixed_step() {
   }
 
   MediumStep();
+  HoldAboveSeabed();
 
   const engine::StateInfo CurrAnm = OnAnm;
   MoveStep(CurrAnm);

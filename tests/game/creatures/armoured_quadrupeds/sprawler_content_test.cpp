@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,37 @@ TEST(SprawlerContent, DimetrodonLivesItsWholeCycle) {
   zevo_test::live_cycle<Dime, DimeMove>("Dime", kDimeStates,
                                         {"Idle1A", "Walk", "Run", "WalkAtk", "EatA", "Sleep", "Die1", "Die1-"},
                                         [](ContentWorld&, auto*) {});
+}
+
+// Standing with foot placement on, every foot of the Dimetrodon comes down to the ground, on both
+// sides, on the flat and across the slope (its right side uphill, where the feet as animated would
+// stand 0.2 deep): the lowest of the wrist or ankle and its two toe bones lies near the terrain.
+TEST(SprawlerContent, DimetrodonFeetStandOnTheFlatAndOnASlope) {
+  ContentWorld w(200.0f, zevo_test::Ground::Varied);
+  w.world.find_first<Manager>()->UseIK = true;
+  Dime* flat = w.Spawn<Dime>("Dinos/Dime", w.On({0.0f, 0.0f, 0.0f}) + Vec3{0.0f, 0.5f, 0.0f}, false);
+  Dime* slope = w.Spawn<Dime>("Dinos/Dime", w.SlopeAt() + Vec3{0.0f, 0.5f, 0.0f}, false);
+  ASSERT_TRUE(flat && slope);
+  flat->UseAI = slope->UseAI = false;  // they stand where they were put, facing +z
+  w.Seconds(3.0);
+  for (Dime* a : {flat, slope}) {
+    SCOPED_TRACE(a == flat ? "flat" : "slope");
+    ASSERT_TRUE(a->IsSetUp()) << a->SetUp();
+    ASSERT_TRUE(a->IsOnGround);
+    for (const char* foot : {"Right_Hand", "Left_Hand", "Right_Foot", "Left_Foot"}) {
+      SCOPED_TRACE(foot);
+      engine::FieldSlot slot = a->type().locate(a, foot);
+      const engine::Transform* bone = &static_cast<engine::Handle<engine::Node>*>(slot.address)->get()->transform();
+      float lowest = 1e9f;
+      for (int depth = 0; depth < 3 && bone; ++depth) {
+        lowest = std::min(lowest, bone->position().y - w.terrain->world_height(bone->position()));
+        bone = bone->child_count() > 0 ? bone->child(0) : nullptr;
+      }
+      // Standing as animated, the toe joints lie a little inside the foot's skin, below the ground.
+      EXPECT_GT(lowest, -0.12f) << "in the ground";
+      EXPECT_LT(lowest, 0.05f) << "above the ground";
+    }
+  }
 }
 
 // It has no sleep: the held-down state the check asks for is its eating in water.

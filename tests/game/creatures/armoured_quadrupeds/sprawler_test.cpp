@@ -1,10 +1,12 @@
 // The sprawling quadrupeds: the Dimetrodon's chain (its 70 % stepping window, the bite while running),
 // its double growl and its player's stick; the Sarcosuchus's sounds, its swimming medium (sinking,
-// hanging on its damping, the pushes by "Move", the dive by "Pitch", the dead float, the surface) and
-// its player's swim push.
+// hanging on its damping, the pushes by "Move", the dive by "Pitch", the dead float, the surface), its
+// player's swim push and the AI's head turn only on the ground; the guard that keeps every submerged
+// swimmer above the seabed.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -13,6 +15,8 @@
 #include "engine/physics/body.hpp"
 #include "game/creatures/armoured_quadrupeds/dime.hpp"
 #include "game/creatures/armoured_quadrupeds/sarco.hpp"
+#include "game/creatures/flyers_swimmers/came.hpp"
+#include "game/creatures/flyers_swimmers/ichthy.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "game/rpg/player.hpp"
 #include "tests/game/creatures/armoured_quadrupeds/horned_fixture.hpp"
@@ -291,24 +295,49 @@ TEST(SarcoMedium, DroppedAboveDeepWaterItSinksAndHangs) {
   zevo_test::check_sound(w, *a);
 }
 
-// A swimmer that has dived into the seabed is lifted back onto it; it would otherwise hang there, as
-// nothing under water holds it up.
-TEST(SarcoMedium, ASwimmerBelowTheSeabedIsLiftedOntoIt) {
-  zevo_test::ContentWorld w(200.0f, zevo_test::Ground::Varied);
-  for (bool player : {false, true}) {
-    SCOPED_TRACE(player ? "player" : "AI");
-    const Vec3 at = w.DeepAt() + Vec3{0.0f, 4.0f, player ? 10.0f : 0.0f};
-    Creature* a = player ? static_cast<Creature*>(w.Spawn<SarcoMove>("Dinos/SarcoMove", at, true))
-                         : static_cast<Creature*>(w.Spawn<Sarco>("Dinos/Sarco", at, false));
+// Under water nothing but the frame's guard holds a swimmer up: one carried three below the floor
+// is put back with every solid part clear of the ground and its fall stopped, and stays there. The
+// crocodile's classes, a shelled and a finned swimmer.
+TEST(SwimmerGuard, ASwimmerBelowTheSeabedIsLiftedOntoIt) {
+  struct Case {
+    const char* name;
+    Creature* (*spawn)(zevo_test::ContentWorld& w, Vec3 at);
+  };
+  const Case cases[] = {
+      {"Sarco", [](zevo_test::ContentWorld& w, Vec3 at) -> Creature* { return w.Spawn<Sarco>("Dinos/Sarco", at, false); }},
+      {"SarcoMove",
+       [](zevo_test::ContentWorld& w, Vec3 at) -> Creature* { return w.Spawn<SarcoMove>("Dinos/SarcoMove", at, true); }},
+      {"Came", [](zevo_test::ContentWorld& w, Vec3 at) -> Creature* { return w.Spawn<Came>("Dinos/Came", at, false); }},
+      {"Ichthy",
+       [](zevo_test::ContentWorld& w, Vec3 at) -> Creature* { return w.Spawn<Ichthy>("Dinos/Ichthy", at, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zevo_test::ContentWorld w(200.0f, zevo_test::Ground::Varied);
+    const Vec3 at = w.DeepAt() + Vec3{0.0f, 4.0f, 0.0f};
+    Creature* a = c.spawn(w, at);
     ASSERT_NE(a, nullptr);
     a->UseAI = false;
     w.Seconds(1.0);
     ASSERT_TRUE(a->IsInWater);
-    // Swimming, it is carried three below the seabed.
+    // The lowest point of the solid parts against the ground under each.
+    auto clearance = [&] {
+      float lowest = 1e9f;
+      for (const engine::Collider* part : a->body->parts()) {
+        const Vec3 low = part->closest_point(part->bounds().center - Vec3::up() * 1000.0f);
+        lowest = std::min(lowest, low.y - w.terrain->world_height(low));
+      }
+      return lowest;
+    };
+    ASSERT_FALSE(a->body->parts().empty());
     a->body->set_position(w.On(at) + Vec3{0.0f, -3.0f, 0.0f});
-    a->body->set_velocity({});
+    a->body->set_velocity({0.0f, -4.0f, 0.0f});
+    w.world.step_frame(kHornedDt);
+    EXPECT_GT(clearance(), -0.05f) << "lifted at once";
+    EXPECT_GT(a->body->velocity().y, -0.5f) << "its fall stopped";
     w.Seconds(1.0);
     EXPECT_TRUE(a->IsInWater);
+    EXPECT_GT(clearance(), -0.05f) << "and kept there";
     zevo_test::check_sound(w, *a);
   }
 }
@@ -367,5 +396,53 @@ TEST(SarcoMove, SwimPushByStickStateAndWater) {
     f.body->set_velocity({3.0f, -1.0f, 2.0f});
     f.a->MoveFixedUpdate(f.state(st, 0.5f), dir);
     EXPECT_EQ(f.body->velocity(), (Vec3{0.0f, -1.0f, 0.0f}));
+  }
+}
+
+namespace {
+
+// The head's yaw after one physics step in which the animal looks at a point far to its right, from
+// a straight head: on the ground or submerged.
+template <class T>
+float head_yaw_after_a_step(const char* prefix, bool player, const std::vector<std::string>& states, bool onGround) {
+  Horned<T> f(prefix, player, &states);
+  EXPECT_TRUE(f.a->IsSetUp()) << f.a->SetUp();
+  T& a = *f.a;
+  a.IsOnGround = onGround;
+  a.IsInWater = !onGround;
+  a.headX = a.headY = a.spineX = a.spineY = 0.0f;
+  a.HeadPos = a.transform().position() + Vec3{0.0f, 1.0f, 2.0f};
+  a.lookTGT = a.HeadPos + Vec3{20.0f, 0.0f, 0.0f};
+  a.loop = 1;  // the look target stands while the AI waits
+  a.on_fixed_step();
+  return a.headX;
+}
+
+}  // namespace
+
+// The AI's Sarcosuchus follows what it looks at with its head only while it stands on the ground;
+// its player's animal and the Dimetrodon (either class) turn the head wherever they are.
+TEST(SprawlerHead, OnlyTheAiSarcosuchusKeepsItsHeadStillOffTheGround) {
+  struct Case {
+    const char* name;
+    float (*yaw)(bool onGround);
+    bool turnsOffGround;
+  };
+  const Case cases[] = {
+      {"Sarco", [](bool g) { return head_yaw_after_a_step<Sarco>("Sarco", false, sarco_states(), g); }, false},
+      {"SarcoMove", [](bool g) { return head_yaw_after_a_step<SarcoMove>("Sarco", true, sarco_states(), g); }, true},
+      {"Dime", [](bool g) { return head_yaw_after_a_step<Dime>("Dime", false, dime_states(), g); }, true},
+      {"DimeMove", [](bool g) { return head_yaw_after_a_step<DimeMove>("Dime", true, dime_states(), g); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The head steps toward the target by at most t = 0.5 degrees a step.
+    EXPECT_NEAR(std::abs(c.yaw(true)), 0.5f, 1e-4f) << "on the ground";
+    const float off = c.yaw(false);
+    if (c.turnsOffGround) {
+      EXPECT_NEAR(std::abs(off), 0.5f, 1e-4f) << "submerged";
+    } else {
+      EXPECT_NEAR(off, 0.0f, 1e-4f) << "submerged: the head follows the body";
+    }
   }
 }

@@ -430,11 +430,11 @@ TEST(FourLimbedFeet, EachPlanTurnsAndMeasuresItsLimbs) {
          {{0.0446180f, 0.3133179f, 0.0574942f, 0.9468556f}, -4.8475f, -16.2505f, 73.4400f, -3.0557f},
          {{-0.0329042f, 0.0283428f, -0.0861747f, 0.9953331f}, 5.4936f, 12.1097f, 71.9898f, 0.3193f}}}},
       {IkType::Convex,
-       {0.5f, 0.1918861f, 1.0f},
-       {{{{0.7278478f, -0.1356848f, 0.1110673f, 0.6629414f}, 11.0764f, -9.6013f, 10.9929f, 3.2839f},
-         {{0.7714722f, -0.0677996f, 0.0040435f, 0.6326275f}, -3.8268f, -2.0016f, 11.2502f, 3.5351f},
-         {{0.6868408f, -0.0739441f, 0.0121489f, 0.7229346f}, 2.5900f, -3.8463f, -11.2865f, 2.0982f},
-         {{0.6529691f, 0.0370253f, 0.0021920f, 0.7564758f}, 12.1763f, -0.3267f, 26.0948f, 1.8525f}}}},
+       {0.5f, 0.35f, 1.0f},  // the wrist itself
+       {{{{0.7664504f, -0.1141120f, 0.0690772f, 0.6282998f}, -76.8480f, -6.9179f, 5.8565f, 1.6751f},
+         {{0.6257613f, -0.0196526f, 0.0404513f, 0.7787170f}, -109.4930f, 10.0069f, 9.7674f, -1.4229f},
+         {{0.5955671f, 0.1504917f, -0.1622845f, 0.7722149f}, -92.1774f, -6.2658f, 3.1013f, -3.0557f},
+         {{0.7303856f, 0.0993904f, -0.0616024f, 0.6729513f}, -64.7457f, 2.3760f, 13.1280f, 0.3193f}}}},
       {IkType::Flying,
        {0.55f, 0.3f, 1.1f},  // a wing's sole is its second child
        {{{{-0.1580475f, 0.1203140f, 0.1918679f, 0.9611099f}, -66.9115f, -24.4123f, 54.8199f, 9.7163f},
@@ -524,6 +524,57 @@ TEST(FourLimbedFeet, CompensationIsMeasuredOnlyWhileTheLimbsFollowTheGround) {
     EXPECT_EQ(c.BR_Add, 2.0f);
     EXPECT_EQ(c.BL_Add, -6.0f);
   }
+}
+
+// The sprawlers' limbs are the same on both sides, only set off to the other side of the body: the
+// left limb of a pair, on the same angles and the same ground beside it, is bent, turned and measured
+// exactly as the right one.
+TEST(FourLimbedFeet, TheConvexPlanBendsBothLimbsOfAPairAlike) {
+  RigScene s;
+  Creature& c = *s.c;
+  // Hip, knee (forward of the hip for a hind leg, behind it for a foreleg), wrist or ankle, and the
+  // wrist's or ankle's two toe bones ahead of it, in the same axes on both sides: x along the body,
+  // y across it to the right, z up.
+  const Quat axes = Quat::euler(270.0f, 270.0f, 0.0f);
+  auto limb = [&](float x, float z, float knee, const std::string& name) {
+    Limb l{};
+    l.hip = s.Bone(nullptr, name + "0", {x, 0.6f, z}, axes);
+    l.knee = s.Bone(l.hip, name + "1", {x, 0.3f, z + knee}, axes);
+    l.ankle = s.Bone(l.knee, name + "2", {x, 0.02f, z}, axes);
+    l.child[0] = s.Bone(l.ankle, name + "_Toe", {x, 0.0f, z + 0.18f}, axes);
+    l.grandchild = s.Bone(l.child[0], name + "_Tip", {x, 0.0f, z + 0.43f}, axes);
+    return l;
+  };
+  const Limb fr = limb(0.2f, 1.0f, -0.05f, "RArm"), fl = limb(-0.2f, 1.0f, -0.05f, "LArm");
+  const Limb br = limb(0.2f, 0.0f, 0.12f, "RLeg"), bl = limb(-0.2f, 0.0f, 0.12f, "LLeg");
+  c.IsOnGround = true;
+  c.FR1 = c.FL1 = -12, c.FR_Add = c.FL_Add = 3, c.FR2 = c.FL2 = 8, c.FR3 = c.FL3 = -6;
+  c.BR1 = c.BL1 = -9, c.BR_Add = c.BL_Add = -2, c.BR2 = c.BL2 = 5, c.BR3 = c.BL3 = 4;
+  c.FR_Norm = c.FL_Norm = c.BR_Norm = c.BL_Norm = engine::normalize(Vec3{0.0f, 1.0f, -0.2f});
+  c.FR_HIT = {0.2f, 0.1f, 1.0f};
+  c.FL_HIT = {-0.2f, 0.1f, 1.0f};
+  c.BR_HIT = {0.2f, 0.05f, 0.0f};
+  c.BL_HIT = {-0.2f, 0.05f, 0.0f};
+  c.Convex(br.hip, br.knee, br.ankle, bl.hip, bl.knee, bl.ankle, fr.hip, fr.knee, fr.ankle, fl.hip, fl.knee,
+           fl.ankle);
+  const std::pair<const Limb*, const Limb*> pairs[] = {{&fr, &fl}, {&br, &bl}};
+  for (const auto& [right, left] : pairs) {
+    SCOPED_TRACE(right == &fr ? "forelegs" : "hind legs");
+    for (auto bone : {&Limb::hip, &Limb::knee, &Limb::ankle}) {
+      ExpectQuat((left->*bone)->rotation(), (right->*bone)->rotation(), "bone of the limb");
+    }
+    ExpectQuat(left->child[0]->rotation(), right->child[0]->rotation(), "toe bone");
+    // The bent limb stays in its plane, beside the body.
+    EXPECT_NEAR(right->ankle->position().x, 0.2f, 1e-4f);
+    EXPECT_NEAR(left->ankle->position().x, -0.2f, 1e-4f);
+  }
+  EXPECT_FLOAT_EQ(c.alt1, c.alt2);
+  EXPECT_FLOAT_EQ(c.alt3, c.alt4);
+  EXPECT_FLOAT_EQ(c.b1, c.b2);
+  EXPECT_FLOAT_EQ(c.c3, c.c4);
+  EXPECT_FLOAT_EQ(c.FR_Add, c.FL_Add);
+  EXPECT_FLOAT_EQ(c.BR_Add, c.BL_Add);
+  EXPECT_GT(c.alt1, 0.0f) << "the wrist stands below the ground point: it is to come up";
 }
 
 TEST(FourLimbedFeet, ASoleMidwayBetweenHipAndGroundKeepsTheLastAltitudeRatio) {
