@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.hpp"
+#include "engine/ui/ui_rect.hpp"
 
 namespace engine {
 
@@ -168,6 +169,9 @@ Node* Pool::spawn(Name name, Vec3 position, Quat rotation, Node* parent) {
 
 Node* Pool::spawn(SubPool& sub, Vec3 position, Quat rotation, Node* parent) {
   sub.prune();
+  // A UI parent lays itself out on demand; bring it up to date so a place given in world space (a
+  // screen point for a damage number or a toast) lands where the parent stands now.
+  if (const UiRect* layer = parent ? parent->get_component<UiRect>() : nullptr) layer->refresh();
   Node* n = nullptr;
   if (!sub.despawned_.empty()) {
     n = sub.despawned_.back().get();

@@ -11,7 +11,6 @@
 #include "engine/scene/type.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/ui/ui_image.hpp"
-#include "engine/ui/ui_rect.hpp"
 #include "engine/ui/ui_sprite.hpp"
 #include "engine/ui/ui_text.hpp"
 #include "game/creatures/core/creature.hpp"
@@ -313,9 +312,6 @@ void SpawnManager::SpawnBloodDecreased(engine::Vec3 followPos, float offset, flo
   const engine::Vec3 above{followPos.x, followPos.y + offset + 0.5f, followPos.z};
   const engine::Vec3 screenPoint = camera->world_to_screen_point(above);
   engine::Node* parent = PickBlood.get();
-  // The layer's own place is laid out on demand; bring it up to date so the screen point lands in
-  // the layer where it is now.
-  if (const auto* layer = parent ? parent->get_component<engine::UiRect>() : nullptr) layer->refresh();
   engine::Node* number = pool->spawn(kBloodDecreased, screenPoint, engine::Quat::identity(), parent);
   if (!number) return;
   number->transform().set_local_scale(engine::Vec3::one());
