@@ -260,3 +260,34 @@ TEST(FlyerContent, OnTheGroundTheLimbsArePlacedAndHoveringTheyRelax) {
   limbs_on_ground_and_aloft<Ptera>("Ptera");
   limbs_on_ground_and_aloft<Dimo>("Dimo");
 }
+
+// Standing in its own folded pose, on flat ground and across the slope, a flyer rests on all four
+// limbs: the wing claws reach the ground as the feet do. (The plain controller above keeps the
+// bones' spread rest pose, in which no folded claw is tested.)
+template <class Ai>
+void stands_on_four_limbs(const std::string& prefix) {
+  for (const bool slope : {false, true}) {
+    SCOPED_TRACE(prefix + (slope ? " across the slope" : " on flat ground"));
+    ContentWorld w(200.0f, zevo_test::Ground::Varied);
+    w.world.find_first<Manager>()->UseIK = true;
+    Ai* a = w.Spawn<Ai>("Dinos/" + prefix, (slope ? w.SlopeAt() : Vec3{0.0f, 0.0f, 5.0f}) + Vec3{0.0f, 0.5f, 0.0f},
+                        false);
+    ASSERT_NE(a, nullptr);
+    a->UseAI = false;
+    zevo_test::hold_state(w, *a, prefix, "IdleA", 3.0);
+    ASSERT_TRUE(a->IsOnGround);
+    ASSERT_EQ(std::string(a->OnAnm.def->name), prefix + "|IdleA");
+    for (const char* end : {"Right_Foot", "Left_Foot", "Right_Hand", "Left_Hand"}) {
+      SCOPED_TRACE(end);
+      engine::FieldSlot slot = a->type().locate(a, end);
+      const engine::Transform& t = static_cast<engine::Handle<engine::Node>*>(slot.address)->get()->transform();
+      EXPECT_NEAR(limb_clearance(t, *w.terrain), 0.0f, 0.15f);
+    }
+  }
+}
+
+TEST(FlyerContent, StandingFoldedTheWingClawsReachTheGround) {
+  stands_on_four_limbs<Quet>("Quet");
+  stands_on_four_limbs<Ptera>("Ptera");
+  stands_on_four_limbs<Dimo>("Dimo");
+}
