@@ -162,6 +162,26 @@ struct Inspector::Impl {
   SDL_Window* window = nullptr;
   ImGuiContext* context = nullptr;
   bool ready = false;
+  // The pointer as the window's events tell it. Events queued by hand (tests, replays) never reach
+  // SDL's own mouse state, which is all the backend polls, so the inspector keeps its own.
+  bool mouse_seen = false;
+  ImVec2 mouse;
+  bool held[3] = {};
+  bool pressed[3] = {};  // went down since the last drawn frame (a click inside one frame counts)
+  void track(const SDL_Event& e) {
+    if (e.type == SDL_MOUSEMOTION) {
+      mouse_seen = true;
+      mouse = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+    } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+      mouse_seen = true;
+      mouse = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                    : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      if (b < 0) return;
+      held[b] = e.type == SDL_MOUSEBUTTONDOWN;
+      if (held[b]) pressed[b] = true;
+    }
+  }
 };
 
 Inspector::Inspector(SDL_Window* window, SDL_GLContext context) : impl_(std::make_unique<Impl>()) {
@@ -192,6 +212,7 @@ bool Inspector::handle_event(const SDL_Event& e, World& world) {
   if (e.type == SDL_KEYUP && e.key.keysym.sym == SDLK_F1) return true;
   if (!state.open || !impl_->ready) return false;
   ImGui::SetCurrentContext(impl_->context);
+  impl_->track(e);
   ImGui_ImplSDL2_ProcessEvent(&e);
   const ImGuiIO& io = ImGui::GetIO();
   switch (e.type) {
@@ -215,6 +236,12 @@ void Inspector::draw(World& world) {
   ImGui::SetCurrentContext(impl_->context);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  if (impl_->mouse_seen) io.MousePos = impl_->mouse;
+  for (int b = 0; b < 3; ++b) {
+    io.MouseDown[b] = io.MouseDown[b] || impl_->held[b] || impl_->pressed[b];
+    impl_->pressed[b] = false;
+  }
   ImGui::NewFrame();
   state.widgets.clear();
   ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
