@@ -58,6 +58,7 @@
 #include "game/creatures/flyers_swimmers/ichthy.hpp"
 #include "game/creatures/flyers_swimmers/mosa.hpp"
 #include "game/creatures/flyers_swimmers/plesio.hpp"
+#include "game/devtools/devtools.hpp"
 #include "game/foundation/audio_manager.hpp"
 #include "game/foundation/auto_destroy.hpp"
 #include "game/foundation/auto_destroy_particle.hpp"
@@ -203,4 +204,6 @@ void register_game_types() {
   add<GameUI::XTweener, GameUI::XTweenAlpha, GameUI::XTweenBlink, GameUI::XTweenColor, GameUI::XTweenFOV,
       GameUI::XTweenHeight, GameUI::XTweenPosition, GameUI::XTweenRotation, GameUI::XTweenScale, GameUI::XTweenSize,
       GameUI::XTweenTransform, GameUI::XTweenTransformCamera, GameUI::XTweenWidth, GameUI::XGradient>();
+  // Developer test tools.
+  register_devtools_types();
 }

@@ -16,6 +16,7 @@
 #include "engine/kits/sky.hpp"
 #include "engine/kits/world_text.hpp"
 #include "engine/kits/ui_particle.hpp"
+#include "engine/physics/character_controller.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/light.hpp"
@@ -32,6 +33,7 @@ void register_engine_types() {
   if (done) return;
   done = true;
   register_physics_types();
+  (void)type_of<CharacterController>();
   register_terrain_types();
   register_animation_types();
   register_audio_types();

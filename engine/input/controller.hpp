@@ -29,6 +29,8 @@ class ControllerLayer {
   Vec2 stick() const;
   // The stick is off centre on the active source.
   bool stick_held() const { return stick() != Vec2::zero(); }
+  // One source's stick as fed, without the dead zone (named axes read the gamepad's raw).
+  Vec2 stick_of(ControlSource source) const { return sticks_[static_cast<std::size_t>(source)]; }
   ControlSource active_source() const { return active_; }
   bool action_held(int n) const;
   bool action_pressed(int n) const;

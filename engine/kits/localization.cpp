@@ -431,6 +431,72 @@ void UiLocalize::on_enable() {
 
 void UiLocalize::on_disable() { language_connection_.disconnect(); }
 
-void register_localization_types() { (void)type_of<UiLocalize>(); }
+// ---------------------------------------------------------------- term sources
+
+void TermRow::describe(TypeBuilder<TermRow>& t) { t.field("term", &TermRow::term).field("texts", &TermRow::texts); }
+
+void TermSource::describe(TypeBuilder<TermSource>& t) {
+  t.field("languages", &TermSource::languages).field("terms", &TermSource::terms);
+}
+
+std::vector<std::string> TermSource::term_list() const {
+  std::vector<std::string> out;
+  out.reserve(terms.size());
+  for (const TermRow& r : terms) out.push_back(r.term);
+  return out;
+}
+
+const TermRow* TermSource::find(std::string_view term) const {
+  for (const TermRow& r : terms) {
+    if (r.term == term) return &r;
+  }
+  return nullptr;
+}
+
+TermRow* TermSource::find(std::string_view term) {
+  return const_cast<TermRow*>(static_cast<const TermSource&>(*this).find(term));
+}
+
+bool TermSource::has_term(std::string_view term) const { return find(term) != nullptr; }
+
+bool TermSource::add_term(std::string_view term) {
+  if (has_term(term)) return false;
+  terms.push_back(TermRow{std::string(term), {}});
+  return true;
+}
+
+bool TermSource::remove_term(std::string_view term) {
+  const auto it = std::find_if(terms.begin(), terms.end(), [&](const TermRow& r) { return r.term == term; });
+  if (it == terms.end()) return false;
+  terms.erase(it);
+  return true;
+}
+
+bool TermSource::set_first_language_text(std::string_view term, std::string text) {
+  TermRow* row = find(term);
+  if (!row) return false;
+  if (row->texts.empty()) row->texts.resize(1);
+  row->texts[0] = std::move(text);
+  return true;
+}
+
+std::string TermSource::first_language_text(std::string_view term) const {
+  const TermRow* row = find(term);
+  return row && !row->texts.empty() ? row->texts[0] : std::string();
+}
+
+void LanguageSource::describe(TypeBuilder<LanguageSource>& t) { t.field("source", &LanguageSource::source); }
+
+void LanguageSourceAsset::describe(TypeBuilder<LanguageSourceAsset>& t) {
+  t.field("source", &LanguageSourceAsset::source);
+}
+
+void register_localization_types() {
+  (void)type_of<UiLocalize>();
+  (void)type_of<TermRow>();
+  (void)type_of<TermSource>();
+  (void)type_of<LanguageSource>();
+  (void)type_of<LanguageSourceAsset>();
+}
 
 }  // namespace engine

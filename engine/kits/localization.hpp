@@ -174,7 +174,60 @@ class UiLocalize : public Component {
   Connection language_connection_;
 };
 
-// Registers the localisation component for content.
+
+// ---------------------------------------------------------------- term sources
+// A term source is an editable list of terms with a text per language, apart from the process-wide
+// tables: tools list its terms, add and remove them and write a term's first-language text. Edits
+// live in memory for the run; nothing is written back to content.
+//   {"languages": ["English", "Chinese"], "terms": [{"term": "Skin_Rex_Red", "texts": ["Rex", "..."]}]}
+
+struct TermRow {
+  ZEVO_RECORD(TermRow)
+  static void describe(TypeBuilder<TermRow>& t);
+  std::string term;
+  std::vector<std::string> texts;  // by the source's language order
+};
+
+struct TermSource {
+  ZEVO_RECORD(TermSource)
+  static void describe(TypeBuilder<TermSource>& t);
+
+  std::vector<std::string> languages;
+  std::vector<TermRow> terms;  // in the order they were added
+
+  // The terms in order.
+  std::vector<std::string> term_list() const;
+  bool has_term(std::string_view term) const;
+  const TermRow* find(std::string_view term) const;
+  TermRow* find(std::string_view term);
+  // Appends the term with no texts; false (nothing changes) when the source already has it.
+  bool add_term(std::string_view term);
+  // False when the source lacks the term.
+  bool remove_term(std::string_view term);
+  // The term's text in the first language; false when the source lacks the term.
+  bool set_first_language_text(std::string_view term, std::string text);
+  // Empty when the term or its text is missing.
+  std::string first_language_text(std::string_view term) const;
+};
+
+// The term source of a scene: its table is a field of the component.
+class LanguageSource : public Component {
+  ZEVO_COMPONENT(LanguageSource, Component)
+  static void describe(TypeBuilder<LanguageSource>& t);
+  TermSource source;
+};
+
+// A term source asset ({"type": "LanguageSourceAsset", "source": {...}}). Loaded assets are shared
+// read-only, yet an editing tool must change the one table everybody who loaded it sees, so the
+// table stays editable behind the shared handle.
+struct LanguageSourceAsset {
+  ZEVO_RECORD(LanguageSourceAsset)
+  static void describe(TypeBuilder<LanguageSourceAsset>& t);
+  TermSource& edit() const { return source; }
+  mutable TermSource source;
+};
+
+// Registers the localisation components and term sources for content.
 void register_localization_types();
 
 }  // namespace engine

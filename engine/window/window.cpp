@@ -23,6 +23,7 @@
 #include "engine/ui/ui_events.hpp"
 #include "engine/window/sdl_audio.hpp"
 #include "engine/window/sdl_input.hpp"
+#include "engine/window/inspector.hpp"
 #include "engine/window/video_overlay.hpp"
 
 namespace engine {
@@ -225,6 +226,7 @@ WindowRun run_window(World& world, const WindowOptions& options) {
     }
   }
 
+  Inspector inspector(session.window, session.context);
   SdlInput translate;
   update_sizes(session.window, translate);
   std::vector<InputEvent> events;
@@ -269,6 +271,7 @@ WindowRun run_window(World& world, const WindowOptions& options) {
       return true;
     };
     while (next_event(e)) {
+      if (inspector.handle_event(e, world)) continue;
       switch (e.type) {
         case SDL_QUIT:
           close = true;
@@ -376,6 +379,7 @@ WindowRun run_window(World& world, const WindowOptions& options) {
     SDL_GL_GetDrawableSize(session.window, &dw, &dh);
     session.renderer->begin_frame(dw, dh);
     world.step_frame(dt);
+    inspector.draw(world);
 
     if (screenshot_key) {
       screenshot_key = false;

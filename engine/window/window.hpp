@@ -11,11 +11,12 @@
 // frames of frame_dt, like a headless run, and never pauses; otherwise the loop pauses while the
 // window has lost the focus (after telling the world's focus steps and the registered ads network).
 //
-// Window keys: F3 toggles the renderer's debug view (skeletons and physics colliders instead of the
-// skinned bodies), F11 toggles fullscreen, F12 writes a PNG screenshot into the data folder. Closing
-// the window quits (the loop also ends when the application's quit is requested); the store is
-// flushed when the loop ends. The safe area is the whole window. While the registered ads network
-// shows a video, the video overlay (video_overlay.hpp) covers the game and takes the presses.
+// Window keys: F1 shows and hides the developer inspector (inspector.hpp), F3 toggles the renderer's
+// debug view (skeletons and physics colliders instead of the skinned bodies), F11 toggles fullscreen,
+// F12 writes a PNG screenshot into the data folder. Closing the window quits (the loop also ends
+// when the application's quit is requested); the store is flushed when the loop ends. The safe area
+// is the whole window. While the registered ads network shows a video, the video overlay
+// (video_overlay.hpp) covers the game and takes the presses.
 
 #include <cstdint>
 #include <filesystem>

@@ -176,3 +176,38 @@ TEST_F(LocalizationTest, TextsAndImagesFollowTheLanguageAndTheModifyHook) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TermSource, ListsAddsRemovesAndWritesFirstLanguageTexts) {
+  engine::TermSource source;
+  source.languages = {"English", "Chinese"};
+  EXPECT_TRUE(source.add_term("Skin_Rex_Red"));
+  EXPECT_TRUE(source.add_term("Plain"));
+  EXPECT_FALSE(source.add_term("Plain")) << "a term is held once";
+  EXPECT_EQ(source.term_list(), (std::vector<std::string>{"Skin_Rex_Red", "Plain"}));
+  EXPECT_EQ(source.first_language_text("Plain"), "");
+
+  EXPECT_TRUE(source.set_first_language_text("Skin_Rex_Red", "Rex"));
+  EXPECT_FALSE(source.set_first_language_text("Missing", "x")) << "writing a missing term adds nothing";
+  EXPECT_FALSE(source.has_term("Missing"));
+  source.find("Skin_Rex_Red")->texts.push_back("second");
+  EXPECT_TRUE(source.set_first_language_text("Skin_Rex_Red", "Rex2"));
+  EXPECT_EQ(source.find("Skin_Rex_Red")->texts, (std::vector<std::string>{"Rex2", "second"}))
+      << "only the first language changes";
+
+  EXPECT_TRUE(source.remove_term("Skin_Rex_Red"));
+  EXPECT_FALSE(source.remove_term("Skin_Rex_Red"));
+  EXPECT_EQ(source.term_list(), (std::vector<std::string>{"Plain"}));
+  // Sources are apart from the process-wide tables.
+  EXPECT_FALSE(engine::Localization::instance().has_term("Plain"));
+}
+
+TEST(TermSource, AnAssetsTableIsEditableThroughItsSharedHandle) {
+  auto asset = std::make_shared<const engine::LanguageSourceAsset>();
+  const std::shared_ptr<const engine::LanguageSourceAsset> other = asset;
+  asset->edit().add_term("T_1");
+  EXPECT_TRUE(other->source.has_term("T_1")) << "every holder sees the edit";
+}
+
+}  // namespace
