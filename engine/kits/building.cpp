@@ -1,6 +1,7 @@
 #include "engine/kits/building.hpp"
 
 #include <cmath>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -69,18 +70,15 @@ const CompiledComponent* piece_component(const Template& t) {
   return nullptr;
 }
 
-// The kind a template describes, as a Piece outside any scene.
-std::unique_ptr<Piece> read_kind(const Template& t) {
+// The kind a template describes: its root's Piece fields, read through a Piece that lives only for
+// this call (nothing of a scene may outlive the scenes' object table in a cached asset).
+std::optional<PieceKind> read_kind(const Template& t) {
   const CompiledComponent* c = piece_component(t);
-  if (!c) return nullptr;
-  auto piece = std::make_unique<Piece>();
+  if (!c) return std::nullopt;
   // The writes address fields through the root's own type, which may derive from Piece: only the
   // Piece fields are read here, with the hops counted from Piece.
-  const int extra = [&] {
-    int hops = 0;
-    for (const TypeInfo* ty = c->type; ty && ty != &type_of<Piece>(); ty = ty->base) ++hops;
-    return hops;
-  }();
+  int extra = 0;
+  for (const TypeInfo* ty = c->type; ty && ty != &type_of<Piece>(); ty = ty->base) ++extra;
   std::vector<FieldWrite> own;
   for (const FieldWrite& w : c->writes) {
     if (w.hops < extra) continue;
@@ -88,14 +86,16 @@ std::unique_ptr<Piece> read_kind(const Template& t) {
     copy.hops -= extra;
     own.push_back(std::move(copy));
   }
-  detail::apply_writes(type_of<Piece>(), piece.get(), own, {});
-  return piece;
+  Piece piece;
+  detail::apply_writes(type_of<Piece>(), &piece, own, {});
+  return PieceKind{piece.id, piece.name_, piece.category, piece.icon.asset, piece.rotation_axis,
+                   t.tree().nodes[0].name};
 }
 
 }  // namespace
 
 struct PieceRegistry::Kinds {
-  std::vector<std::unique_ptr<Piece>> pieces;
+  std::vector<std::optional<PieceKind>> pieces;
 };
 
 void PieceRegistry::describe(TypeBuilder<PieceRegistry>& t) {
@@ -105,7 +105,7 @@ void PieceRegistry::describe(TypeBuilder<PieceRegistry>& t) {
     for (std::size_t i = 0; i < v.pieces.size(); ++i) {
       const AssetRef<Template>& ref = v.pieces[i];
       if (!ref) return "entry " + std::to_string(i) + " names no template";
-      std::unique_ptr<Piece> kind = read_kind(*ref);
+      std::optional<PieceKind> kind = read_kind(*ref);
       if (!kind) return "the root of '" + ref.path + "' carries no Piece";
       if (!ids.insert(kind->id).second) {
         return "id " + std::to_string(kind->id) + " of '" + ref.path + "' is already taken by an earlier piece";
@@ -118,15 +118,16 @@ void PieceRegistry::describe(TypeBuilder<PieceRegistry>& t) {
 const PieceRegistry::Kinds& PieceRegistry::kinds() const {
   if (!kinds_) {
     auto k = std::make_shared<Kinds>();
-    for (const AssetRef<Template>& ref : pieces) k->pieces.push_back(ref ? read_kind(*ref) : nullptr);
+    for (const AssetRef<Template>& ref : pieces) k->pieces.push_back(ref ? read_kind(*ref) : std::nullopt);
     kinds_ = std::move(k);
   }
   return *kinds_;
 }
 
-const Piece* PieceRegistry::kind(int index) const {
+const PieceKind* PieceRegistry::kind(int index) const {
   if (index < 0 || index >= count()) return nullptr;
-  return kinds().pieces[static_cast<std::size_t>(index)].get();
+  const std::optional<PieceKind>& k = kinds().pieces[static_cast<std::size_t>(index)];
+  return k ? &*k : nullptr;
 }
 
 const Template* PieceRegistry::template_at(int index) const {
@@ -134,15 +135,9 @@ const Template* PieceRegistry::template_at(int index) const {
   return pieces[static_cast<std::size_t>(index)].get();
 }
 
-const std::string& PieceRegistry::object_name(int index) const {
-  static const std::string none;
-  const Template* t = template_at(index);
-  return t && !t->empty() ? t->tree().nodes[0].name : none;
-}
-
 int PieceRegistry::find(int id) const {
   for (int i = 0; i < count(); ++i) {
-    const Piece* k = kind(i);
+    const PieceKind* k = kind(i);
     if (k && k->id == id) return i;
   }
   return -1;
@@ -185,7 +180,7 @@ void PieceBuilder::describe(TypeBuilder<PieceBuilder>& t) {
 
 PieceBuilder* PieceBuilder::find(World& world) { return world.find_first<PieceBuilder>(); }
 
-const Piece* PieceBuilder::selected() const { return registry ? registry->kind(selected_) : nullptr; }
+const PieceKind* PieceBuilder::selected() const { return registry ? registry->kind(selected_) : nullptr; }
 
 bool PieceBuilder::select(int id) {
   const int index = registry ? registry->find(id) : -1;
@@ -274,7 +269,16 @@ Piece* PieceBuilder::aimed_piece() const {
   Node* hit = nullptr;
   if (!aim(point, &hit) || !hit) return nullptr;
   Piece* p = hit->get_component_in_parent<Piece>();
-  return p && p->state() == PieceState::Placed ? p : nullptr;
+  if (p && p->state() == PieceState::Placed) return p;
+  // Placements snap off the aim line, so a thin piece may stand beside the ray: aiming at the grid
+  // cell a piece stands on finds it too.
+  if (grid_step <= 0.0f) return nullptr;
+  for (Piece* q : world().find_all<Piece>()) {
+    if (q->state() != PieceState::Placed || q->node().pending_destroy()) continue;
+    const Vec3 at = q->transform().position();
+    if (std::abs(at.x - point.x) < grid_step * 0.5f && std::abs(at.z - point.z) < grid_step * 0.5f) return q;
+  }
+  return nullptr;
 }
 
 void PieceBuilder::refresh_aim() {

@@ -54,6 +54,17 @@ class Piece : public Component {
   PieceState state_ = PieceState::Queued;
 };
 
+// A kind of piece as the registry lists it: the fields of its template's Piece and the name of the
+// template's root object. A plain copyable value, held by the registry and by whoever shows it.
+struct PieceKind {
+  int id = 0;
+  std::string name;
+  std::string category;
+  std::shared_ptr<const UiSprite> icon;
+  Vec3 rotation_axis = Vec3::up();
+  std::string object_name;
+};
+
 // Events of every placed piece (see the file comment). The socket is the snap point the placement
 // used; none on open ground.
 Event<Piece&, Node*>& piece_instantiated();
@@ -86,12 +97,9 @@ struct PieceRegistry {
   std::vector<AssetRef<Template>> pieces;
 
   int count() const { return static_cast<int>(pieces.size()); }
-  // The kind at `index` as its template's root describes it (a Piece outside any scene: read its
-  // fields, never its node). Null for an index out of range.
-  const Piece* kind(int index) const;
+  // The kind at `index` as its template's root describes it; null for an index out of range.
+  const PieceKind* kind(int index) const;
   const Template* template_at(int index) const;
-  // The name of the template's root object.
-  const std::string& object_name(int index) const;
   // The index of the kind with that id, or -1.
   int find(int id) const;
 
@@ -121,7 +129,7 @@ class PieceBuilder : public Component {
   // Leaving Place mode drops the preview, leaving Edit mode puts a lifted piece back where it stood.
   void set_mode(BuildMode mode);
   // The selected kind (a registry entry), or null.
-  const Piece* selected() const;
+  const PieceKind* selected() const;
   int selected_index() const { return selected_; }
   // Selects the kind with that id (true when the registry has it); in Place mode the preview follows.
   bool select(int id);

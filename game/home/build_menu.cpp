@@ -58,7 +58,16 @@ void CategorySlot::describe(engine::TypeBuilder<CategorySlot>& t) {
   t.field("highlight", &CategorySlot::highlight);
 }
 
-bool CategorySlot::OpensAtOnce() const { return group && (group->group_id == "Tree" || group->group_id == "Coral"); }
+bool CategorySlot::OpensAtOnce() const {
+  if (!group || (group->group_id != "Tree" && group->group_id != "Coral")) return false;
+  // A menu with both lists the first: a second would replace the list and leave two highlights.
+  if (CategoryPanel* panel = node().get_component_in_parent<CategoryPanel>()) {
+    for (const engine::Handle<CategorySlot>& s : panel->slots) {
+      if (CategorySlot* other = s.get(); other && other != this && other->selected) return false;
+    }
+  }
+  return true;
+}
 
 void CategorySlot::on_start() {
   UISlot::on_start();
@@ -148,12 +157,11 @@ void ItemSlot::on_start() {
 
 void ItemSlot::ShowValue(bool shown) { SetShown(value.get(), shown); }
 
-void ItemSlot::SetSlot(const BuildPiece* piece, int qty, bool isSelected, const std::string& name) {
+void ItemSlot::SetSlot(const engine::PieceKind* piece, int qty, bool isSelected) {
   if (piece) {
-    item = const_cast<BuildPiece*>(piece);
-    itemName = name;
+    item = *piece;
     if (engine::UiImage* image = icon.get()) {
-      image->set_override_sprite(piece->icon.asset);
+      image->set_override_sprite(piece->icon);
       image->node().set_active(true);
     }
     quantity = qty;
@@ -161,13 +169,12 @@ void ItemSlot::SetSlot(const BuildPiece* piece, int qty, bool isSelected, const 
     ShowValue(qty >= 0);
     selected = isSelected;
     if (engine::UiText* text = title.get()) {
-      text->set_text(itemName);
+      text->set_text(piece->object_name);
       text->node().set_active(isSelected);
     }
     AnimateGain();
   } else {
     item.reset();
-    itemName.clear();
     quantity = 0;
     SetShown(icon.get(), false);
     ShowValue(false);
@@ -223,7 +230,7 @@ void ItemSlot::ClickSlot() {
   }
   if (ItemPanel* panel = node().get_component_in_parent<ItemPanel>()) panel->CancelSelection();
   SelectSlot();
-  home->StartBuild(item.get(), this);
+  home->StartBuild(GetPiece(), this);
 }
 
 void ItemSlot::RefreshQuantity(int n) {
@@ -241,7 +248,7 @@ void ItemPanel::describe(engine::TypeBuilder<ItemPanel>& t) {
     // Every kind of the largest category needs its own slot.
     std::map<std::string, int> perCategory;
     for (int i = 0; i < p.registry->count(); ++i) {
-      if (const engine::Piece* kind = p.registry->kind(i)) ++perCategory[kind->category];
+      if (const engine::PieceKind* kind = p.registry->kind(i)) ++perCategory[kind->category];
     }
     for (const auto& [category, n] : perCategory) {
       if (n > static_cast<int>(p.ItemList.size())) {
@@ -260,10 +267,10 @@ void ItemPanel::Show(const GroupData& group) {
   if (!registry) return;
   std::size_t next = 0;
   for (int i = 0; i < registry->count(); ++i) {
-    const engine::Piece* kind = registry->kind(i);
+    const engine::PieceKind* kind = registry->kind(i);
     if (!kind || kind->category != group.group_id) continue;
     if (next >= ItemList.size()) break;
-    if (ItemSlot* slot = ItemList[next++].get()) slot->SetSlot(kind, PieceStock(kind->id), false, registry->object_name(i));
+    if (ItemSlot* slot = ItemList[next++].get()) slot->SetSlot(kind, PieceStock(kind->id), false);
   }
 }
 

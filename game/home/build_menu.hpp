@@ -3,6 +3,7 @@
 // stock left of each kind, and the base of both kinds of button.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,21 +118,19 @@ class ItemSlot : public UISlot {
   engine::Handle<engine::UiText> title;
   int quantity = 0;
   engine::Handle<engine::Animator> animator;
-  // A registry entry: the kind this slot places.
-  engine::Handle<BuildPiece> item;
-  // The shown title of the kind: its template's object name.
-  std::string itemName;
+  // The kind this slot places (a copy of its registry entry), none for an empty slot.
+  std::optional<engine::PieceKind> item;
 
   void on_start() override;
 
-  void SetSlot(const BuildPiece* piece, int qty, bool isSelected, const std::string& name = {});
+  void SetSlot(const engine::PieceKind* piece, int qty, bool isSelected);
   void SetSlotCustom(std::shared_ptr<const engine::UiSprite> sprite, const std::string& text, int qty, bool isSelected);
   void AnimateGain();
   void ShowTitle();
   void SelectSlot() override;
   void UnselectSlot() override;
   void ClickSlot() override;
-  BuildPiece* GetPiece() const { return item.get(); }
+  const engine::PieceKind* GetPiece() const { return item ? &*item : nullptr; }
   void RefreshQuantity(int n);
 
  private:

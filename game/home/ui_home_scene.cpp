@@ -210,14 +210,14 @@ void UIHomeScene::OpenItem(const GroupData& group) {
   if (ItemPanel* panel = list->get_component<ItemPanel>()) panel->Show(group);
 }
 
-void UIHomeScene::StartBuild(engine::Piece* piece, ItemSlot* slot) {
+void UIHomeScene::StartBuild(const engine::PieceKind* piece, ItemSlot* slot) {
   PlaySound("ClickButton");
   if (!piece) {
     engine::log_warning("[UIHomeScene] StartBuild without a piece");
     return;
   }
   currentSlot = slot;
-  currentItem = piece;
+  currentItem = *piece;
   engine::PieceBuilder* builder = Builder();
   if (!builder) return;
   builder->set_mode(PlacementMode::None);
@@ -234,13 +234,13 @@ void UIHomeScene::ShowBuyPieces(ItemSlot* slot) {
   engine::Node* panel = BuyPiecePanel.get();
   engine::Node* iconNode = panel ? panel->find("Contanier/content/Icon") : nullptr;
   engine::UiImage* image = iconNode ? iconNode->get_component<engine::UiImage>() : nullptr;
-  const engine::Piece* piece = slot ? slot->GetPiece() : nullptr;
-  if (image && piece) image->set_sprite(piece->icon.asset);
+  const engine::PieceKind* piece = slot ? slot->GetPiece() : nullptr;
+  if (image && piece) image->set_sprite(piece->icon);
 }
 
 void UIHomeScene::BuyPieces() {
   ItemSlot* slot = currentSlot.get();
-  const engine::Piece* piece = slot ? slot->GetPiece() : nullptr;
+  const engine::PieceKind* piece = slot ? slot->GetPiece() : nullptr;
   if (!piece) {
     // A second tap after a purchase has cleared the slot: nothing to buy, nothing to pay.
     engine::log_warning("[UIHomeScene] BuyPieces without a piece to buy");
@@ -259,7 +259,7 @@ void UIHomeScene::BuyPieces() {
   TrackDesign("Home:Click:BuyPieces");
 }
 
-bool UIHomeScene::IsOverLimit(const engine::Piece* piece) const {
+bool UIHomeScene::IsOverLimit(const engine::PieceKind* piece) const {
   if (!piece) return false;
   int limit = kDefaultMaxPieces;
   for (const engine::AssetRef<GroupData>& g : Groups) {
@@ -278,7 +278,7 @@ bool UIHomeScene::IsOverLimit(const engine::Piece* piece) const {
 }
 
 void UIHomeScene::PlacePiece() {
-  const engine::Piece* piece = currentItem.get();
+  const engine::PieceKind* piece = currentItem ? &*currentItem : nullptr;
   if (!piece) {
     engine::log_warning("[UIHomeScene] PlacePiece without a piece to place");
     return;
@@ -291,8 +291,8 @@ void UIHomeScene::PlacePiece() {
     return;
   }
   engine::PieceBuilder* builder = Builder();
-  const std::string name = builder && builder->registry ? builder->registry->object_name(builder->selected_index()) : "";
-  TrackDesign("Home:Click:PlacePrefab:" + name);
+  const engine::PieceKind* selected = builder ? builder->selected() : nullptr;
+  TrackDesign("Home:Click:PlacePrefab:" + (selected ? selected->object_name : std::string()));
   if (!builder || builder->mode() != PlacementMode::Place) return;
   // The category is read before placing: placing the last piece of a stock ends Place mode.
   const std::string category = piece->category;
@@ -319,7 +319,7 @@ void UIHomeScene::RotatePiece() {
   PlaySound("ClickButton");
   engine::PieceBuilder* builder = Builder();
   if (!builder) return;
-  if (const engine::Piece* kind = builder->selected()) builder->rotate_preview(kind->rotation_axis);
+  if (const engine::PieceKind* kind = builder->selected()) builder->rotate_preview(kind->rotation_axis);
 }
 
 void UIHomeScene::StartDestroy() {

@@ -4,6 +4,7 @@
 // stock, buying more pieces and the buttons that drive the builder. Two camera presets go with the
 // two modes: around the player's animal, and a wider view for building in which the animal is hidden.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +77,7 @@ class UIHomeScene : public GameUI::UISceneBase {
 
   // The piece being bought or placed: a registry entry and the list slot that shows it.
   engine::Handle<ItemSlot> currentSlot;
-  engine::Handle<engine::Piece> currentItem;
+  std::optional<engine::PieceKind> currentItem;
 
   void on_create() override;
   void on_start() override;
@@ -100,11 +101,11 @@ class UIHomeScene : public GameUI::UISceneBase {
 
   // The build menu.
   void OpenItem(const GroupData& group);
-  void StartBuild(engine::Piece* piece, ItemSlot* slot);
+  void StartBuild(const engine::PieceKind* piece, ItemSlot* slot);
   void ShowBuyPieces(ItemSlot* slot);
   void BuyPieces();
   void PlacePiece();
-  bool IsOverLimit(const engine::Piece* piece) const;
+  bool IsOverLimit(const engine::PieceKind* piece) const;
   void OnPieceInstantiated(engine::Piece& piece, engine::Node* socket);
   void RotatePiece();
   void StartDestroy();
@@ -118,8 +119,10 @@ class UIHomeScene : public GameUI::UISceneBase {
   std::string_view RewardedAdsPlacement() const override { return "HomeGetCoins"; }
   std::string_view HidePanelAdsPlacement() const override { return "HideHomePanel"; }
 
- protected:
+  // After a paid coin video: closes "NoCoinPanel" when it is open.
   void OnRewardGranted() override;
+
+ protected:
   void DelayHide() override;
   // The home screen plays its panel sounds only where an audio manager exists.
   bool RequiresAudioManager() const override { return false; }

@@ -116,9 +116,9 @@ TEST(Building, RegistryReadsKindsInOrderAndRejectsRepeatedIdsAndBareTemplates) {
   ASSERT_EQ(w.registry->count(), 2);
   EXPECT_EQ(w.registry->kind(0)->id, 1);
   EXPECT_EQ(w.registry->kind(0)->category, "Tree");
-  EXPECT_EQ(w.registry->kind(1)->name_, "Rock");
+  EXPECT_EQ(w.registry->kind(1)->name, "Rock");
   EXPECT_EQ(w.registry->kind(1)->rotation_axis, (engine::Vec3{1, 0, 0}));
-  EXPECT_EQ(w.registry->object_name(1), "GreyRock");
+  EXPECT_EQ(w.registry->kind(1)->object_name, "GreyRock");
   EXPECT_EQ(w.registry->find(7), 1);
   EXPECT_EQ(w.registry->find(3), -1);
   EXPECT_EQ(w.registry->kind(2), nullptr);
