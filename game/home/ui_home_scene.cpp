@@ -104,21 +104,7 @@ void UIHomeScene::InitData() {
 }
 
 void UIHomeScene::UpdateData(std::string_view dataName, float currentValue, float maxValue) {
-  if (dataName == "Level") {
-    if (engine::UiText* text = TextLevel.get()) text->set_text(fmt::format("{}", currentValue));
-    return;
-  }
-  engine::UiImage* bar = nullptr;
-  if (dataName == "Health") {
-    bar = PlayerHealth.get();
-  } else if (dataName == "LevelExp") {
-    bar = PlayerLevelExp.get();
-  } else if (dataName == "Mana") {
-    bar = PlayerMana.get();
-  }
-  if (!bar) return;
-  // An animal not set up yet has a maximum of 0: an empty bar, not NaN.
-  bar->set_fill_amount(maxValue > 0.0f ? currentValue / maxValue : 0.0f);
+  UpdateStatus(dataName, currentValue, maxValue, TextLevel.get(), PlayerHealth.get(), PlayerLevelExp.get(), PlayerMana.get());
 }
 
 void UIHomeScene::UIAnimation(std::string_view kind) {

@@ -34,6 +34,7 @@
 #include "game/rpg/player_skin.hpp"
 #include "game/services/analytics_manager.hpp"
 #include "game/ui/ui_manager.hpp"
+#include "tests/game/rpg/item_content.hpp"
 #include "tests/support/frames_until.hpp"
 #include "tests/support/fresh_app.hpp"
 
@@ -106,6 +107,12 @@ struct HomeScene {
     return out;
   }
   void SetCoins(int coins) { PlayerPrefsKey::AddGameCoins(coins - PlayerPrefsKey::GameCoins()); }
+  // Build mode with the first tree selected for placing, with that stock.
+  bool StartPlacingPine(int stock) {
+    Home::SetPieceStock(1, stock);
+    engine::UiDriver ui = Ui();
+    return ui.tap("HomeUI/Panel_Common/BuildButton") && ui.tap("HomeUI/Panel_Item/Slot0");
+  }
   // Turns the home camera round the player, so the screen's centre aims at other ground.
   void Heading(float degrees) {
     if (engine::OrbitCamera* cam = screen->cineCamera.get()) cam->set_x_axis(degrees);
@@ -239,10 +246,8 @@ TEST(HomeScene, StockOfOneThenBuyingFiveForExactlyAHundredCoins) {
 TEST(HomeScene, TheLimitOfACategoryRefusesThePieceBeyondIt) {
   HomeScene s;
   ASSERT_NE(s.screen, nullptr);
-  Home::SetPieceStock(kPine, 30);
+  ASSERT_TRUE(s.StartPlacingPine(30));
   engine::UiDriver ui = s.Ui();
-  ASSERT_TRUE(ui.tap(Path("Panel_Common/BuildButton")));
-  ASSERT_TRUE(ui.tap(Path("Panel_Item/Slot0")));
   for (int i = 0; i < 20; ++i) s.screen->PlacePiece();
   ASSERT_EQ(s.Standing().size(), 20u);
   ASSERT_NE(s.builder->preview(), nullptr);
@@ -310,10 +315,8 @@ TEST(HomeScene, MenuCategoriesAndWhatAPlacementTellsTheQuests) {
 TEST(HomeScene, PlacedPiecesStandAgainAfterAReload) {
   HomeScene s;
   ASSERT_NE(s.screen, nullptr);
-  Home::SetPieceStock(kPine, 5);
+  ASSERT_TRUE(s.StartPlacingPine(5));
   engine::UiDriver ui = s.Ui();
-  ASSERT_TRUE(ui.tap(Path("Panel_Common/BuildButton")));
-  ASSERT_TRUE(ui.tap(Path("Panel_Item/Slot0")));
   const float headings[] = {0.0f, 60.0f, 120.0f};
   for (float h : headings) {
     s.Heading(h);
@@ -352,6 +355,45 @@ TEST(HomeScene, PlacedPiecesStandAgainAfterAReload) {
     const engine::Vec3 d = back[i]->transform().position() - poses[i].at;
     EXPECT_LT(d.length(), 1e-3f) << i;
     EXPECT_NEAR(back[i]->transform().euler_angles().y, poses[i].yaw, 1e-3f) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HomeContent, ShortCameraPresetsAndShortPieceListsFailTheLoad) {
+  engine::register_engine_types();
+  zevo_test::ItemContent content;
+  for (const char* name : {"A", "B"}) {
+    content.Asset(std::string("Pieces/") + name,
+                  std::string(R"({"template": {"name": ")") + name + R"(", "components": [{"type": "Piece", "id": )" +
+                      (name[0] == 'A' ? "1" : "2") + R"(, "category": "Tree"}]}})");
+  }
+  content.Asset("Pieces/Registry", R"({"type": "PieceRegistry", "pieces": ["Pieces/A", "Pieces/B"]})");
+  const std::string slot = R"({"name": "S", "components": [{"type": "HomeItemSlot"}]})";
+  struct Case {
+    const char* path;
+    std::string json;
+    const engine::TypeInfo& type;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Cam/Short", R"({"type": "CameraValue", "CommonOrbit": [{"h": 1, "r": 2}, {"h": 1, "r": 2}],
+                        "CommonOffset": [[0,0,0],[0,0,0],[0,0,0]], "BuildOrbit": [{}, {}, {}],
+                        "BuildOffset": [[0,0,0],[0,0,0],[0,0,0]]})",
+       engine::type_of<Home::CameraValue>(), "CommonOrbit has 2 entries"},
+      {"UI/OneSlot", R"({"template": {"name": "List", "components": [{"type": "ItemPanel",
+                        "registry": "Pieces/Registry", "ItemList": ["S"]}], "children": [)" + slot + "]}}",
+       engine::type_of<engine::Template>(), "category 'Tree' has 2 pieces but the list has 1 slots"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    content.Asset(c.path, c.json);
+    engine::LogCapture log;
+    auto r = engine::assets().try_load(c.path, c.type);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message().find(c.reason), std::string::npos) << r.error().message();
   }
 }
 
