@@ -25,6 +25,17 @@
 
 namespace {
 
+// Counts what happens to its own piece.
+class CountingAddon : public engine::PieceAddon {
+  ZEVO_COMPONENT(CountingAddon, engine::PieceAddon)
+  int placed = 0;
+  std::vector<engine::PieceState> removed;
+
+ protected:
+  void on_piece_instantiated(engine::Piece&, engine::Node*) override { ++placed; }
+  void on_piece_destroyed(engine::Piece& p) override { removed.push_back(p.state()); }
+};
+
 constexpr const char* kPine =
     R"({"template": {"name": "PineTree", "components": [{"type": "Piece", "id": 1, "name": "Pine", "category": "Tree"},
                                           {"type": "BoxCollider", "size": [1, 4, 1], "center": [0, 2, 0]}]}})";
@@ -201,6 +212,9 @@ TEST(Building, RemoveAndEditActOnTheAimedPieceOnly) {
   engine::Piece* b = w.builder->place_preview();
   ASSERT_TRUE(a && b);
   w.builder->set_mode(engine::BuildMode::None);
+  // An add-on hears of its own piece only.
+  CountingAddon* addon = b->node().add_component<CountingAddon>();
+  EXPECT_EQ(addon->piece(), b);
   w.world->step_frame(1.0 / 60.0);
 
   // Removal only in Destroy mode, only where the aim finds a piece.
@@ -216,6 +230,7 @@ TEST(Building, RemoveAndEditActOnTheAimedPieceOnly) {
   w.world->step_frame(1.0 / 60.0);
   ASSERT_EQ(w.Standing().size(), 1u);
   EXPECT_EQ(w.Standing()[0], b);
+  EXPECT_TRUE(addon->removed.empty());
 
   // Edit lifts the aimed piece; placing puts it down at the new aim; abandoning puts it back.
   w.builder->set_mode(engine::BuildMode::Edit);
@@ -228,6 +243,7 @@ TEST(Building, RemoveAndEditActOnTheAimedPieceOnly) {
   EXPECT_EQ(b->state(), engine::PieceState::Placed);
   EXPECT_NEAR(b->transform().position().x, -6.0f, 1e-3f);
   EXPECT_EQ(w.instantiated.back(), b);
+  EXPECT_EQ(addon->placed, 1);
   w.Aim({-6, 0, 2});
   ASSERT_TRUE(w.builder->edit_aimed());
   w.Aim({20, 0, 20});
@@ -236,6 +252,10 @@ TEST(Building, RemoveAndEditActOnTheAimedPieceOnly) {
   EXPECT_EQ(b->state(), engine::PieceState::Placed);
   EXPECT_NEAR(b->transform().position().x, -6.0f, 1e-3f);
   for (engine::Collider* c : b->node().get_components_in_children<engine::Collider>(true)) EXPECT_TRUE(c->enabled());
+  w.builder->set_mode(engine::BuildMode::Destroy);
+  w.Aim({-6, 0, 2});
+  ASSERT_TRUE(w.builder->remove_aimed());
+  EXPECT_EQ(addon->removed, std::vector<engine::PieceState>{engine::PieceState::Removing});
 }
 
 TEST(Building, StoreBringsPlacedPiecesBackAndSurvivesBadFiles) {
