@@ -75,6 +75,8 @@
 #include "game/foundation/sprite_adapter.hpp"
 #include "game/home/child.hpp"
 #include "game/home/follower.hpp"
+#include "game/home/build_menu.hpp"
+#include "game/home/camera_value.hpp"
 #include "game/home/ui_home_scene.hpp"
 #include "game/rpg/buff_manager.hpp"
 #include "game/rpg/equipment.hpp"
@@ -206,4 +208,7 @@ void register_game_types() {
       GameUI::XTweenTransform, GameUI::XTweenTransformCamera, GameUI::XTweenWidth, GameUI::XGradient>();
   // Developer test tools.
   register_devtools_types();
+  // The home base's build menu and camera presets.
+  add<Home::UISlot, Home::CategorySlot, Home::CategoryPanel, Home::ItemSlot, Home::ItemPanel, Home::OrbitValue,
+      Home::CameraValue>();
 }

@@ -5,6 +5,7 @@
 #include "engine/data/assets.hpp"
 #include "engine/data/template.hpp"
 #include "engine/audio/audio_types.hpp"
+#include "engine/kits/building.hpp"
 #include "engine/kits/camera_rig.hpp"
 #include "engine/kits/effects.hpp"
 #include "engine/kits/follow_bar.hpp"
@@ -70,6 +71,7 @@ void register_engine_types() {
   register_effect_types();
   register_ui_particle_types();
   register_text_mesh_types();
+  register_building_types();
 }
 
 }  // namespace engine

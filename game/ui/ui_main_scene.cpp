@@ -53,21 +53,7 @@ void UIMainScene::on_destroy() {
 }
 
 void UIMainScene::UpdateData(std::string_view dataName, float currentValue, float maxValue) {
-  engine::UiImage* bar = nullptr;
-  if (dataName == "Level") {
-    if (engine::UiText* text = TextLevel.get()) text->set_text(fmt::format("{}", currentValue));
-    return;
-  }
-  if (dataName == "Health") {
-    bar = PlayerHealth.get();
-  } else if (dataName == "LevelExp") {
-    bar = PlayerLevelExp.get();
-  } else if (dataName == "Mana") {
-    bar = PlayerMana.get();
-  }
-  if (!bar) return;
-  // A maximum of 0 (an animal not set up yet) would put infinity or NaN into the bar: it reads as empty.
-  bar->set_fill_amount(maxValue > 0.0f ? currentValue / maxValue : 0.0f);
+  UpdateStatus(dataName, currentValue, maxValue, TextLevel.get(), PlayerHealth.get(), PlayerLevelExp.get(), PlayerMana.get());
 }
 
 void UIMainScene::UpdateScripts(std::string_view valueName) {

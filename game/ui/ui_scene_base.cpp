@@ -1,5 +1,7 @@
 #include "game/ui/ui_scene_base.hpp"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <string>
 
@@ -110,6 +112,20 @@ void UISceneBase::ShowNoAdsPrompt() {
   if (!spawner) return;
   const engine::Localization& texts = engine::Localization::instance();
   spawner->SpawnUI("NoAds", texts.translate("UIPrompt_NoAds"), texts.translate("UIPrompt_NoAdsDes"), "", "");
+}
+
+void UISceneBase::UpdateStatus(std::string_view dataName, float currentValue, float maxValue, engine::UiText* level,
+                               engine::UiImage* health, engine::UiImage* levelExp, engine::UiImage* mana) {
+  if (dataName == "Level") {
+    if (level) level->set_text(fmt::format("{}", currentValue));
+    return;
+  }
+  engine::UiImage* bar = dataName == "Health"     ? health
+                         : dataName == "LevelExp" ? levelExp
+                         : dataName == "Mana"     ? mana
+                                                  : nullptr;
+  if (!bar) return;
+  bar->set_fill_amount(maxValue > 0.0f ? currentValue / maxValue : 0.0f);
 }
 
 void UISceneBase::SetCoin() {

@@ -14,6 +14,7 @@
 #include "engine/platform/review.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/routine.hpp"
+#include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_text.hpp"
 #include "game/ui/rewarded_video.hpp"
 
@@ -63,6 +64,11 @@ class UISceneBase : public engine::Component {
   const RewardedVideo& CoinVideo() const { return coinVideo_; }
 
  protected:
+  // The heads-up refresh both playing screens share: "Level" writes the level text, "Health",
+  // "LevelExp" and "Mana" fill their bar to current / maximum (empty for a maximum of 0, an animal
+  // not set up yet, instead of NaN); other names do nothing.
+  static void UpdateStatus(std::string_view dataName, float currentValue, float maxValue, engine::UiText* level,
+                           engine::UiImage* health, engine::UiImage* levelExp, engine::UiImage* mana);
   // The scene's reaction to a hide; runs inside HidePanel.
   virtual void DelayHide();
   // Runs when the coin video closes: pays the coins, then OnRewardGranted.
