@@ -112,6 +112,9 @@
 #include "game/ui/ui_start.hpp"
 #include "game/ui/tween/x_gradient.hpp"
 #include "game/ui/tween/x_tween_kinds.hpp"
+#include "game/ui/ui_layout_adapters.hpp"
+#include "game/ui/ui_map_select.hpp"
+#include "game/ui/ui_prepar_scene.hpp"
 
 namespace {
 
@@ -203,4 +206,7 @@ void register_game_types() {
   add<GameUI::XTweener, GameUI::XTweenAlpha, GameUI::XTweenBlink, GameUI::XTweenColor, GameUI::XTweenFOV,
       GameUI::XTweenHeight, GameUI::XTweenPosition, GameUI::XTweenRotation, GameUI::XTweenScale, GameUI::XTweenSize,
       GameUI::XTweenTransform, GameUI::XTweenTransformCamera, GameUI::XTweenWidth, GameUI::XGradient>();
+  // The lobby's screen, its map list and the screen layout adapters.
+  add<UIPreparScene, UIMapSelect, ItemMap, UIPosition, BGAdjust, TouchStickPosition, AdaptContentSize,
+      InitShaderQuality, UIPlaySound>();
 }
