@@ -18,6 +18,7 @@
 #include "engine/data/scenes.hpp"
 #include "engine/data/template.hpp"
 #include "engine/kits/localization.hpp"
+#include "engine/kits/quest.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/key_value_store.hpp"
 #include "engine/platform/standins.hpp"
@@ -30,6 +31,8 @@
 #include "game/services/analytics_manager.hpp"
 #include "game/services/mobile_ads_manager.hpp"
 #include "game/services/mobile_notifi_manager.hpp"
+#include "game/rpg/player_inventory.hpp"
+#include "game/rpg/quest_inventory.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_map_select.hpp"
 #include "tests/support/frames_until.hpp"
@@ -47,6 +50,7 @@ engine::StandInSettings Settings() {
   s.ads.load_delay_seconds = 0.01;
   s.ads.video_seconds = 0.05;
   s.notifications.request_delay_seconds = 0.01;
+  s.review.delay_seconds = 0.01;
   return s;
 }
 
@@ -303,6 +307,26 @@ TEST(Lobby, AVideoPaidInTheLobbyHidesTheCoinVideoPanelOverTheShop) {
   EXPECT_FALSE(b.registry->IsOpen("NoCoinPanel"));
   EXPECT_TRUE(b.registry->IsOpen("ShopPanel"));
   EXPECT_FALSE(b.menu->get_bool("Show")) << "the shop keeps the screen";
+}
+
+// What the game scene's code asks of whichever screen is there reaches the lobby too.
+TEST(Lobby, TheBagAndTheQuestRewardReachTheLobbysPanels) {
+  BuiltLobby b({"CoinShopPanel", "RatePanel"});
+  PlayerInventory* bag = b.run.world.create_node("Bag")->add_component<PlayerInventory>();
+  b.Frames(1);
+  ASSERT_LT(PlayerPrefsKey::GameGems(), bag->GetNextSlotPrice());
+  EXPECT_FALSE(bag->PurchaseInventorySlot());
+  EXPECT_TRUE(b.registry->IsOpen("CoinShopPanel")) << "too few gems for another row: the gem shop";
+  EXPECT_TRUE(b.menu->get_bool("Hide"));
+  b.registry->Close("CoinShopPanel");
+
+  // The fifth completed quest since the last prompt asks for a rating; without the platform's
+  // review the lobby's own panel opens.
+  PlayerPrefsKey::SetCallRateCount(4);
+  b.run.world.create_node("Quests")->add_component<QuestInventory>();
+  const engine::Value reward = std::string("10_5");
+  engine::quest_system(b.run.world).bus().send(nullptr, nullptr, engine::Name("Reward"), engine::Name("Coin"), reward);
+  ASSERT_TRUE(b.run.Until([&] { return b.registry->IsOpen("RatePanel"); }));
 }
 
 // ---------------------------------------------------------------- the map list
