@@ -131,9 +131,13 @@ engine::Animator* UIPreparScene::MenuAnimator() const {
   return menu ? menu->get_component<engine::Animator>() : nullptr;
 }
 
-void UIPreparScene::OnAfterPanelShown(const std::string&) {
+void UIPreparScene::OnAfterPanelShown(const std::string& key) {
   static const engine::Name kShow("Show");
   static const engine::Name kHide("Hide");
+  // A key the lobby does not hold opened nothing (the registry logged it): sending the menu away
+  // would leave an empty screen with nothing to close.
+  GameUI::UIManager* registry = GameUI::UIManager::Instance.get();
+  if (!registry || !registry->Get(key)) return;
   engine::Animator* menu = MenuAnimator();
   // Already hidden or on its way out: a second trigger would play the slide again later.
   if (menu && menu->current_state().has_tag(kShow)) menu->set_trigger(kHide);

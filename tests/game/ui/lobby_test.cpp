@@ -262,6 +262,8 @@ struct BuiltLobby {
 TEST(Lobby, TheMenuStepsAsideForPanelsAndReturnsWhenOneIsHidden) {
   BuiltLobby b({"SkinPanel", "CoinShopPanel", "ShopPanel", "NoCoinPanel"});
   ASSERT_TRUE(b.Shows());
+  b.lobby->ShowPanel("GetSkinPanel");
+  EXPECT_FALSE(b.menu->get_bool("Hide")) << "a key the lobby lacks opens nothing: the menu stays";
   b.lobby->ShowPanel("SkinPanel");
   EXPECT_TRUE(b.menu->get_bool("Hide")) << "shown: opening a panel sends it away";
   b.Frames(20);
