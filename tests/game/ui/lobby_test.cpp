@@ -405,6 +405,12 @@ TEST(Lobby, TheMapListPutsTheSelectedMapFirstAndAPickMovesTheMarks) {
   b.Frames(1);
   EXPECT_EQ(panel.list->MapContainer ? panel.list->MapContainer->child_count() : panel.node->child_count(), 3)
       << "the old rows are gone";
+
+  // The panel going with its scene takes its rows along.
+  const std::vector<engine::Handle<ItemMap>> rows = panel.list->SpawnedItems();
+  b.run.world.destroy(panel.node);
+  b.Frames(1);
+  EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const engine::Handle<ItemMap>& r) { return bool(r); }));
 }
 
 TEST(Lobby, WithoutAStoredMapTheDefaultLeadsAndOnlyTheLobbyStoresIt) {
