@@ -115,6 +115,9 @@
 #include "game/ui/ui_start.hpp"
 #include "game/ui/tween/x_gradient.hpp"
 #include "game/ui/tween/x_tween_kinds.hpp"
+#include "game/ui/ui_layout_adapters.hpp"
+#include "game/ui/ui_map_select.hpp"
+#include "game/ui/ui_prepar_scene.hpp"
 
 namespace {
 
@@ -211,4 +214,7 @@ void register_game_types() {
   // The home base's build menu and camera presets.
   add<Home::UISlot, Home::CategorySlot, Home::CategoryPanel, Home::ItemSlot, Home::ItemPanel, Home::OrbitValue,
       Home::CameraValue>();
+  // The lobby's screen, its map list and the screen layout adapters.
+  add<UIPreparScene, UIMapSelect, ItemMap, UIPosition, BGAdjust, TouchStickPosition, AdaptContentSize,
+      InitShaderQuality, UIPlaySound>();
 }

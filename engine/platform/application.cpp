@@ -101,6 +101,13 @@ std::optional<int> meminfo_total_mb(std::string_view meminfo) {
   return std::nullopt;
 }
 
+std::string graphics_version_text(const char* gl_version) {
+  if (!gl_version || !*gl_version) return std::string(DeviceInfo::kHeadlessGraphicsVersion);
+  const std::string_view text(gl_version);
+  if (text.starts_with("OpenGL")) return std::string(text);
+  return "OpenGL " + std::string(text);
+}
+
 DeviceInfo probe_device() {
   DeviceInfo d;
   std::string error;

@@ -26,12 +26,21 @@ struct DeviceInfo {
   int system_memory_mb = 0;
   int graphics_memory_mb = 0;
   int shader_level = 0;  // 20 .. 50: the capability tier of the graphics device
+  // The graphics interface and its version as the device names it ("OpenGL ES 3.2 ...", "OpenGL 4.6
+  // ..."): a fixed text until a window's context reports its own, and for headless runs.
+  std::string graphics_version = std::string(kHeadlessGraphicsVersion);
+
+  static constexpr std::string_view kHeadlessGraphicsVersion = "OpenGL 3.3 (headless)";
 };
 
 // Reads the device: total memory from /proc/meminfo; dedicated video memory from the kernel's DRM
 // driver when it tells (else a quarter of system memory, what an integrated GPU may borrow); shader
 // level 50, the tier of the desktop renderer's GL 3.3 context (the renderer lowers it if it gets less).
 DeviceInfo probe_device();
+// The device's graphics version text from a GL context's version string: an ES context names itself
+// ("OpenGL ES 3.2 ..."), a desktop one gives only numbers and the vendor's words ("4.6 (Core Profile)
+// Mesa ..."), which get the interface's name in front. Null or empty keeps the headless text.
+std::string graphics_version_text(const char* gl_version);
 // "MemTotal:  16314236 kB" in /proc/meminfo text, in MiB.
 std::optional<int> meminfo_total_mb(std::string_view meminfo);
 
@@ -100,6 +109,8 @@ class Application {
   void set_system_memory_mb(int mb) { device_.system_memory_mb = mb; }
   void set_graphics_memory_mb(int mb) { device_.graphics_memory_mb = mb; }
   void set_shader_level(int level) { device_.shader_level = level; }
+  const std::string& graphics_version() const { return device_.graphics_version; }
+  void set_graphics_version(std::string text) { device_.graphics_version = std::move(text); }
 
   // Hands an http(s) URL to the opener. Returns false, opening nothing, for any other URL (logged),
   // when the opener fails, and without an opener (tests, headless runs), where nothing can open it.

@@ -205,6 +205,7 @@ WindowRun run_window(World& world, const WindowOptions& options) {
   session.renderer->set_debug_view(options.debug_view);
   log_info("window: {} on {}, {} bone matrices a frame", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
            reinterpret_cast<const char*>(glGetString(GL_RENDERER)), session.renderer->bone_limit());
+  app().set_graphics_version(graphics_version_text(reinterpret_cast<const char*>(glGetString(GL_VERSION))));
 
   // --- the world's backends ---
   RenderSystem::of(world).set_backend(session.renderer);

@@ -375,3 +375,6 @@ void PlayerPrefsKey::ResetRunState() {
   EnterHomeCount = EnterMainCount = EnterPrepareCount = 0;
   PlayerPrefsQuest::Reset();  // the active quests belong to the run as well
 }
+
+int PlayerPrefsKey::StoredControlType() { return store().get_int("Game_ControlType", 0); }
+int PlayerPrefsKey::StoredControlSensitivity() { return store().get_int("Game_ControlSensitivity", 50); }

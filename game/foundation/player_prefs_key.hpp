@@ -148,6 +148,11 @@ class PlayerPrefsKey {
   // Restores the run-time state to its app-start values (a new app run; tests).
   static void ResetRunState();
 
+  // The stored control settings ("Game_ControlType", default 0; "Game_ControlSensitivity", default
+  // 50). The lobby loads them into MoveControlType and Sensitivity at each of its starts.
+  static int StoredControlType();
+  static int StoredControlSensitivity();
+
  private:
   static engine::KeyValueStore& store();
 };

@@ -14,6 +14,7 @@
 #include "game/foundation/player_prefs_key.hpp"
 #include "game/rpg/interactable.hpp"
 #include "game/rpg/item_text.hpp"
+#include "game/ui/ui_prepar_scene.hpp"
 
 void PlayerInventory::describe(engine::TypeBuilder<PlayerInventory>& t) {
   t.field("baseSize", &PlayerInventory::baseSize);
@@ -101,7 +102,7 @@ bool PlayerInventory::PurchaseInventorySlot() {
   if (price < 0) return false;  // a price table without this row's price (refused by content checks)
   if (PlayerPrefsKey::GameGems() < price) {
     ShowMessage("UIPrompt_NotEnoughDiamonds", "You need more diamonds to purchase this expansion!");
-    // TODO(U3): open the lobby's panel "CoinShopPanel" when its UI (UIPreparScene::Instance) exists.
+    if (UIPreparScene* lobby = UIPreparScene::Instance.get()) lobby->ShowPanel("CoinShopPanel");
     return false;
   }
   PlayerPrefsKey::AddGameGems(-price);

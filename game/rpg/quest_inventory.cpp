@@ -22,6 +22,7 @@
 #include "game/rpg/save_quest.hpp"
 #include "game/services/analytics_manager.hpp"
 #include "game/ui/ui_main_scene.hpp"
+#include "game/ui/ui_prepar_scene.hpp"
 
 namespace {
 
@@ -117,8 +118,8 @@ void QuestInventory::Reward(std::string_view value) {
   if (PlayerPrefsKey::CanShowRate()) {
     if (UIMainScene* screen = UIMainScene::Instance.get()) {
       screen->ShowRate();
-    } else {
-      // TODO(U3): UIPreparScene::Instance's ShowRate() in the lobby.
+    } else if (UIPreparScene* lobby = UIPreparScene::Instance.get()) {
+      lobby->ShowRate();
     }
   }
 }
