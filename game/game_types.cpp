@@ -105,6 +105,8 @@
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_rate.hpp"
+#include "game/ui/lobby/color_pick.hpp"
+#include "game/ui/lobby/ui_skin.hpp"
 #include "game/ui/ui_position_banner.hpp"
 #include "game/ui/ui_quest_list.hpp"
 #include "game/ui/ui_scene_base.hpp"
@@ -203,4 +205,6 @@ void register_game_types() {
   add<GameUI::XTweener, GameUI::XTweenAlpha, GameUI::XTweenBlink, GameUI::XTweenColor, GameUI::XTweenFOV,
       GameUI::XTweenHeight, GameUI::XTweenPosition, GameUI::XTweenRotation, GameUI::XTweenScale, GameUI::XTweenSize,
       GameUI::XTweenTransform, GameUI::XTweenTransformCamera, GameUI::XTweenWidth, GameUI::XGradient>();
+  // The lobby's skin panel, its rows, the unlock popup and the colour picker.
+  add<GameUI::UISkin, GameUI::ItemSkin, GameUI::UISkinUnclok, GameUI::ColorPick, GameUI::ColorPickClick>();
 }
