@@ -512,8 +512,11 @@ TEST(SkinPanel, AUserPaintsTheBodyAndTheNextAnimalWearsIt) {
   SkinScene s;
   ASSERT_TRUE(s.Ready()) << s.Errors();
   engine::UiDriver user(s.world);
-  UISkin* panel = s.Open();
-  ASSERT_NE(panel, nullptr) << s.Errors();
+  ASSERT_TRUE(user.tap("UI/Skins"));
+  ASSERT_TRUE(s.Until([&] { return s.ui->IsOpen("SkinPanel"); })) << s.Errors();
+  s.Frames(1);
+  UISkin* panel = s.ui->Loaded("SkinPanel")->get_component<UISkin>();
+  ASSERT_NE(panel, nullptr);
   const std::string root = engine::UiDriver::path_of(panel->node());
   ASSERT_TRUE(user.tap(root + "/ColorsPanel/Holder1/Frame")) << s.Errors();
   EXPECT_EQ(panel->currentIndex, 1);
