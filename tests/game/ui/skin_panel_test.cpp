@@ -37,6 +37,7 @@
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_scene_base.hpp"
 #include "tests/game/rpg/item_content.hpp"
+#include "tests/game/ui/stand_in_services.hpp"
 #include "tests/support/frames_until.hpp"
 #include "tests/support/fresh_app.hpp"
 
@@ -53,10 +54,7 @@ using GameUI::UISkinUnclok;
 engine::KeyValueStore& store() { return engine::app().store(); }
 
 engine::StandInSettings Settings(bool videos = true) {
-  engine::StandInSettings s;
-  s.ads.start_delay_seconds = 0.0;
-  s.ads.load_delay_seconds = 0.01;
-  s.ads.video_seconds = 0.05;
+  engine::StandInSettings s = zevo_test::QuickAds();
   s.ads.fail_all_loads = !videos;
   return s;
 }
@@ -89,19 +87,10 @@ struct SkinScene {
     if (gems > 0) PlayerPrefsKey::AddGameGems(gems);
     if (!engine::scenes(world).load("SkinTest/PrepareScene")) return;
     world.step_frame(1.0 / 60.0);
-    analytics = world.create_node("Analytics")->add_component<AnalyticsManager>();
-    engine::Node* adsNode = world.create_dormant_node("Ads");
-    ads = adsNode->add_component<MobileAdsManager>();
-    ads->Settings.path = "Services/MobileAdsSettings";
-    ads->Settings.asset = engine::assets().load<MobileAdsSettings>(ads->Settings.path);
-    world.wake(adsNode);
+    const zevo_test::StandInServices services(world);
+    analytics = services.analytics;
+    ads = services.ads;
     ui = UIManager::Instance.get();
-    if (AudioManager* audio = AudioManager::Instance.get()) {
-      for (auto [field, name] : {std::pair{&AudioManager::PanelShow, "PanelShow"}, {&AudioManager::PanelHide, "PanelHide"},
-                                 {&AudioManager::ButtonClick, "ClickButton"}}) {
-        (audio->*field).asset = engine::AudioClip::make(name, 0.1f);
-      }
-    }
     quest = engine::quest_system(world).bus().listen("Modify", "SkinColor", [this](const engine::BusMessage&) {
       ++skinColorMessages;
     });
