@@ -287,12 +287,14 @@ TEST(SkinPanel, ThreeVideosUnlockTheVideoSkin) {
   ASSERT_TRUE(s.Until([&] { return s.Popup() != nullptr && s.Popup()->skinData != nullptr; })) << s.Errors();
   UISkinUnclok* popup = s.Popup();
   EXPECT_EQ(popup->TextPrice->text(), "400");
+  // The skin outlives the popup, which goes with the last video.
+  const std::shared_ptr<const SkinData> storm = popup->skinData;
   for (const char* expected : {"Watch x3", "Watch x2", "Watch x1"}) {
     ASSERT_EQ(popup->TextWatch->text(), expected);
-    const int watched = popup->skinData->WatchedAdCount();
+    const int watched = storm->WatchedAdCount();
     ASSERT_TRUE(s.Until([&] { return s.ads->IsRewardedAdReady(); }));
     popup->OnClickWatchAd();
-    ASSERT_TRUE(s.Until([&] { return popup->skinData->WatchedAdCount() == watched + 1; }));
+    ASSERT_TRUE(s.Until([&] { return storm->WatchedAdCount() == watched + 1; }));
     if (watched < 2) {
       EXPECT_EQ(s.Popup(), popup) << "the popup stays until the last video";
     }
