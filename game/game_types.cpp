@@ -108,6 +108,8 @@
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "game/ui/ui_rate.hpp"
+#include "game/ui/lobby/color_pick.hpp"
+#include "game/ui/lobby/ui_skin.hpp"
 #include "game/ui/ui_position_banner.hpp"
 #include "game/ui/ui_quest_list.hpp"
 #include "game/ui/ui_scene_base.hpp"
@@ -217,4 +219,6 @@ void register_game_types() {
   // The lobby's screen, its map list and the screen layout adapters.
   add<UIPreparScene, UIMapSelect, ItemMap, UIPosition, BGAdjust, TouchStickPosition, AdaptContentSize,
       InitShaderQuality, UIPlaySound>();
+  // The lobby's skin panel, its rows, the unlock popup and the colour picker.
+  add<GameUI::UISkin, GameUI::ItemSkin, GameUI::UISkinUnclok, GameUI::ColorPick, GameUI::ColorPickClick>();
 }

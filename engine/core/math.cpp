@@ -1,6 +1,8 @@
 #include "engine/core/math.hpp"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <ostream>
 
 namespace engine {
@@ -561,6 +563,49 @@ bool near(const Mat4& a, const Mat4& b, float eps) {
 // Colours
 
 Rgba8 to_color32(Color c) { return {unit_to_byte(c.r), unit_to_byte(c.g), unit_to_byte(c.b), unit_to_byte(c.a)}; }
+
+Hsv rgb_to_hsv(Color c) {
+  const float r = clamp01(c.r), g = clamp01(c.g), b = clamp01(c.b);
+  const float hi = std::max({r, g, b});
+  const float lo = std::min({r, g, b});
+  const float span = hi - lo;
+  Hsv out;
+  out.v = hi;
+  out.s = hi > 0.0f ? span / hi : 0.0f;
+  if (span <= 0.0f) return out;
+  float sixths;
+  if (hi == r) {
+    sixths = (g - b) / span;
+    if (sixths < 0.0f) sixths += 6.0f;
+  } else if (hi == g) {
+    sixths = 2.0f + (b - r) / span;
+  } else {
+    sixths = 4.0f + (r - g) / span;
+  }
+  out.h = sixths / 6.0f;
+  if (out.h >= 1.0f) out.h = 0.0f;
+  return out;
+}
+
+Color hsv_to_rgb(Hsv hsv) {
+  const float s = clamp01(hsv.s), v = clamp01(hsv.v);
+  float h = hsv.h - std::floor(hsv.h);
+  if (!(h >= 0.0f && h < 1.0f)) h = 0.0f;  // NaN, or a wrap that rounded up to 1
+  const float sixths = h * 6.0f;
+  const int sector = std::min(5, static_cast<int>(sixths));
+  const float f = sixths - static_cast<float>(sector);
+  const float p = v * (1.0f - s);
+  const float q = v * (1.0f - s * f);
+  const float t = v * (1.0f - s * (1.0f - f));
+  switch (sector) {
+    case 0: return {v, t, p, 1.0f};
+    case 1: return {q, v, p, 1.0f};
+    case 2: return {p, v, t, 1.0f};
+    case 3: return {p, q, v, 1.0f};
+    case 4: return {t, p, v, 1.0f};
+    default: return {v, p, q, 1.0f};
+  }
+}
 
 Rgba8 lerp(Rgba8 x, Rgba8 y, float t) {
   t = clamp01(t);

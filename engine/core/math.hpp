@@ -511,6 +511,18 @@ constexpr Color to_color(Rgba8 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 25
 // Per channel, rounded to nearest; t clamped.
 Rgba8 lerp(Rgba8 x, Rgba8 y, float t);
 
+// The hue, saturation and value model, every part 0..1 (hue 0 red, 1/3 green, 2/3 blue, back to red
+// at 1). Converting to it reads the channels clamped to 0..1 and ignores alpha; a grey has hue 0 and
+// black has saturation 0. Converting back wraps the hue and clamps saturation and value; the result
+// is opaque.
+struct Hsv {
+  float h = 0.0f;
+  float s = 0.0f;
+  float v = 0.0f;
+};
+Hsv rgb_to_hsv(Color c);
+Color hsv_to_rgb(Hsv hsv);
+
 // ---------------------------------------------------------------------------------------------------------------
 // Rect (2D, x/y is the minimum corner)
 

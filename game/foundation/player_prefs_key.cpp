@@ -131,6 +131,10 @@ engine::Color PlayerPrefsKey::GetColor(std::string_view value) {
   return {c[0], c[1], c[2], c[3]};
 }
 
+std::string PlayerPrefsKey::ColorText(engine::Color c) {
+  return float_text(c.r) + "_" + float_text(c.g) + "_" + float_text(c.b) + "_" + float_text(c.a);
+}
+
 // ---------------------------------------------------------------- saved records
 
 void PlayerPrefsKey::SaveItemSlots(std::string_view keyPrefix, const std::vector<ItemSlot>& slots) {

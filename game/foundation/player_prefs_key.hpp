@@ -82,6 +82,9 @@ class PlayerPrefsKey {
 
   // A colour stored as r_g_b_a; anything malformed reads as opaque white.
   static engine::Color GetColor(std::string_view value);
+  // The stored form GetColor reads back to the same four floats, written the same whatever the
+  // user's locale.
+  static std::string ColorText(engine::Color c);
 
   // ---- saved records ----
   // The bag, one record per slot under "PlayerInventory" + index: index_itemName_amount, or the empty

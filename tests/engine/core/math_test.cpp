@@ -564,6 +564,35 @@ TEST(MathColor, ConversionsRoundAndClamp) {
   EXPECT_EQ(Rgba8{}.a, 255);
 }
 
+TEST(MathColor, HsvConversionBothWays) {
+  struct Case {
+    Color rgb;
+    Hsv hsv;
+  };
+  const Case cases[] = {
+      {Color::red(), {0.0f, 1.0f, 1.0f}},          {Color::yellow(), {1.0f / 6.0f, 1.0f, 1.0f}},
+      {Color::green(), {1.0f / 3.0f, 1.0f, 1.0f}}, {Color::cyan(), {0.5f, 1.0f, 1.0f}},
+      {Color::blue(), {2.0f / 3.0f, 1.0f, 1.0f}},  {Color::magenta(), {5.0f / 6.0f, 1.0f, 1.0f}},
+      {Color::white(), {0.0f, 0.0f, 1.0f}},        {Color::black(), {0.0f, 0.0f, 0.0f}},
+      {{0.5f, 0.25f, 0.25f, 1.0f}, {0.0f, 0.5f, 0.5f}},
+      {{0.2f, 0.4f, 0.3f, 1.0f}, {0.4166667f, 0.5f, 0.4f}},
+      {{0.9f, 0.1f, 0.5f, 1.0f}, {0.9166667f, 0.8888889f, 0.9f}},
+  };
+  for (const Case& c : cases) {
+    const Hsv h = rgb_to_hsv(c.rgb);
+    EXPECT_NEAR(h.h, c.hsv.h, 1e-5f) << c.rgb;
+    EXPECT_NEAR(h.s, c.hsv.s, 1e-5f) << c.rgb;
+    EXPECT_NEAR(h.v, c.hsv.v, 1e-5f) << c.rgb;
+    EXPECT_TRUE(near(hsv_to_rgb(c.hsv), c.rgb, 1e-5f)) << c.rgb << " from " << c.hsv.h;
+  }
+  // Just below red again the hue stays under 1; out-of-range input is clamped or wrapped.
+  EXPECT_LT(rgb_to_hsv({1.0f, 0.0f, 1e-7f, 1.0f}).h, 1.0f);
+  EXPECT_TRUE(near(hsv_to_rgb({1.0f + 1.0f / 3.0f, 2.0f, 1.0f}), Color::green(), 1e-5f));
+  EXPECT_TRUE(near(hsv_to_rgb({-0.5f, 1.0f, 1.0f}), Color::cyan(), 1e-5f));
+  EXPECT_EQ(rgb_to_hsv({2.0f, -1.0f, 0.0f, 0.3f}).v, 1.0f);
+  EXPECT_EQ(hsv_to_rgb({0.3f, 0.5f, 0.5f}).a, 1.0f);
+}
+
 TEST(MathShapes, RectAndBounds) {
   const Rect r{1, 2, 4, 3};  // x 1..5, y 2..5
   EXPECT_EQ(r.xmax(), 5);

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <locale>
+#include <stdexcept>
+#include <string>
+
 #include "engine/platform/application.hpp"
 #include "game/foundation/player_prefs_key.hpp"
 #include "tests/support/fresh_app.hpp"
@@ -131,6 +137,29 @@ TEST_F(PlayerPrefsKeyTest, ColoursParseFourNumbersOrGiveWhite) {
     const engine::Color w = PlayerPrefsKey::GetColor(bad);
     EXPECT_EQ(w.r + w.g + w.b + w.a, 4.0f) << bad;
   }
+}
+
+TEST_F(PlayerPrefsKeyTest, ColourTextReadsBackExactlyInAnyLocale) {
+  const engine::Color awkward[] = {{0.1f, 1.0f / 3.0f, 0.7f, 1.0f},
+                                   {1e-7f, 0.99999994f, 0.5f, 0.0f},
+                                   {std::nextafter(0.2f, 1.0f), 0.0f, 1.0f, 0.25f}};
+  const std::locale before = std::locale::global(std::locale::classic());
+  for (const char* name : {"C", "de_DE.utf8"}) {
+    try {
+      std::locale::global(std::locale(name));
+    } catch (const std::runtime_error&) {
+      continue;  // the machine lacks that locale
+    }
+    std::setlocale(LC_ALL, name);
+    for (const engine::Color& c : awkward) {
+      const std::string text = PlayerPrefsKey::ColorText(c);
+      EXPECT_EQ(text.find(','), std::string::npos) << name << ": " << text;
+      EXPECT_EQ(PlayerPrefsKey::GetColor(text), c) << name << ": " << text;
+    }
+  }
+  EXPECT_EQ(PlayerPrefsKey::ColorText(engine::Color::white()), "1_1_1_1");
+  std::locale::global(before);
+  std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(PlayerPrefsKeyTest, ValuesSurviveARestart) {

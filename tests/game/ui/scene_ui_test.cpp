@@ -35,6 +35,7 @@
 #include "game/ui/ui_main_scene.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "tests/game/rpg/item_content.hpp"
+#include "tests/game/ui/stand_in_services.hpp"
 #include "tests/support/frames_until.hpp"
 #include "tests/support/fresh_app.hpp"
 
@@ -43,10 +44,7 @@ namespace {
 using GameUI::UIManager;
 
 engine::StandInSettings Settings(bool review_info = false, bool launch_ok = true) {
-  engine::StandInSettings s;
-  s.ads.start_delay_seconds = 0.0;
-  s.ads.load_delay_seconds = 0.01;
-  s.ads.video_seconds = 0.05;
+  engine::StandInSettings s = zevo_test::QuickAds();
   s.review.info_available = review_info;
   s.review.launch_succeeds = launch_ok;
   s.review.delay_seconds = 0.01;
@@ -80,22 +78,13 @@ struct PanelScene {
     platform = std::make_unique<engine::StandInPlatform>(app.folder(), settings, sink);
     if (!engine::scenes(world).load("PanelTest")) return;
     world.step_frame(1.0 / 60.0);
-    analytics = world.create_node("Analytics")->add_component<AnalyticsManager>();
-    engine::Node* adsNode = world.create_dormant_node("Ads");
-    ads = adsNode->add_component<MobileAdsManager>();
-    ads->Settings.path = "Services/MobileAdsSettings";
-    ads->Settings.asset = engine::assets().load<MobileAdsSettings>(ads->Settings.path);
-    world.wake(adsNode);
+    const zevo_test::StandInServices services(world);
+    analytics = services.analytics;
+    ads = services.ads;
     screen = UIMainScene::Instance.get();
     ui = UIManager::Instance.get();
     engine::Camera* cam = engine::Camera::main();
     manager = cam ? cam->get_component<Manager>() : nullptr;
-    if (AudioManager* audio = AudioManager::Instance.get()) {
-      for (auto [field, name] : {std::pair{&AudioManager::PanelShow, "PanelShow"}, {&AudioManager::PanelHide, "PanelHide"},
-                                 {&AudioManager::ButtonClick, "ClickButton"}}) {
-        (audio->*field).asset = engine::AudioClip::make(name, 0.1f);
-      }
-    }
     Until([&] { return analytics->isInitialized; });
   }
   ~PanelScene() {
