@@ -1,6 +1,7 @@
 // The render phase headless (visibility only): a camera over a thousand drawers, most of them props
 // that never move, a tenth of them moved every frame as walking animals are; and a camera into a
-// texture, whose target a headless render clears every frame (the water's mirror camera).
+// texture, whose target a headless render clears every frame (the water's mirror camera); and the
+// water's caustic frames, made once when the first water starts.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/camera.hpp"
+#include "engine/render/caustics.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/renderer.hpp"
@@ -52,5 +54,11 @@ void render_phase_camera_into_texture(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size) * size * 4);
 }
 BENCHMARK(render_phase_camera_into_texture)->Arg(256)->Arg(1024);
+
+// The water's set: 16 frames of 128 pixels.
+void caustic_frames(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(make_caustic_frames(16, 128));
+}
+BENCHMARK(caustic_frames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -781,12 +781,16 @@ void PhysicsWorld::sync_in() {
     bodies_sorted_ = true;
   }
 
-  // Layer changes made since the last step.
-  for (Collider* c : colliders_) {
-    const int layer = c->node().layer();
-    if (layer != c->layer_) {
-      c->layer_ = layer;
-      refresh_pairs_of(*c);
+  // Layer changes made since the last step. Most steps have none, and looking at every collider's
+  // node costs a cache miss per collider.
+  if (const std::uint64_t changes = Node::layer_changes(); changes != layer_changes_seen_) {
+    layer_changes_seen_ = changes;
+    for (Collider* c : colliders_) {
+      const int layer = c->node().layer();
+      if (layer != c->layer_) {
+        c->layer_ = layer;
+        refresh_pairs_of(*c);
+      }
     }
   }
 

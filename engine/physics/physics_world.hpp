@@ -168,6 +168,9 @@ class PhysicsWorld : public WorldSystem {
   std::vector<Body*> bodies_;                  // by depth, then registration
   bool bodies_sorted_ = true;
   std::vector<Collider*> colliders_;
+  // Node::layer_changes() when the colliders' layers were last compared with their nodes'; a collider
+  // takes its node's layer when it is added.
+  std::uint64_t layer_changes_seen_ = 0;
   std::vector<Body*> mass_dirty_;  // each body knows its place (Body::mass_list_index_)
   std::uint32_t next_serial_ = 1;
   std::vector<PairRecord> pairs_;  // touching last step, sorted by key

@@ -30,8 +30,15 @@ float unit_hash(std::uint32_t& state) {
   return static_cast<float>((state >> 8) & 0xFFFFFFu) / static_cast<float>(0x1000000u);
 }
 
-// The shortest way from a to b on a ring of length 1.
-float wrapped(float d) { return d - std::round(d); }
+// The shortest way from a to b on a ring of length 1: d - round(d), without the library call that
+// made it most of the pattern's cost. The differences here lie well inside an int's range, and each
+// subtraction below is exact, so the result is the same float.
+float wrapped(float d) {
+  const float f = d - static_cast<float>(static_cast<int>(d));
+  if (f >= 0.5f) return f - 1.0f;
+  if (f <= -0.5f) return f + 1.0f;
+  return f;
+}
 
 }  // namespace
 
@@ -55,6 +62,7 @@ std::vector<std::shared_ptr<Texture>> make_caustic_frames(int frames, int size, 
   std::vector<std::shared_ptr<Texture>> out;
   out.reserve(static_cast<std::size_t>(frames));
   std::array<float, kCells * kCells * 2> points{};
+  std::vector<float> column_u(static_cast<std::size_t>(size)), column_wave(static_cast<std::size_t>(size));
   for (int frame = 0; frame < frames; ++frame) {
     const float t = static_cast<float>(frame) / static_cast<float>(frames);
     for (std::size_t i = 0; i < features.size(); ++i) {
@@ -65,23 +73,33 @@ std::vector<std::shared_ptr<Texture>> make_caustic_frames(int frames, int size, 
     }
     Image image(size, size);
     const float swell = kTwoPi * t;
+    // The swell's two waves depend on the row or on the column alone: taken once per frame, not per
+    // pixel, they cost a sine per row and column instead of two per pixel.
+    for (int x = 0; x < size; ++x) {
+      const float u0 = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+      column_u[static_cast<std::size_t>(x)] = u0;
+      column_wave[static_cast<std::size_t>(x)] = kSwell * std::sin(kTwoPi * 2.0f * u0 - swell);
+    }
     for (int y = 0; y < size; ++y) {
       const float v0 = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
+      const float row_wave = kSwell * std::sin(kTwoPi * 3.0f * v0 + swell);
       for (int x = 0; x < size; ++x) {
-        const float u0 = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
-        const float u = u0 + kSwell * std::sin(kTwoPi * 3.0f * v0 + swell);
-        const float v = v0 + kSwell * std::sin(kTwoPi * 2.0f * u0 - swell);
-        float f1 = 10.0f, f2 = 10.0f;
+        const float u = column_u[static_cast<std::size_t>(x)] + row_wave;
+        const float v = v0 + column_wave[static_cast<std::size_t>(x)];
+        // The two nearest points by squared distance; the root is monotonic, so the two roots taken
+        // at the end are the two smallest distances exactly.
+        float q1 = 100.0f, q2 = 100.0f;
         for (std::size_t i = 0; i < features.size(); ++i) {
           const float dx = wrapped(points[i * 2] - u), dy = wrapped(points[i * 2 + 1] - v);
-          const float d = std::sqrt(dx * dx + dy * dy);
-          if (d < f1) {
-            f2 = f1;
-            f1 = d;
-          } else if (d < f2) {
-            f2 = d;
+          const float q = dx * dx + dy * dy;
+          if (q < q1) {
+            q2 = q1;
+            q1 = q;
+          } else if (q < q2) {
+            q2 = q;
           }
         }
+        const float f1 = std::sqrt(q1), f2 = std::sqrt(q2);
         const float rim = std::exp(-(f2 - f1) / width);
         const float light = std::clamp(0.45f + 0.55f * rim * 1.4f, 0.0f, 1.0f);
         const auto g = static_cast<std::uint8_t>(std::lround(light * 255.0f));

@@ -15,6 +15,7 @@ namespace {
 // root) changes with every change of its own or of any ancestor, re-parenting included: a fresh stamp
 // is larger than any the old path could hold.
 std::atomic<std::uint64_t> g_transform_stamp{0};
+std::atomic<std::uint64_t> g_layer_changes{0};
 }  // namespace
 
 void Transform::stamp() { version_ = g_transform_stamp.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -293,8 +294,12 @@ void Node::set_layer(int layer) {
     log_warning("node '{}': layer {} is outside 0..31", name_, layer);
     return;
   }
+  if (layer_ == layer) return;
   layer_ = layer;
+  g_layer_changes.fetch_add(1, std::memory_order_relaxed);
 }
+
+std::uint64_t Node::layer_changes() { return g_layer_changes.load(std::memory_order_relaxed); }
 
 void Node::set_layer_recursive(int layer) {
   set_layer(layer);

@@ -145,6 +145,9 @@ class Node : public Object {
   bool compare_tag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void set_layer(int layer);
+  // Counts the layer changes of every node so far: who mirrors layers (the collision filter) looks
+  // at each node again only when it moved on, instead of every node every step.
+  static std::uint64_t layer_changes();
   void set_layer_recursive(int layer);
 
   bool active_self() const { return active_self_; }

@@ -402,3 +402,21 @@ TEST(Lifecycle, AThrowingPostedTaskDoesNotStopTheFrame) {
   EXPECT_EQ(log.take(), (Lines{"b.start", "b.fixed", "b.frame", "b.after"}));
   EXPECT_TRUE(capture.contains("service callback failed"));
 }
+
+// The collision filter looks at nodes' layers again only when this count moved: it must move on every
+// change and only then.
+TEST(NodeLayer, TheChangeCountMovesOnEveryChangeAndOnlyThen) {
+  World world;
+  Node* n = world.create_node("n");
+  engine::LogCapture logs;  // the rejected layers warn
+  struct Case {
+    int layer;
+    bool counts;
+  };
+  for (const Case c : {Case{5, true}, Case{5, false}, Case{0, true}, Case{32, false}, Case{-1, false}, Case{31, true}}) {
+    const std::uint64_t before = Node::layer_changes();
+    n->set_layer(c.layer);
+    EXPECT_EQ(Node::layer_changes() != before, c.counts) << "layer " << c.layer;
+  }
+  EXPECT_EQ(n->layer(), 31);
+}
