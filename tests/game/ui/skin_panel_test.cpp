@@ -71,7 +71,8 @@ struct SkinScene {
   int skinColorMessages = 0;
   engine::Connection quest;
 
-  explicit SkinScene(const engine::StandInSettings& settings = Settings(), int gems = 0) {
+  explicit SkinScene(const engine::StandInSettings& settings = Settings(), int gems = 0,
+                     const char* scene = "SkinTest/PrepareScene") {
     engine::register_engine_types();
     register_game_types();
     PlayerPrefsKey::ResetRunState();
@@ -85,7 +86,7 @@ struct SkinScene {
     engine::app().set_screen_size(1280, 720);
     platform = std::make_unique<engine::StandInPlatform>(app.folder(), settings, sink);
     if (gems > 0) PlayerPrefsKey::AddGameGems(gems);
-    if (!engine::scenes(world).load("SkinTest/PrepareScene")) return;
+    if (!engine::scenes(world).load(scene)) return;
     world.step_frame(1.0 / 60.0);
     const zevo_test::StandInServices services(world);
     analytics = services.analytics;
@@ -497,13 +498,27 @@ TEST(SkinPanel, ThePickerOpensDragsAndUndoes) {
   EXPECT_EQ(pick->Image_ColorPre->color(), Color::white()) << "the opening colour is kept";
 }
 
-// A user in the fixture lobby: opens the panel, taps a swatch, drags on the square and closes; the
-// preview and the key agree, and the next game's animal wears the colour.
+// A user in the fixture lobby and in the game's own lobby: opens the panel, taps a swatch, drags on
+// the square and closes; the preview and the key agree, and the next game's animal wears the colour.
+void PaintInLobby(const char* scene, const char* button);
+
 TEST(SkinPanel, AUserPaintsTheBodyAndTheNextAnimalWearsIt) {
-  SkinScene s;
+  struct Lobby {
+    const char* scene;
+    const char* button;
+  };
+  for (const Lobby lobby : {Lobby{"SkinTest/PrepareScene", "UI/Skins"},
+                            Lobby{"PrepareScene", "UI/CommmonPanel/RightColumn/SkinButton"}}) {
+    SCOPED_TRACE(lobby.scene);
+    PaintInLobby(lobby.scene, lobby.button);
+  }
+}
+
+void PaintInLobby(const char* scene, const char* button) {
+  SkinScene s(Settings(), 0, scene);
   ASSERT_TRUE(s.Ready()) << s.Errors();
   engine::UiDriver user(s.world);
-  ASSERT_TRUE(user.tap("UI/Skins"));
+  ASSERT_TRUE(user.tap(button));
   ASSERT_TRUE(s.Until([&] { return s.ui->IsOpen("SkinPanel"); })) << s.Errors();
   s.Frames(1);
   UISkin* panel = s.ui->Loaded("SkinPanel")->get_component<UISkin>();
