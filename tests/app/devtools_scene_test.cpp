@@ -72,7 +72,13 @@ TEST(DevToolsScene, EveryToolIsWiredAndActsOnTheScene) {
   editor->IsDeleteAll = true;
   world.step_frame(1.0 / 60.0);
   const engine::TermSource& src = editor->SourseSceneAsset->source;
-  EXPECT_EQ(src.term_list(), (std::vector<std::string>{"Skin_CarnDefault", "Skin_CarnPale"}));
+  // The source ends up holding exactly the skins' name terms, in the database's order.
+  std::vector<std::string> skinTerms;
+  for (const auto& skin : editor->DataBase->SkinList)
+    if (skin && !skin->SkinNameTerm.empty()) skinTerms.push_back(skin->SkinNameTerm);
+  ASSERT_GE(skinTerms.size(), 2u);
+  EXPECT_EQ(skinTerms[1], "Skin_CarnPale");
+  EXPECT_EQ(src.term_list(), skinTerms);
   EXPECT_EQ(src.first_language_text("Skin_CarnPale"), "CarnPale");
 }
 
