@@ -12,28 +12,11 @@
 
 namespace {
 
-struct ColorSlot {
-  const std::string* prefix;  // the key prefix, shared with the skin screen
-  engine::Name property;      // the material colour it paints
-  engine::Color BodyColorData::* fallback;
-};
-
-// Belly, body 1, body 2, detail: the order the skin screen and the body shader share.
-const std::array<ColorSlot, 4>& color_slots() {
-  static const std::array<ColorSlot, 4> slots{{
-      {&PlayerPrefsKey::PlayerSkin_Belly, engine::Name("_Color1"), &BodyColorData::Belly},
-      {&PlayerPrefsKey::PlayerSkin_Body1, engine::Name("_Color2"), &BodyColorData::Body1},
-      {&PlayerPrefsKey::PlayerSkin_Body2, engine::Name("_Color3"), &BodyColorData::Body2},
-      {&PlayerPrefsKey::PlayerSkin_Detail, engine::Name("_Color4"), &BodyColorData::Detail},
-  }};
-  return slots;
-}
-
 // Paints each slot from the key its prefix and `suffix` make, else from the default colours.
 void paint(engine::Material& mate, std::string_view suffix, const BodyColorData* defaults) {
   engine::KeyValueStore& store = engine::app().store();
   std::string key;
-  for (const ColorSlot& slot : color_slots()) {
+  for (const BodyColorChannel& slot : body_color_channels()) {
     key.assign(*slot.prefix).append(suffix);
     if (store.has_key(key)) {
       mate.set_color(slot.property, PlayerPrefsKey::GetColor(store.get_string(key, "")));
@@ -44,6 +27,16 @@ void paint(engine::Material& mate, std::string_view suffix, const BodyColorData*
 }
 
 }  // namespace
+
+const std::array<BodyColorChannel, 4>& body_color_channels() {
+  static const std::array<BodyColorChannel, 4> channels{{
+      {&PlayerPrefsKey::PlayerSkin_Belly, engine::Name("_Color1"), &BodyColorData::Belly},
+      {&PlayerPrefsKey::PlayerSkin_Body1, engine::Name("_Color2"), &BodyColorData::Body1},
+      {&PlayerPrefsKey::PlayerSkin_Body2, engine::Name("_Color3"), &BodyColorData::Body2},
+      {&PlayerPrefsKey::PlayerSkin_Detail, engine::Name("_Color4"), &BodyColorData::Detail},
+  }};
+  return channels;
+}
 
 void PlayerSkin::describe(engine::TypeBuilder<PlayerSkin>& t) {
   t.field("IsPlayer", &PlayerSkin::IsPlayer);

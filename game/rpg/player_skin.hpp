@@ -4,12 +4,14 @@
 // spawns (each member's own material and colours, and a child's name tag). The colours are written by
 // the skin screen; here they are only read and applied.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/handle.hpp"
+#include "engine/core/name.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/scene/asset_ref.hpp"
@@ -18,6 +20,16 @@
 #include "engine/ui/ui_text.hpp"
 #include "game/foundation/data_assets.hpp"
 #include "game/home/family_data.hpp"
+
+// One body colour channel: the key prefix its colour is stored under, the material colour it paints
+// and the default it falls back to. Belly, body 1, body 2, detail: the order the body shader, the
+// playable animal and the skin screen share.
+struct BodyColorChannel {
+  const std::string* prefix;
+  engine::Name property;
+  engine::Color BodyColorData::* fallback;
+};
+const std::array<BodyColorChannel, 4>& body_color_channels();
 
 class PlayerSkin : public engine::Component {
   ZEVO_COMPONENT(PlayerSkin, engine::Component)

@@ -59,19 +59,6 @@ void select_on_panel(const ItemSkin* row, const std::shared_ptr<const SkinData>&
   panel->SelectNewSkin(data);
 }
 
-// Belly, body 1, body 2, detail: the order the body shader and PlayerSkin share.
-struct Channel {
-  const std::string* prefix;
-  const char* property;
-  engine::Color BodyColorData::* fallback;
-};
-const std::array<Channel, UISkin::kChannels> kChannelTable{{
-    {&PlayerPrefsKey::PlayerSkin_Belly, "_Color1", &BodyColorData::Belly},
-    {&PlayerPrefsKey::PlayerSkin_Body1, "_Color2", &BodyColorData::Body1},
-    {&PlayerPrefsKey::PlayerSkin_Body2, "_Color3", &BodyColorData::Body2},
-    {&PlayerPrefsKey::PlayerSkin_Detail, "_Color4", &BodyColorData::Detail},
-}};
-
 std::shared_ptr<engine::Material> skin_material(const SkinData& data) {
   // The skin's templates draw with this same shared material, so painting it shows on the model.
   auto mate = std::const_pointer_cast<engine::Material>(engine::assets().load<engine::Material>(data.SkinMaterialPath));
@@ -106,14 +93,14 @@ void UISkin::describe(engine::TypeBuilder<UISkin>& t) {
   t.method("Close", &UISkin::Close);
 }
 
-std::string_view UISkin::ChannelProperty(int channel) {
+engine::Name UISkin::ChannelProperty(int channel) {
   if (channel < 0 || channel >= kChannels) return {};
-  return kChannelTable[static_cast<std::size_t>(channel)].property;
+  return body_color_channels()[static_cast<std::size_t>(channel)].property;
 }
 
 std::string UISkin::ColorKey(int channel) const {
   if (channel < 0 || channel >= kChannels) return {};
-  std::string key = *kChannelTable[static_cast<std::size_t>(channel)].prefix;
+  std::string key = *body_color_channels()[static_cast<std::size_t>(channel)].prefix;
   if (familyData) return key + familyData->ID;
   if (!currentSkinSaveName.empty()) key.append("_").append(currentSkinSaveName);
   return key;
@@ -222,7 +209,7 @@ void UISkin::InitImageColor() {
     if (store().has_key(key)) {
       swatch->set_color(PlayerPrefsKey::GetColor(store().get_string(key, "")));
     } else if (defaults) {
-      swatch->set_color(defaults->*kChannelTable[static_cast<std::size_t>(i)].fallback);
+      swatch->set_color(defaults->*body_color_channels()[static_cast<std::size_t>(i)].fallback);
     }
   }
 }

@@ -18,6 +18,7 @@
 
 #include "engine/core/event.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/name.hpp"
 #include "engine/data/template.hpp"
 #include "engine/render/material.hpp"
 #include "engine/scene/asset_ref.hpp"
@@ -95,7 +96,7 @@ class UISkin : public engine::Component {
   // The colour key of `channel` for the member or skin shown now.
   std::string ColorKey(int channel) const;
   // The material property a channel paints ("_Color1".."_Color4").
-  static std::string_view ChannelProperty(int channel);
+  static engine::Name ChannelProperty(int channel);
 
  private:
   // One row per listed skin from `row` under `parent`.
